@@ -1,0 +1,24 @@
+#pragma once
+// Deployment defaults: values fixed per deployment and kept outside the
+// settings file, in "Lumivara_Deploy.ini" of the program folder. Nothing of
+// this is compiled into the program.
+
+#include <QString>
+
+struct Deployment
+{
+    static constexpr const char *FileName = "Lumivara_Deploy.ini";
+
+    QString ftpHost, ftpUsername, ftpPassword, ftpPort;
+    QString dbHost;
+    int dbPort = 3306;
+    QString dbUsername, dbPassword;
+    QString customerDb, storeDb, webShopDb;
+    QString updateHost, updateUsername, updatePassword, updatePublicKey;
+    QString productUrl, partnerUrl;
+    QString codePage; // empty = Windows-1252
+
+    // Reads programFolder/Lumivara_Deploy.ini; a missing file or key leaves
+    // the member empty (port 3306). The file itself is UTF-8 or has a BOM.
+    static Deployment load(const QString &programFolder);
+};

@@ -1,0 +1,100 @@
+#pragma once
+// TForm1, the main window: toolbar, publication list with its tabs, the PDF
+// viewer, status line and menu. Its handlers call the subsystems; the logic
+// itself lives with them.
+
+#include "app/StatusLine.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+struct AppContext;
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QStatusBar;
+class QTabBar;
+class QTableWidget;
+class QTimer;
+class QToolButton;
+class QWidget;
+class TOptDlg;
+class TForm2;
+class TAddTrack;
+class TDeleteTrack;
+class TAddMemo;
+
+class TForm1 : public QMainWindow, public StatusLine
+{
+    Q_OBJECT
+public:
+    // progress: the splash's progress bar while the window is created.
+    explicit TForm1(AppContext &ctx, std::function<void(int)> progress = {});
+    ~TForm1() override;
+
+    // Creation work (settings, language, update check, databases, viewer set-up).
+    // Returns false with *error set when the databases cannot be reached.
+    bool FormCreate(QString *error);
+    // The other windows, created in order after the main window.
+    void createWindows(const std::function<void(int)> &progress);
+    // Two non-empty arguments replace the settings' identity for this run.
+    void setArguments(const QStringList &args) { m_args = args; }
+
+    void FormActivate();
+    void FormDestroy();
+    bool InfoText(const QString &Text, bool Pg) override;
+
+    // Menu handlers that only open windows.
+    void Stng1Click();
+    void Instllningar2Click();
+    void AdderaSpr1Click();
+    void abortSpr1Click();
+
+    // Controls, named as in the window's definition.
+    QWidget *JvSpeedBar1 = nullptr;
+    QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr, *SpeedButton4 = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *NumPages = nullptr, *lbTrack = nullptr,
+           *imTrack = nullptr;
+    QLineEdit *edFind = nullptr, *edPage = nullptr;
+    QComboBox *ComboBox1 = nullptr, *cbTrack = nullptr;
+    QWidget *Panel1 = nullptr, *Panel2 = nullptr;
+    QTabBar *TabSet1 = nullptr;
+    QTableWidget *StringGrid1 = nullptr;
+    QWidget *WPViewPDF1 = nullptr;
+    QStatusBar *JvStatusBar1 = nullptr;
+    QLabel *StatusPanel0 = nullptr, *StatusPanel1 = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+    QTimer *Timer1 = nullptr;
+    QAction *Stng1 = nullptr, *Skrivut1 = nullptr, *Instllningar2 = nullptr, *AdderaSpr1 = nullptr,
+            *abortSpr1 = nullptr, *Hjlp2 = nullptr, *HjlpOnline1 = nullptr, *Uppdatering1 = nullptr,
+            *OmLumivaraClient1 = nullptr;
+    QMenu *miLang = nullptr;
+
+    TOptDlg *OptDlg = nullptr;
+    TForm2 *Form2 = nullptr;
+    TAddTrack *AddTrack = nullptr;
+    TDeleteTrack *DeleteTrack = nullptr;
+    TAddMemo *AddMemo = nullptr;
+
+protected:
+    bool event(QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void buildToolbar();
+    void buildMenu();
+    void buildBody();
+    void FormClose();
+    void firstActivation();
+    QString makeDataFolder(const QString &name);
+
+    AppContext &m_ctx;
+    std::function<void(int)> m_progress;
+    QStringList m_args;
+    bool m_activating = false;
+    bool m_destroyed = false;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// "Lumivara_Store.ini": the installation's identity, the FTP account, the
+// data folder, the fetch interval and a few switches (section "main").
+
+#include <QLoggingCategory>
+#include <QString>
+
+struct AppContext;
+
+Q_DECLARE_LOGGING_CATEGORY(lcSettings)
+
+namespace SettingsFile {
+
+constexpr const char *FileName = "Lumivara_Store.ini";
+
+// Reads the file into ctx.state; a missing or unreadable file changes nothing.
+void GetSettings(AppContext &ctx);
+
+// The installation dialog's writer: CId, StoreId and, when the country
+// caption is not empty, FtpPath_Text. Throws LmvError when the file cannot be written.
+void PutSettings(AppContext &ctx, const QString &edCId, const QString &edStoreId, const QString &lbCountry);
+
+// Empties CId, StoreId and FtpPath_Text (aborted installation). Throws LmvError on write failure.
+void ClearSettings(AppContext &ctx);
+
+// The settings overview's writer: MenuLang. Throws LmvError on write failure.
+void PutMenuLang(AppContext &ctx, bool menuLang);
+
+// Minutes as text to milliseconds: not a whole number, negative or more than
+// 71582 minutes (beyond 32 bits of milliseconds) all give 0; ok is false then
+// unless the text was empty or a valid count.
+uint32_t minutesToMs(const QString &text, bool *inRange = nullptr);
+
+} // namespace SettingsFile

@@ -1,0 +1,23 @@
+#pragma once
+// The one seam through which the program asks a person something: message,
+// error and confirmation boxes, input boxes and opening an address in the
+// browser. The window implements it with real boxes, tests give scripted
+// answers, the headless mode uses the terminal.
+
+#include <QString>
+
+class UserPrompt
+{
+public:
+    virtual ~UserPrompt() = default;
+    // Message box with an OK button.
+    virtual void message(const QString &text) = 0;
+    // The standard error box (an error that ended a handler).
+    virtual void error(const QString &text) = 0;
+    // Yes/No box; returns true for Yes. defaultYes chooses the default button.
+    virtual bool confirm(const QString &text, bool defaultYes) = 0;
+    // Input box; masked when password is true. Returns false when cancelled.
+    virtual bool input(const QString &caption, const QString &prompt, bool password, QString &value) = 0;
+    // Opens a web address with the desktop's default handler.
+    virtual void openUrl(const QString &url) = 0;
+};

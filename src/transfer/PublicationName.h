@@ -1,0 +1,35 @@
+#pragma once
+// A publication's file name taken apart into its nine "_"-separated fields:
+// Id1_Id2_Id3_Country_Name1_StartD_EndD_CId_AddSort_.pdf
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+struct PublicationName
+{
+    QString Id1;     // "!", a store id or a group name
+    QString Id2;     // first sort value or "!"
+    QString Id3;     // second sort value or "!"
+    QString Country; // country code
+    QString Name1;   // the publication's name as the list shows it
+    QString StartD;  // YYYYMMDD
+    QString EndD;    // YYYYMMDD
+    QString CId;     // customer id
+    QString AddSort; // kind
+
+    // Splits from the left, nine times; what follows the ninth "_" is not
+    // read. Missing fields stay empty, so a short name shifts nothing in.
+    static PublicationName parse(const QString &fileName);
+
+    // The day of an eight-digit YYYYMMDD field; an invalid QDate when the
+    // field is anything else (wrong length, non-digits, no such day).
+    static QDate parseDay(const QString &field);
+    // Midnight at the beginning of that day, local time.
+    static QDateTime dayStart(const QDate &day);
+    // "YYYY/MM/DD", as the list shows a date.
+    static QString displayDate(const QDate &day);
+
+    QDate startDay() const { return parseDay(StartD); }
+    QDate endDay() const { return parseDay(EndD); }
+};
