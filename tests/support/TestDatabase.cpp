@@ -14,6 +14,7 @@
 #include <QtDebug>
 
 #include <atomic>
+#include <utility>
 
 #ifndef LMV_SOURCE_DIR_DEFAULT
 #define LMV_SOURCE_DIR_DEFAULT ""
@@ -204,7 +205,7 @@ bool TestDatabase::runOn(Db db, const QString &sql, const QVariantMap &binds, QS
     if (!ok)
         return fail(QStringLiteral("%1\n  in: %2").arg(q.lastError().text(), sql.left(300)));
     if (query)
-        *query = q;
+        *query = std::move(q);
     return true;
 }
 
@@ -215,7 +216,7 @@ bool TestDatabase::exec(Db db, const QString &sql, const QVariantMap &binds)
 
 QVariant TestDatabase::value(Db db, const QString &sql, const QVariantMap &binds)
 {
-    QSqlQuery q;
+    QSqlQuery q(connection(db));
     if (!runOn(db, sql, binds, &q) || !q.next())
         return QVariant();
     return q.value(0);
@@ -224,7 +225,7 @@ QVariant TestDatabase::value(Db db, const QString &sql, const QVariantMap &binds
 QList<QVariantMap> TestDatabase::rows(Db db, const QString &sql, const QVariantMap &binds)
 {
     QList<QVariantMap> out;
-    QSqlQuery q;
+    QSqlQuery q(connection(db));
     if (!runOn(db, sql, binds, &q))
         return out;
     while (q.next()) {

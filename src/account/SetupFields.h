@@ -1,0 +1,20 @@
+#pragma once
+// What the customer and store checks read from and show in the installation
+// dialog: the three entry fields as typed, and the three labels the checks
+// fill. The dialog copies its entries in before a check and its labels back
+// after it; a label a check does not fill keeps the value it had.
+
+#include <QString>
+
+struct SetupFields
+{
+    // Entries (read).
+    QString edCId;     // customer id ("installations ID")
+    QString edPassw;   // installation password
+    QString edStoreId; // store id
+
+    // Labels (written).
+    QString lbCName;   // customer's name, by a passed customer check
+    QString lbStoreId; // store's name, by a passed store check with UpdIni
+    QString lbCountry; // country code without trailing blanks, likewise
+};

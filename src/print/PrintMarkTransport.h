@@ -1,0 +1,26 @@
+#pragma once
+// What the print marks need from the FTP transfer service. The window hands
+// in an adapter over the service; tests use one over a local folder.
+
+#include <QString>
+#include <QtGlobal>
+
+class PrintMarkTransport
+{
+public:
+    virtual ~PrintMarkTransport() = default;
+
+    // Fetches every file of FtpSrcDir matching FtpSrcFile into FtpLocDir
+    // (lower-case names, folder created when missing). Never raises; the
+    // caller looks at the local folder afterwards.
+    virtual void FtpDownload(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir,
+                             bool SubDir) = 0;
+    // Sends one local file to FtpSrcPath as FtpSrcName. Never raises, no outcome.
+    virtual void FtpSendOne(const QString &FtpUpFile, const QString &FtpSrcPath, const QString &FtpSrcName) = 0;
+    // Toggles the query connection: true when this call opened it.
+    // Connection and logon errors are raised (LmvError).
+    virtual bool FtpConnect() = 0;
+    // True when the server reports exactly that size (query connection open).
+    // Command errors are raised (LmvError).
+    virtual bool CheckFTPFileSize(const QString &FtpFileName, qint64 CheckFilSize) = 0;
+};

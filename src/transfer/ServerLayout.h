@@ -1,0 +1,69 @@
+#pragma once
+// Where things live on the publication server and on the local disk.
+// Remote paths are relative to the folder the server shows after logon and
+// use "/". Local folders are found without regard to letter case
+// (LocalPaths::resolve), so "Pdf_1001", "pdf_1001" and "PDF_1001" are one.
+// Ids come from settings, track files and the database: a local name built
+// from them that would leave its folder is refused (empty path) and logged.
+
+#include <QLoggingCategory>
+#include <QString>
+#include <QStringList>
+
+struct AppState;
+
+Q_DECLARE_LOGGING_CATEGORY(lcLayout)
+
+namespace ServerLayout {
+
+// ---- remote ----
+// "/" + cid: the customer's folder (track image, country folders).
+QString customerFolder(const QString &cid);
+// cid + "/" + country, the country code as read from the store record.
+QString countryFolder(const QString &cid, const QString &country);
+QString countryFolder(const AppState &state);
+// "/" + cid + "/" + country without trailing blanks + "/", the form kept in IniFtpPath.
+QString storeFolder(const QString &cid, const QString &country);
+// IniFtpPath + "reg": the register folder as downloads name it.
+QString registerFolder(const QString &ftpPath);
+// IniFtpPath + "reg/": the register folder as uploads and size checks name it.
+QString registerUploadFolder(const QString &ftpPath);
+// "client_help/"
+QString helpFolder();
+
+// ---- file names ----
+QString printMarkFileName(const QString &storeId, const QString &cid); // p_<sid>_<cid>.txt
+QString printMarkFileName(const AppState &state);
+QString trackFileName(const QString &cid, const QString &storeId);       // AddTrack_<cid>_<sid>.txt
+QString trackUploadFileName(const QString &cid, const QString &storeId); // addtrack_<cid>_<sid>.txt
+QString trackImageName(const QString &cid);                              // track_<cid>.wmf
+QString groupListFileName(const QString &cid);                           // grouplist_<cid>.txt
+QString helpDocumentName(const QString &country);                        // Lumivara_Client_<c>.pdf
+QString oldStoreFileName(const QString &cid);                            // store_<cid>.txt
+QString oldCustomerFileName();                                           // Kundreg.txt
+
+// ---- local ----
+// dataFolder + "Pdf_" + cid, existing entry in any letter case preferred.
+QString publicationFolder(const QString &dataFolder, const QString &cid);
+QString publicationFolder(const AppState &state);
+// dataFolder + "reg_" + cid
+QString registerFolder(const QString &dataFolder, const QString &cid);
+QString registerFolderLocal(const AppState &state);
+// dataFolder + "Help"
+QString helpFolderLocal(const QString &dataFolder);
+// programFolder + "track_" + cid + ".wmf"
+QString trackImagePath(const QString &programFolder, const QString &cid);
+// folder + name, resolved without regard to case; empty when the folder is
+// empty or the name is not a plain entry name.
+QString localFile(const QString &folder, const QString &name);
+// register folder + print-mark file name.
+QString printMarkPath(const AppState &state);
+
+// The publications lying in a local folder: entries matching "*.pdf" in any
+// letter case, hidden ones included; folders and symbolic links are not
+// publications. Sorted as the usual Windows file system returns them
+// (ascending by the upper-cased name), so every platform lists alike.
+// A missing folder gives an empty list.
+QStringList publicationFiles(const QString &folder);
+
+} // namespace ServerLayout

@@ -1,0 +1,55 @@
+#pragma once
+// UserPrompt for tests: records every box and answers from a script.
+
+#include "app/UserPrompt.h"
+
+#include <QQueue>
+#include <QStringList>
+
+class ScriptedPrompt : public UserPrompt
+{
+public:
+    struct Shown
+    {
+        QString kind; // "message", "error", "confirm", "input", "url"
+        QString text;
+    };
+
+    void message(const QString &text) override { shown.append({QStringLiteral("message"), text}); }
+    void error(const QString &text) override { shown.append({QStringLiteral("error"), text}); }
+    bool confirm(const QString &text, bool defaultYes) override
+    {
+        shown.append({QStringLiteral("confirm"), text});
+        lastConfirmDefaultYes = defaultYes;
+        return confirmAnswers.isEmpty() ? defaultYes : confirmAnswers.dequeue();
+    }
+    bool input(const QString &caption, const QString &prompt, bool password, QString &value) override
+    {
+        shown.append({QStringLiteral("input"), caption + QLatin1Char('|') + prompt});
+        lastInputMasked = password;
+        if (inputAnswers.isEmpty())
+            return false; // cancelled
+        const QString a = inputAnswers.dequeue();
+        if (a.isNull())
+            return false;
+        value = a;
+        return true;
+    }
+    void openUrl(const QString &url) override { shown.append({QStringLiteral("url"), url}); }
+
+    QStringList texts(const QString &kind) const
+    {
+        QStringList out;
+        for (const Shown &s : shown) {
+            if (s.kind == kind)
+                out << s.text;
+        }
+        return out;
+    }
+
+    QList<Shown> shown;
+    QQueue<bool> confirmAnswers;
+    QQueue<QString> inputAnswers; // a null QString answers "cancel"
+    bool lastConfirmDefaultYes = false;
+    bool lastInputMasked = false;
+};
