@@ -53,8 +53,8 @@ void Verification::selectStore()
 void Verification::askStorePassword(const QString &storePassword)
 {
     QString entry;
-    const bool ok = m_ctx.prompt && m_ctx.prompt->input(tr("Lösenord"), tr("Ange lösenord för att logga in"),
-                                                        true, entry);
+    const bool ok = m_ctx.prompt &&
+                    m_ctx.prompt->input(tr("Lösenord"), tr("Ange lösenord för att logga in"), true, entry);
     if (!ok)
         endProgram();
     if (entry != storePassword) {

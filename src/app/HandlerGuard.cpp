@@ -1,5 +1,7 @@
 #include "app/HandlerGuard.h"
 
+#include <QTimer>
+
 Q_LOGGING_CATEGORY(lcHandler, "lumivara.handler")
 
 namespace {
@@ -25,6 +27,12 @@ void requestEnd(int code)
 namespace HandlerGuard {
 void reset()
 {
+    if (g_ending) {
+        // exit() leaves every later event loop returning at once until the
+        // application loop runs again; run it for one pass to clear that.
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        QCoreApplication::exec();
+    }
     g_ending = false;
 }
 } // namespace HandlerGuard

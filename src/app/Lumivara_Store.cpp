@@ -2,12 +2,15 @@
 
 #include "account/OptDlg_Store.h"
 #include "account/SetUp_Store.h"
+#include "account/Verification.h"
 #include "app/AppContext.h"
 #include "app/HandlerGuard.h"
 #include "app/LmvError.h"
 #include "app/LocalPaths.h"
 #include "app/SettingsFile.h"
 #include "browse/Lumivara_Memo.h"
+#include "db/DbLoads.h"
+#include "db/ServiceDatabase.h"
 #include "tracks/Lumivara_AddTrack.h"
 #include "tracks/Lumivara_DelTrack.h"
 
@@ -269,11 +272,24 @@ void TForm1::buildBody()
 
 bool TForm1::FormCreate(QString *error)
 {
-    Q_UNUSED(error)
+    // The connections and queries open while the window loads, before the
+    // creation handler proper.
+    m_db = std::make_unique<ServiceDatabase>(m_ctx.deploy);
+    const ServiceDatabase::OpenResult opened = m_db->open();
+    if (!opened.ok) {
+        if (error)
+            *error = tr("Kan inte ansluta till databasen. Programmet avslutas.") + QStringLiteral("\n\n")
+                     + tr("Teknisk information: %1: %2").arg(opened.object, opened.driverText);
+        return false;
+    }
+    m_loads = std::make_unique<DbLoads>(m_ctx, *m_db);
+    m_verification = std::make_unique<Verification>(m_ctx, *m_db);
+
     if (m_progress)
         m_progress(5);
     m_ctx.ProgList.clear();
     m_ctx.state.IniFileName = LocalPaths::resolve(m_ctx.programFolder, QString::fromLatin1(SettingsFile::FileName));
+    SettingsFile::applyDefaults(m_ctx);
     SettingsFile::GetSettings(m_ctx);
     if (m_progress)
         m_progress(7);
@@ -281,7 +297,10 @@ bool TForm1::FormCreate(QString *error)
         m_progress(10);
     if (m_progress)
         m_progress(12);
-    return true;
+    bool ok = HandlerGuard::run(m_ctx, [this] { m_loads->DBConnect(m_progress); });
+    if (!ok && error)
+        *error = tr("Kan inte ansluta till databasen. Programmet avslutas.");
+    return ok;
 }
 
 void TForm1::createWindows(const std::function<void(int)> &progress)
@@ -294,6 +313,7 @@ void TForm1::createWindows(const std::function<void(int)> &progress)
     OptDlg = new TOptDlg(m_ctx, this);
     step(50);
     Form2 = new TForm2(m_ctx, this);
+    Form2->setVerification(m_verification.get());
     step(60);
     AddTrack = new TAddTrack(m_ctx, this);
     step(70);
@@ -364,6 +384,26 @@ void TForm1::firstActivation()
         // 8.
         InfoText(tr("Kontrollerar ButiksID"), true);
 
+        // 11.
+        loadCustomerData();
+
+        // 12-13. Store check; a refused store password ends the program inside it.
+        if (!m_verification->GetStoreId(false)) {
+            InfoText(tr("ButiksID ej aktiverat."), true);
+            m_ctx.prompt->message(tr("ButiksID ej aktiverat.") + QStringLiteral(" (") + s.IniedStoreId
+                                  + QLatin1Char(')'));
+            endProgram();
+        }
+
+        // 14.
+        s.IniedStoreId_Defalut = s.IniedStoreId;
+        s.IniFtpCid_Default = s.IniFtpCid;
+        SpeedButton1->setEnabled(true);
+        m_loads->GetSortId();
+
+        // 15.
+        OptDlg->SetConfig();
+
         // 16.
         SpeedButton2->setEnabled(false);
         Skrivut1->setEnabled(false);
@@ -407,6 +447,19 @@ void TForm1::closeEvent(QCloseEvent *e)
 
 void TForm1::FormClose()
 {
+    if (m_db)
+        m_db->FormClose();
+}
+
+void TForm1::loadCustomerData()
+{
+    m_loads->DBInitRead();
+    m_loads->DBInitSort();
+    QStringList kinds;
+    m_loads->DBInitAddSort(kinds);
+    ComboBox1->clear();
+    ComboBox1->addItems(kinds);
+    ComboBox1->setCurrentIndex(kinds.isEmpty() ? -1 : 0);
 }
 
 void TForm1::FormDestroy()

@@ -27,6 +27,9 @@ class TForm2;
 class TAddTrack;
 class TDeleteTrack;
 class TAddMemo;
+class ServiceDatabase;
+class DbLoads;
+class Verification;
 
 class TForm1 : public QMainWindow, public StatusLine
 {
@@ -74,6 +77,9 @@ public:
             *OmLumivaraClient1 = nullptr;
     QMenu *miLang = nullptr;
 
+    ServiceDatabase *database() const { return m_db.get(); }
+    Verification *verification() const { return m_verification.get(); }
+
     TOptDlg *OptDlg = nullptr;
     TForm2 *Form2 = nullptr;
     TAddTrack *AddTrack = nullptr;
@@ -91,8 +97,12 @@ private:
     void FormClose();
     void firstActivation();
     QString makeDataFolder(const QString &name);
+    void loadCustomerData();
 
     AppContext &m_ctx;
+    std::unique_ptr<ServiceDatabase> m_db;
+    std::unique_ptr<DbLoads> m_loads;
+    std::unique_ptr<Verification> m_verification;
     std::function<void(int)> m_progress;
     QStringList m_args;
     bool m_activating = false;

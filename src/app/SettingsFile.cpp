@@ -55,14 +55,30 @@ uint32_t minutesToMs(const QString &text, bool *inRange)
     return valid ? uint32_t(minutes) * 60000u : 0u;
 }
 
+namespace {
+QString programFolderWithSeparator(const AppContext &ctx)
+{
+    return ctx.programFolder.endsWith(QLatin1Char('/')) ? ctx.programFolder : ctx.programFolder + QLatin1Char('/');
+}
+} // namespace
+
+void applyDefaults(AppContext &ctx)
+{
+    AppState &s = ctx.state;
+    s.IniFtpHost = ctx.deploy.ftpHost;
+    s.IniFtpUsername = ctx.deploy.ftpUsername;
+    s.IniFtpPassword = ctx.deploy.ftpPassword;
+    s.IniFtpPort = ctx.deploy.ftpPort;
+    s.IniFtpLocDir = programFolderWithSeparator(ctx);
+}
+
 void GetSettings(AppContext &ctx)
 {
     AppState &s = ctx.state;
     IniFile ini(ctx.codec);
     if (ini.load(s.IniFileName) != IniFile::LoadResult::Loaded)
         return;
-    const QString programFolder = ctx.programFolder.endsWith(QLatin1Char('/')) ? ctx.programFolder
-                                                                               : ctx.programFolder + QLatin1Char('/');
+    const QString programFolder = programFolderWithSeparator(ctx);
     s.IniLogfile = readBool(ini, "Logfile", false);
     s.IniFtpHost = readWithDefault(ini, "FtpHost_Text", ctx.deploy.ftpHost);
     s.IniedStoreId = ini.value(kMain, QStringLiteral("StoreId"));

@@ -13,6 +13,11 @@ namespace SettingsFile {
 
 constexpr const char *FileName = "Lumivara_Store.ini";
 
+// The values a run starts with before the file is read: the deployment's FTP
+// account and the program folder as the data folder, so that a run without a
+// settings file (two arguments) still has a data folder of its own.
+void applyDefaults(AppContext &ctx);
+
 // Reads the file into ctx.state; a missing or unreadable file changes nothing.
 void GetSettings(AppContext &ctx);
 

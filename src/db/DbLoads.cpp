@@ -11,7 +11,8 @@ void DbLoads::DBConnect(const std::function<void(int)> &progress)
     m_db.ensureConnected(m_db.ADConnection_Qel_4);
     step(20);
     int value = 25;
-    for (LmvQuery *q : {&m_db.ADQuery_Cid, &m_db.ADQuery_Store, &m_db.ADQuery_SortName, &m_db.ADQuery_AddSort}) {
+    for (LmvQuery *q :
+         {&m_db.ADQuery_Cid, &m_db.ADQuery_Store, &m_db.ADQuery_SortName, &m_db.ADQuery_AddSort}) {
         if (!q->Active())
             q->Open();
         step(value);
@@ -21,10 +22,11 @@ void DbLoads::DBConnect(const std::function<void(int)> &progress)
 
 void DbLoads::DBInitRead()
 {
-    m_db.ADQuery_Store.select({QStringLiteral("Select Scid,Sstore, Sname, Scountry,Sactive,Scity,ScontactnameF,"
-                                              "ScontactnameL,Sphone,Smail,Spassword,Ssort1,Ssort2"),
-                               QStringLiteral("FROM Lumivara_Store"), QStringLiteral("WHERE Scid = :IniCid")},
-                              {{QStringLiteral("IniCid"), m_ctx.state.IniFtpCid}});
+    m_db.ADQuery_Store.select(
+        {QStringLiteral("Select Scid,Sstore, Sname, Scountry,Sactive,Scity,ScontactnameF,"
+                        "ScontactnameL,Sphone,Smail,Spassword,Ssort1,Ssort2"),
+         QStringLiteral("FROM Lumivara_Store"), QStringLiteral("WHERE Scid = :IniCid")},
+        {{QStringLiteral("IniCid"), m_ctx.state.IniFtpCid}});
 }
 
 void DbLoads::DBInitSort()

@@ -70,8 +70,8 @@ QString text(const QVariant &v)
 
 } // namespace
 
-LmvQuery::LmvQuery(const QString &name, DbConnection &connection, const QString &table, const QString &defaultSql,
-                   DefaultLoad load)
+LmvQuery::LmvQuery(const QString &name, DbConnection &connection, const QString &table,
+                   const QString &defaultSql, DefaultLoad load)
     : m_name(name), m_connection(connection), m_table(table), m_defaultSql(defaultSql), m_load(load),
       m_sql(QStringList{defaultSql})
 {
@@ -369,8 +369,8 @@ void LmvQuery::postUpdate()
         }
     }
     QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                      .arg(drv->escapeIdentifier(m_table, QSqlDriver::TableName), sets.join(QStringLiteral(", ")),
-                           where.join(QStringLiteral(" AND ")));
+                      .arg(drv->escapeIdentifier(m_table, QSqlDriver::TableName),
+                           sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
     if (!byKey)
         sql += QStringLiteral(" LIMIT 1");
 
@@ -383,7 +383,8 @@ void LmvQuery::postUpdate()
     if (!q.exec())
         throw DatabaseError(m_name, q.lastError());
     if (q.numRowsAffected() == 0)
-        throw LmvError(tr("Ändringen kunde inte sparas: raden finns inte längre i databasen (%1).").arg(m_name));
+        throw LmvError(
+            tr("Ändringen kunde inte sparas: raden finns inte längre i databasen (%1).").arg(m_name));
     m_rows[m_current] = m_buffer;
     Cancel();
 }

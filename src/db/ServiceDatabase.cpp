@@ -17,26 +17,30 @@ ServiceDatabase::ServiceDatabase(const Deployment &deploy, int timeoutSeconds)
                   QStringLiteral("select * from Lumivara_Cid")),
       ADQuery_Store(QStringLiteral("ADQuery_Store"), ADConnection_Qel_4, QStringLiteral("Lumivara_Store"),
                     QStringLiteral("select * from Lumivara_Store"), Load::ColumnsOnly),
-      ADQuery_AddPrint(QStringLiteral("ADQuery_AddPrint"), ADConnection_Qel_4, QStringLiteral("Lumivara_AddPrint"),
-                       QStringLiteral("select * from Lumivara_AddPrint"), Load::ColumnsOnly),
+      ADQuery_AddPrint(QStringLiteral("ADQuery_AddPrint"), ADConnection_Qel_4,
+                       QStringLiteral("Lumivara_AddPrint"), QStringLiteral("select * from Lumivara_AddPrint"),
+                       Load::ColumnsOnly),
       ADQuery_Print(QStringLiteral("ADQuery_Print"), ADConnection_Qel_4, QStringLiteral("Lumivara_Print"),
                     QStringLiteral("select * from Lumivara_Print")),
-      ADQuery_SortName(QStringLiteral("ADQuery_SortName"), ADConnection_Qel_4, QStringLiteral("Lumivara_SortName"),
+      ADQuery_SortName(QStringLiteral("ADQuery_SortName"), ADConnection_Qel_4,
+                       QStringLiteral("Lumivara_SortName"),
                        QStringLiteral("select * from Lumivara_SortName")),
       ADQuery_GroupItem(QStringLiteral("ADQuery_GroupItem"), ADConnection_Qel_4,
-                        QStringLiteral("Lumivara_GroupItem"), QStringLiteral("select * from Lumivara_GroupItem")),
-      ADQuery_AddSort(QStringLiteral("ADQuery_AddSort"), ADConnection_Qel_4, QStringLiteral("Lumivara_AddSort"),
-                      QStringLiteral("select * from Lumivara_AddSort")),
+                        QStringLiteral("Lumivara_GroupItem"),
+                        QStringLiteral("select * from Lumivara_GroupItem")),
+      ADQuery_AddSort(QStringLiteral("ADQuery_AddSort"), ADConnection_Qel_4,
+                      QStringLiteral("Lumivara_AddSort"), QStringLiteral("select * from Lumivara_AddSort")),
       ADQuery_wp_users(QStringLiteral("ADQuery_wp_users"), ADConnection_wp, QStringLiteral("wp_users"),
                        QStringLiteral("select * from wp_users"), Load::ColumnsOnly),
-      ADQuery_wp_usermeta(QStringLiteral("ADQuery_wp_usermeta"), ADConnection_wp, QStringLiteral("wp_usermeta"),
-                          QStringLiteral("select * from wp_usermeta   "), Load::ColumnsOnly)
+      ADQuery_wp_usermeta(QStringLiteral("ADQuery_wp_usermeta"), ADConnection_wp,
+                          QStringLiteral("wp_usermeta"), QStringLiteral("select * from wp_usermeta   "),
+                          Load::ColumnsOnly)
 {
 }
 
 QList<LmvQuery *> ServiceDatabase::queries()
 {
-    return {&ADQuery_Cid,      &ADQuery_Store,     &ADQuery_AddPrint, &ADQuery_Print,      &ADQuery_SortName,
+    return {&ADQuery_Cid,       &ADQuery_Store,   &ADQuery_AddPrint, &ADQuery_Print,      &ADQuery_SortName,
             &ADQuery_GroupItem, &ADQuery_AddSort, &ADQuery_wp_users, &ADQuery_wp_usermeta};
 }
 

@@ -3,6 +3,7 @@
 // graphical application at all).
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QGuiApplication>
 
 class WaitCursor
@@ -11,7 +12,7 @@ public:
     WaitCursor() : m_set(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
     {
         if (m_set)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     }
     ~WaitCursor()
     {

@@ -16,7 +16,8 @@ public:
     virtual void FtpDownload(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir,
                              bool SubDir) = 0;
     // Sends one local file to FtpSrcPath as FtpSrcName. Never raises, no outcome.
-    virtual void FtpSendOne(const QString &FtpUpFile, const QString &FtpSrcPath, const QString &FtpSrcName) = 0;
+    virtual void FtpSendOne(const QString &FtpUpFile, const QString &FtpSrcPath,
+                            const QString &FtpSrcName) = 0;
     // Toggles the query connection: true when this call opened it.
     // Connection and logon errors are raised (LmvError).
     virtual bool FtpConnect() = 0;

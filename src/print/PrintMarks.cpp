@@ -55,8 +55,8 @@ QString PrintMarks::localPath() const
 
 QString PrintMarks::pendingPath() const
 {
-    const QString name = QLatin1String("p_") + m_ctx.state.IniedStoreId + QLatin1Char('_') + m_ctx.state.IniFtpCid
-                         + QLatin1String(".pending");
+    const QString name = QLatin1String("p_") + m_ctx.state.IniedStoreId + QLatin1Char('_') +
+                         m_ctx.state.IniFtpCid + QLatin1String(".pending");
     return ServerLayout::localFile(registerFolder(), name);
 }
 
@@ -230,11 +230,11 @@ bool PrintMarks::SavePrintId(const QString &FileName)
 
     QFile f(local);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw LmvError(tr("Kan inte skriva filen: %1").arg(QDir::toNativeSeparators(local)) + QLatin1Char('\n')
-                       + f.errorString());
+        throw LmvError(tr("Kan inte skriva filen: %1").arg(QDir::toNativeSeparators(local)) +
+                       QLatin1Char('\n') + f.errorString());
     if (f.write(bytes + "\r\n") != bytes.size() + 2)
-        throw LmvError(tr("Kan inte skriva filen: %1").arg(QDir::toNativeSeparators(local)) + QLatin1Char('\n')
-                       + f.errorString());
+        throw LmvError(tr("Kan inte skriva filen: %1").arg(QDir::toNativeSeparators(local)) +
+                       QLatin1Char('\n') + f.errorString());
     const bool flushed = f.flush();
     f.close();
     const bool ok = flushed && f.error() == QFileDevice::NoError;
@@ -293,7 +293,8 @@ void PrintMarks::DelPrintList()
     bool failed = false;
     QString failure;
     try {
-        const QStringList files = ServerLayout::publicationFiles(ServerLayout::publicationFolder(m_ctx.state));
+        const QStringList files =
+            ServerLayout::publicationFiles(ServerLayout::publicationFolder(m_ctx.state));
         const QSet<QString> present(files.begin(), files.end());
         if (haveServerCopy) {
             for (const QString &m : marks) {

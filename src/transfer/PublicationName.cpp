@@ -47,3 +47,18 @@ QString PublicationName::displayDate(const QDate &day)
 {
     return day.toString(QStringLiteral("yyyy/MM/dd"));
 }
+
+QString PublicationName::displayDate(const QString &field)
+{
+    if (field.size() != 8)
+        return displayDate(parseDay(field));
+    const QStringView f(field);
+    QString out;
+    out.reserve(10);
+    out.append(f.left(4))
+        .append(QLatin1Char('/'))
+        .append(f.mid(4, 2))
+        .append(QLatin1Char('/'))
+        .append(f.mid(6, 2));
+    return out;
+}

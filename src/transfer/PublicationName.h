@@ -29,6 +29,8 @@ struct PublicationName
     static QDateTime dayStart(const QDate &day);
     // "YYYY/MM/DD", as the list shows a date.
     static QString displayDate(const QDate &day);
+    // The same from a valid YYYYMMDD field: "/" after the fourth and sixth character.
+    static QString displayDate(const QString &field);
 
     QDate startDay() const { return parseDay(StartD); }
     QDate endDay() const { return parseDay(EndD); }

@@ -45,8 +45,8 @@ QString countryFolder(const AppState &state)
 
 QString storeFolder(const QString &cid, const QString &country)
 {
-    return QLatin1Char('/') + cid + QLatin1Char('/') + DownloadMasks::trimTrailingBlanks(country)
-           + QLatin1Char('/');
+    return QLatin1Char('/') + cid + QLatin1Char('/') + DownloadMasks::trimTrailingBlanks(country) +
+           QLatin1Char('/');
 }
 
 QString registerFolder(const QString &ftpPath)
@@ -153,13 +153,14 @@ QStringList publicationFiles(const QString &folder)
 {
     if (folder.isEmpty())
         return {};
-    QDirIterator it(folder, {QStringLiteral("*.pdf")},
-                    QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    // The suffix is tested here rather than by a name filter: a third of the time.
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     std::vector<std::pair<QString, QString>> keyed; // upper-cased name, name
     while (it.hasNext()) {
         it.next();
-        const QString name = it.fileName();
-        keyed.emplace_back(name.toUpper(), name);
+        QString name = it.fileName();
+        if (name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+            keyed.emplace_back(name.toUpper(), std::move(name));
     }
     std::sort(keyed.begin(), keyed.end());
     QStringList out;

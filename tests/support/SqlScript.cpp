@@ -43,8 +43,8 @@ QList<SqlStatement> split(const QString &script)
             }
             continue;
         }
-        const bool dashComment = c == QLatin1Char('-') && next == QLatin1Char('-') &&
-                                 (i + 2 >= n || script.at(i + 2).isSpace());
+        const bool dashComment =
+            c == QLatin1Char('-') && next == QLatin1Char('-') && (i + 2 >= n || script.at(i + 2).isSpace());
         if (dashComment || c == QLatin1Char('#')) {
             int end = script.indexOf(QLatin1Char('\n'), i);
             if (end < 0)

@@ -1,6 +1,7 @@
 #include "TestDatabase.h"
 
 #include "SqlScript.h"
+#include "TestPaths.h"
 #include "app/IniFile.h"
 
 #include <QCoreApplication>
@@ -15,10 +16,6 @@
 
 #include <atomic>
 #include <utility>
-
-#ifndef LMV_SOURCE_DIR_DEFAULT
-#define LMV_SOURCE_DIR_DEFAULT ""
-#endif
 
 namespace {
 
@@ -46,21 +43,13 @@ TestDatabase::~TestDatabase()
     dropAll();
 }
 
-QString TestDatabase::sourceDir()
-{
-    const QString env = qEnvironmentVariable("LMV_SOURCE_DIR");
-    if (!env.isEmpty())
-        return env;
-    return QString::fromUtf8(LMV_SOURCE_DIR_DEFAULT);
-}
-
 int TestDatabase::serverPort()
 {
     bool ok = false;
     const int fromEnv = qEnvironmentVariableIntValue("LMV_MARIADB_PORT", &ok);
     if (ok && fromEnv > 0)
         return fromEnv;
-    const QString services = qEnvironmentVariable("LMV_SERVICES_DIR");
+    const QString services = TestPaths::servicesDir();
     if (services.isEmpty())
         return 0;
     QFile f(services + QStringLiteral("/mariadb/port"));
@@ -114,8 +103,9 @@ bool TestDatabase::create(const QString &suiteName, const QString &fixtureSql)
         for (int i = 0; i < 3; ++i) {
             m_names[i] = base + QLatin1Char('_') + QLatin1String(kSuffixes[i]);
             QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci")
-                            .arg(m_names[i])))
+            if (!q.exec(
+                    QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci")
+                        .arg(m_names[i])))
                 return fail(q.lastError().text());
         }
     }
@@ -131,7 +121,8 @@ bool TestDatabase::create(const QString &suiteName, const QString &fixtureSql)
         if (!db.open())
             return fail(db.lastError().text());
 
-        const QString path = sourceDir() + QStringLiteral("/sandbox/schema/") + QLatin1String(kSchemaFiles[i]);
+        const QString path =
+            TestPaths::sourceDir() + QStringLiteral("/sandbox/schema/") + QLatin1String(kSchemaFiles[i]);
         QString err;
         const QString script = readText(path, &err);
         if (!err.isEmpty())
@@ -148,7 +139,8 @@ bool TestDatabase::create(const QString &suiteName, const QString &fixtureSql)
 
 bool TestDatabase::loadFixture(const QString &path)
 {
-    const QString full = QFileInfo(path).isAbsolute() ? path : sourceDir() + QLatin1Char('/') + path;
+    const QString full =
+        QFileInfo(path).isAbsolute() ? path : TestPaths::sourceDir() + QLatin1Char('/') + path;
     QString err;
     const QString script = readText(full, &err);
     if (!err.isEmpty())

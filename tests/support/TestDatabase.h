@@ -71,8 +71,6 @@ public:
     QSqlDatabase connection(Db db) const;
     QString errorString() const { return m_error; }
 
-    // Source tree root: $LMV_SOURCE_DIR, else the folder this was built from.
-    static QString sourceDir();
     // Port of the running test server, 0 when none is found.
     static int serverPort();
 

@@ -44,17 +44,25 @@ socket_path() {
     echo "$s"
 }
 
+# A process that has ended but was not reaped (its parent shell is gone)
+# still answers kill -0; it counts as ended.
+alive() {
+    local state
+    state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
+    [[ -n "$state" && "$state" != Z ]]
+}
+
 stop_server() {
     if [[ -f "$pidfile" ]]; then
         local pid
         pid=$(cat "$pidfile" 2>/dev/null || true)
-        if [[ "$pid" =~ ^[0-9]+$ ]] && kill -0 "$pid" 2>/dev/null; then
+        if [[ "$pid" =~ ^[0-9]+$ ]] && alive "$pid"; then
             kill -TERM "$pid" 2>/dev/null || true
             for _ in $(seq 1 300); do
-                kill -0 "$pid" 2>/dev/null || break
+                alive "$pid" || break
                 sleep 0.1
             done
-            if kill -0 "$pid" 2>/dev/null; then
+            if alive "$pid"; then
                 kill -KILL "$pid" 2>/dev/null || true
                 sleep 0.2
             fi
@@ -79,9 +87,12 @@ start_server() {
     local userarg=()
     [[ $(id -u) -eq 0 ]] && userarg=(--user=root)
 
+    # No fsync anywhere: the data lives for one run only.
+    local fast=(--innodb-flush-method=nosync --innodb-doublewrite=0 --innodb-flush-log-at-trx-commit=0
+        --innodb-buffer-pool-size=64M --innodb-log-file-size=16M)
     if ! mariadb-install-db --no-defaults "${userarg[@]}" --datadir="$dir/data" \
         --auth-root-authentication-method=normal --skip-test-db \
-        --skip-name-resolve >"$dir/install.log" 2>&1; then
+        --skip-name-resolve "${fast[@]}" >"$dir/install.log" 2>&1; then
         cat "$dir/install.log" >&2
         exit 1
     fi
@@ -99,15 +110,14 @@ start_server() {
             --pid-file="$pidfile" --log-error="$dir/error.log" \
             --skip-name-resolve --skip-log-bin --skip-external-locking \
             --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \
-            --innodb-buffer-pool-size=64M --innodb-log-file-size=16M \
-            --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 \
+            "${fast[@]}" \
             --max-connections=200 \
             </dev/null >/dev/null 2>&1 &
         pid=$!
         echo "$pid" >"$pidfile"
         local up=0
         for _ in $(seq 1 300); do
-            if ! kill -0 "$pid" 2>/dev/null; then
+            if ! alive "$pid"; then
                 break
             fi
             if mariadb --no-defaults --protocol=TCP -h 127.0.0.1 -P "$port" -u root \

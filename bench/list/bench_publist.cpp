@@ -1,0 +1,135 @@
+// Times the publication list rebuild (print-mark fetch, enumeration, name
+// parsing, tab placement, printed flag) over a folder of publications and
+// compares it with `find <folder> -maxdepth 1` on the same folder.
+//
+//   bench_publist [count=10000] [rounds=15]
+//
+// The print-mark file is fetched through a transport that copies it from a
+// local folder standing for the server; pass LMV_BENCH_NO_MARKS=1 to leave it
+// out. Prints medians in milliseconds and the ratio; exits 1 above 3x.
+
+#include "app/AppContext.h"
+#include "browse/PublicationList.h"
+#include "print/PrintMarkTransport.h"
+#include "print/PrintMarks.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+class LocalCopyTransport : public PrintMarkTransport
+{
+public:
+    explicit LocalCopyTransport(QString root) : m_root(std::move(root)) {}
+    void FtpDownload(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir, bool) override
+    {
+        const QString src = m_root + QLatin1Char('/') + FtpSrcDir + QLatin1Char('/') + FtpSrcFile;
+        QDir().mkpath(FtpLocDir);
+        QFile::copy(src, FtpLocDir + QLatin1Char('/') + FtpSrcFile.toLower());
+    }
+    void FtpSendOne(const QString &, const QString &, const QString &) override {}
+    bool FtpConnect() override { return false; }
+    bool CheckFTPFileSize(const QString &, qint64) override { return false; }
+
+private:
+    QString m_root;
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 15;
+    const bool marks = qEnvironmentVariableIntValue("LMV_BENCH_NO_MARKS") == 0;
+
+    QTemporaryDir tmp;
+    const QString data = tmp.path() + "/data";
+    const QString pdf = data + "/Pdf_1001";
+    QDir().mkpath(pdf);
+    QDir().mkpath(tmp.path() + "/server/1001/0046/reg");
+
+    // A realistic mix: three tabs, several kinds, a few other customers, a
+    // print mark for every tenth publication.
+    const char *kinds[] = {"standard", "affisch", "kläder", "!"};
+    QByteArray markBytes;
+    for (int i = 0; i < count; ++i) {
+        const int startDay = 1 + i % 28;
+        const int month = 1 + (i / 28) % 12;
+        const QString start = QString::asprintf("2021%02d%02d", month, startDay);
+        const QString end = QString::asprintf("2021%02d%02d", month, std::min(28, startDay + 10));
+        const QString cid = (i % 50 == 0) ? "1002" : "1001";
+        const QString name = QString("!_standard_!_0046_kampanj%1_%2_%3_%4_%5_.pdf")
+                                 .arg(i, 5, 10, QLatin1Char('0'))
+                                 .arg(start, end, cid, QString::fromUtf8(kinds[i % 4]));
+        QFile f(pdf + "/" + name);
+        if (!f.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "cannot create %s\n", qPrintable(f.fileName()));
+            return 2;
+        }
+        if (i % 10 == 0)
+            markBytes += name.toLatin1() + "\r\n";
+    }
+    {
+        QFile m(tmp.path() + "/server/1001/0046/reg/p_12_1001.txt");
+        m.open(QIODevice::WriteOnly);
+        m.write(markBytes);
+    }
+
+    AppContext ctx;
+    NullStatusLine status;
+    FixedClock clock(QDateTime(QDate(2021, 6, 15), QTime(12, 0)));
+    ctx.state.IniFtpCid = "1001";
+    ctx.state.IniedStoreId = "12";
+    ctx.state.IniFtpPath = "/1001/0046/";
+    ctx.state.IniFtpLocDir = data;
+    ctx.status = &status;
+    ctx.clock = &clock;
+    LocalCopyTransport transport(marks ? tmp.path() + "/server" : tmp.path() + "/none");
+    PrintMarks printMarks(ctx, transport);
+    PublicationList list(ctx, printMarks);
+
+    std::vector<double> listMs, findMs;
+    int rows = 0;
+    for (int r = 0; r < rounds; ++r) {
+        QElapsedTimer t;
+        t.start();
+        const auto result = list.FillPdfList(PublicationList::Aktuella, "*.*");
+        listMs.push_back(t.nsecsElapsed() / 1e6);
+        rows = result.rows.size();
+
+        QProcess find;
+        find.setStandardOutputFile(QProcess::nullDevice());
+        t.restart();
+        find.start("find", {pdf, "-maxdepth", "1"});
+        find.waitForFinished(-1);
+        findMs.push_back(t.nsecsElapsed() / 1e6);
+        if (find.exitCode() != 0) {
+            std::fprintf(stderr, "find failed\n");
+            return 2;
+        }
+    }
+
+    const double l = median(listMs), f = median(findMs);
+    const double ratio = l / f;
+    std::printf("publications %d, rows in \"Aktuella\" %d, print marks %s\n", count, rows, marks ? "on" : "off");
+    std::printf("FillPdfList         median %8.2f ms\n", l);
+    std::printf("find -maxdepth 1    median %8.2f ms\n", f);
+    std::printf("ratio %.2f (goal <= 3.00): %s\n", ratio, ratio <= 3.0 ? "PASS" : "FAIL");
+    return ratio <= 3.0 ? 0 : 1;
+}

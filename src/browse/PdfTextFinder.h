@@ -1,0 +1,54 @@
+#pragma once
+// Text search through a document, one hit at a time in reading order: the
+// first hit from a starting page, then each next one, wrapping past the last
+// hit to the first. Pages are searched only as far as needed.
+
+#include <QHash>
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+#include <memory>
+
+class QPdfDocument;
+class QPdfSearchModel;
+
+struct PdfTextHit
+{
+    int page = -1;      // 0-based
+    int index = -1;     // hit number on that page
+    QList<QRectF> rects; // PDF points, origin at the page's top left
+    bool isValid() const { return page >= 0; }
+};
+
+class PdfTextFinder
+{
+public:
+    PdfTextFinder();
+    ~PdfTextFinder();
+
+    // The document to search, or nullptr; forgets the query and the last hit.
+    // Call with nullptr before the document is destroyed.
+    void setDocument(QPdfDocument *document);
+    // findNext continues after the last hit when the query is unchanged;
+    // otherwise the search starts at the top of startPage. An invalid hit
+    // means the text is nowhere in the document.
+    PdfTextHit find(const QString &text, bool caseInsensitive, bool findNext, int startPage);
+    const PdfTextHit &current() const { return m_current; }
+
+    // Joins the boxes of neighbouring characters on one line into one box.
+    static QList<QRectF> joinLines(const QList<QRectF> &boxes);
+
+private:
+    const QList<QList<QRectF>> &hitsOn(int page);
+    QList<QList<QRectF>> scanCaseSensitive(int page) const;
+
+    QPdfDocument *m_doc = nullptr;
+    // Made for each document: it keeps searching in the background and must
+    // never outlive the document it points at.
+    std::unique_ptr<QPdfSearchModel> m_model;
+    QString m_text;
+    bool m_caseInsensitive = true;
+    QHash<int, QList<QList<QRectF>>> m_pageHits;
+    PdfTextHit m_current;
+};

@@ -1,0 +1,599 @@
+// The viewer component on small generated PDFs: loading and bad files,
+// commands, search order, page marking with the mouse, keyboard, rendering.
+
+#include "TestPdf.h"
+#include "browse/PdfPageImages.h"
+#include "browse/PdfPageView.h"
+#include "browse/PdfThumbnailBar.h"
+#include "browse/WPViewPDF.h"
+#include "browse/WPViewPDFPrintHandler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+// Records what the print commands were asked.
+class FakePrinter : public WPViewPDFPrintHandler
+{
+public:
+    int PrintDialog(WPViewPDF &) override
+    {
+        calls << QStringLiteral("dialog");
+        return 1;
+    }
+    int PrinterSetup(WPViewPDF &) override
+    {
+        calls << QStringLiteral("setup");
+        return 1;
+    }
+    int Print(WPViewPDF &, const QString &pageList) override
+    {
+        calls << QStringLiteral("print:") + pageList;
+        return 1;
+    }
+    QStringList calls;
+};
+
+bool fileHeldOpen(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo &fd : fds.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        if (fd.symLinkTarget() == target)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+class tst_WPViewPDF : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void loadShowsDocument();
+    void badFiles_data();
+    void badFiles();
+    void emptyPathEmptiesView();
+    void clearKeepsCurrentFile();
+    void gotoPage_data();
+    void gotoPage();
+    void searchOrderAndWrap();
+    void searchIgnoresCase_data();
+    void searchIgnoresCase();
+    void searchCaseSensitive();
+    void searchStartsAtShownPage();
+    void searchNotFound();
+    void searchNewDocumentStartsAnew();
+    void selectWithMouseOnThumbnails();
+    void selectWithMouseOnPages();
+    void selectionClearedByNewDocumentAndEscape();
+    void selectionOptions();
+    void keyboardNavigation();
+    void startUpCommands();
+    void printCommands();
+    void pagesAreRendered();
+    void fileReleasedWhenEmptied();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    void showViewer();
+    void clickThumb(int page, Qt::KeyboardModifiers mods);
+    void clickPage(int page, Qt::KeyboardModifiers mods);
+    QList<int> marked() const;
+
+    QTemporaryDir m_dir;
+    QString m_doc; // the twelve-page document
+    WPViewPDF *m_viewer = nullptr;
+};
+
+void tst_WPViewPDF::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_doc = path(QStringLiteral("Sample_12.pdf"));
+    QVERIFY(TestPdf::write(m_doc, TestPdf::standardPages()));
+    QVERIFY(TestPdf::write(path(QStringLiteral("three.pdf")),
+                           {{QStringLiteral("Ett abc")}, {QStringLiteral("Två")}, {QStringLiteral("Tre")}}));
+    QVERIFY(TestPdf::writeEncrypted(path(QStringLiteral("locked.pdf"))));
+    QVERIFY(TestPdf::writeTruncated(m_doc, path(QStringLiteral("broken.pdf")), 0.6));
+    QFile junk(path(QStringLiteral("notes.pdf")));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("Det här är ingen PDF, bara text.\n");
+    junk.close();
+    QFile empty(path(QStringLiteral("empty.pdf")));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+}
+
+void tst_WPViewPDF::init()
+{
+    m_viewer = new WPViewPDF;
+}
+
+void tst_WPViewPDF::cleanup()
+{
+    delete m_viewer;
+    m_viewer = nullptr;
+}
+
+void tst_WPViewPDF::showViewer()
+{
+    m_viewer->resize(900, 700);
+    m_viewer->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_viewer));
+}
+
+void tst_WPViewPDF::clickThumb(int page, Qt::KeyboardModifiers mods)
+{
+    PdfThumbnailBar *bar = m_viewer->thumbnailBar();
+    QRect r = bar->thumbRectInViewport(page);
+    if (!bar->viewport()->rect().contains(r.center())) {
+        bar->verticalScrollBar()->setValue(bar->verticalScrollBar()->value() + r.top());
+        r = bar->thumbRectInViewport(page);
+    }
+    QVERIFY(bar->viewport()->rect().contains(r.center()));
+    QTest::mouseClick(bar->viewport(), Qt::LeftButton, mods, r.center());
+}
+
+void tst_WPViewPDF::clickPage(int page, Qt::KeyboardModifiers mods)
+{
+    PdfPageView *view = m_viewer->pageView();
+    QRect r = view->pageRectInViewport(page);
+    if (!view->viewport()->rect().contains(r.center())) {
+        view->gotoPage(page);
+        r = view->pageRectInViewport(page);
+    }
+    const QPoint at(r.center().x(), std::max(r.top() + 20, 20));
+    QVERIFY(r.contains(at) && view->viewport()->rect().contains(at));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, mods, at);
+}
+
+QList<int> tst_WPViewPDF::marked() const
+{
+    QList<int> out;
+    const int n = m_viewer->CommandEx(WPViewPDF::COMPDF_GetPageCount, 0);
+    for (int i = 0; i < n; ++i) {
+        if (m_viewer->CommandEx(WPViewPDF::COMPDF_PageSelectionGet, i) == 1)
+            out << i + 1;
+    }
+    return out;
+}
+
+void tst_WPViewPDF::loadShowsDocument()
+{
+    QSignalSpy pageSpy(m_viewer, &WPViewPDF::OnChangeViewPage);
+    QSignalSpy msgSpy(m_viewer, &WPViewPDF::OnViewerMessage);
+    QCOMPARE(m_viewer->GetPageCount(), 0);
+    QCOMPARE(m_viewer->GetViewPage(), 0);
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    QCOMPARE(m_viewer->GetPageCount(), 12);
+    QCOMPARE(m_viewer->CommandEx(WPViewPDF::COMPDF_GetPageCount, 0), 12);
+    QCOMPARE(m_viewer->GetViewPage(), 1);
+    QCOMPARE(m_viewer->FileName(), m_doc);
+    QVERIFY(m_viewer->loadMessage().isEmpty());
+    QVERIFY(!pageSpy.isEmpty());
+    QCOMPARE(pageSpy.last().at(0).toInt(), 1);
+    QVERIFY(!msgSpy.isEmpty());
+    QCOMPARE(msgSpy.last().at(0).toInt(), int(WPViewPDF::MsgDocumentLoaded));
+
+    QVERIFY(m_viewer->LoadFromFile(path(QStringLiteral("three.pdf"))));
+    QCOMPARE(m_viewer->GetPageCount(), 3);
+    QCOMPARE(m_viewer->GetViewPage(), 1);
+}
+
+void tst_WPViewPDF::badFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("not a pdf") << "notes.pdf" << "inte en giltig PDF";
+    QTest::newRow("truncated") << "broken.pdf" << "inte en giltig PDF";
+    QTest::newRow("empty file") << "empty.pdf" << "inte en giltig PDF";
+    QTest::newRow("password") << "locked.pdf" << "lösenordsskyddad";
+    QTest::newRow("missing") << "gone.pdf" << "finns inte";
+}
+
+void tst_WPViewPDF::badFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, says);
+    showViewer();
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    QSignalSpy msgSpy(m_viewer, &WPViewPDF::OnViewerMessage);
+
+    QVERIFY(!m_viewer->LoadFromFile(path(name)));
+    QCOMPARE(m_viewer->GetPageCount(), 0);
+    QCOMPARE(m_viewer->GetViewPage(), 0);
+    QVERIFY(m_viewer->document() == nullptr);
+    // The file that could not be shown is not left as the one to print, nor
+    // is the one shown before.
+    QVERIFY(m_viewer->FileName().isEmpty());
+    QVERIFY2(m_viewer->loadMessage().contains(says), qPrintable(m_viewer->loadMessage()));
+    QVERIFY(m_viewer->loadMessage().contains(name));
+    QCOMPARE(msgSpy.last().at(0).toInt(), int(WPViewPDF::MsgLoadFailed));
+    QCOMPARE(m_viewer->FindText(QStringLiteral("abc"), true, true, true, false), -1);
+    QCOMPARE(m_viewer->CommandEx(WPViewPDF::COMPDF_GotoPage, 3), 0);
+
+    // The message is drawn on the desk, not in a box of its own.
+    const QImage shot = m_viewer->pageView()->viewport()->grab().toImage();
+    const QColor middle = shot.pixelColor(shot.rect().center());
+    QVERIFY(middle != m_viewer->deskColor());
+
+    // And the viewer goes on working.
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    QCOMPARE(m_viewer->GetPageCount(), 12);
+    QVERIFY(m_viewer->loadMessage().isEmpty());
+}
+
+void tst_WPViewPDF::emptyPathEmptiesView()
+{
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    m_viewer->CommandEx(WPViewPDF::COMPDF_GotoPage, 4);
+    QSignalSpy pageSpy(m_viewer, &WPViewPDF::OnChangeViewPage);
+    QVERIFY(!m_viewer->LoadFromFile(QString()));
+    QCOMPARE(m_viewer->GetPageCount(), 0);
+    QCOMPARE(m_viewer->GetViewPage(), 0);
+    QVERIFY(m_viewer->FileName().isEmpty());
+    QVERIFY(m_viewer->loadMessage().isEmpty()); // nothing to complain about
+    QCOMPARE(pageSpy.last().at(0).toInt(), 0);
+}
+
+void tst_WPViewPDF::clearKeepsCurrentFile()
+{
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    m_viewer->Clear();
+    QCOMPARE(m_viewer->GetPageCount(), 0);
+    QCOMPARE(m_viewer->FileName(), m_doc);
+    QVERIFY(m_viewer->loadMessage().isEmpty());
+}
+
+void tst_WPViewPDF::gotoPage_data()
+{
+    QTest::addColumn<int>("param");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("first") << 0 << 1;
+    QTest::newRow("middle") << 6 << 7;
+    QTest::newRow("last") << 11 << 12;
+    QTest::newRow("beyond the last goes to the last") << 40 << 12;
+    QTest::newRow("negative goes to the first") << -3 << 1;
+}
+
+void tst_WPViewPDF::gotoPage()
+{
+    QFETCH(int, param);
+    QFETCH(int, shown);
+    showViewer();
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    m_viewer->CommandEx(WPViewPDF::COMPDF_GotoPage, 5);
+    QSignalSpy pageSpy(m_viewer, &WPViewPDF::OnChangeViewPage);
+    QCOMPARE(m_viewer->CommandEx(WPViewPDF::COMPDF_GotoPage, param), shown);
+    QCOMPARE(m_viewer->GetViewPage(), shown);
+    if (shown != 6)
+        QCOMPARE(pageSpy.last().at(0).toInt(), shown);
+    // The page is really in view.
+    const QRect r = m_viewer->pageView()->pageRectInViewport(shown - 1);
+    QVERIFY(r.intersects(m_viewer->pageView()->viewport()->rect()));
+}
+
+void tst_WPViewPDF::searchOrderAndWrap()
+{
+    showViewer();
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    // abc: twice on page 2, ABC on 5, Abc on 12; then round again.
+    const QList<int> expected = {2, 2, 5, 12, 2, 2, 5};
+    QList<int> pages;
+    QList<int> indexes;
+    for (int i = 0; i < expected.size(); ++i) {
+        pages << m_viewer->FindText(QStringLiteral("abc"), true, true, true, i > 0);
+        indexes << m_viewer->pageView()->hit().index;
+        // The hit is shown: its page is the page in view, and it is marked.
+        QCOMPARE(m_viewer->GetViewPage(), pages.last());
+        QCOMPARE(m_viewer->pageView()->hit().page, pages.last() - 1);
+        QVERIFY(!m_viewer->pageView()->hit().rects.isEmpty());
+    }
+    QCOMPARE(pages, expected);
+    QCOMPARE(indexes, (QList<int>{0, 1, 0, 0, 0, 1, 0}));
+
+    // The two hits on page 2 are on different lines.
+    QCOMPARE(m_viewer->FindText(QStringLiteral("abc"), true, false, true, false), 2);
+    const double y1 = m_viewer->pageView()->hit().rects.first().y();
+    m_viewer->FindText(QStringLiteral("abc"), true, true, true, true);
+    QVERIFY(m_viewer->pageView()->hit().rects.first().y() > y1 + 20);
+
+    // Without FindNext the search starts anew.
+    m_viewer->CommandEx(WPViewPDF::COMPDF_GotoPage, 0);
+    QCOMPARE(m_viewer->FindText(QStringLiteral("abc"), true, true, true, false), 2);
+    QCOMPARE(m_viewer->pageView()->hit().index, 0);
+    // A different text with FindNext also starts anew.
+    QCOMPARE(m_viewer->FindText(QStringLiteral("Sida 1"), true, false, true, true), 1);
+    QCOMPARE(m_viewer->FindText(QStringLiteral("Sida 1"), true, false, true, true), 10);
+}
+
+void tst_WPViewPDF::searchIgnoresCase_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("pages");
+    QTest::newRow("lower finds all cases") << "abc" << QList<int>{2, 2, 5, 12};
+    QTest::newRow("upper finds all cases") << "ABC" << QList<int>{2, 2, 5, 12};
+    QTest::newRow("swedish letters") << "Räksallad" << QList<int>{7, 9};
+    QTest::newRow("two words") << "BIG abc" << QList<int>{5};
+}
+
+void tst_WPViewPDF::searchIgnoresCase()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<int>, pages);
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    QList<int> got;
+    for (int i = 0; i < pages.size(); ++i)
+        got << m_viewer->FindText(text, true, false, true, i > 0);
+    QCOMPARE(got, pages);
+    // One more wraps to the first.
+    QCOMPARE(m_viewer->FindText(text, true, false, true, true), pages.first());
+}
+
+void tst_WPViewPDF::searchCaseSensitive()
+{
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    QCOMPARE(m_viewer->FindText(QStringLiteral("ABC"), true, false, false, false), 5);
+    QCOMPARE(m_viewer->FindText(QStringLiteral("ABC"), true, false, false, true), 5);
+    QCOMPARE(m_viewer->FindText(QStringLiteral("Abc"), true, false, false, false), 12);
+    QVERIFY(!m_viewer->pageView()->hit().rects.isEmpty());
+    QCOMPARE(m_viewer->FindText(QStringLiteral("aBC"), true, false, false, false), -1);
+}
+
+void tst_WPViewPDF::searchStartsAtShownPage()
+{
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    m_viewer->CommandEx(WPViewPDF::COMPDF_GotoPage, 5); // page 6
+    // DontGoToPage: from the page shown on, then round to the start.
+    QCOMPARE(m_viewer->FindText(QStringLiteral("abc"), true, true, true, false), 12);
+    QCOMPARE(m_viewer->FindText(QStringLiteral("abc"), true, true, true, true), 2);
+    m_viewer->CommandEx(WPViewPDF::COMPDF_GotoPage, 5);
+    // Otherwise from the first page.
+    QCOMPARE(m_viewer->FindText(QStringLiteral("abc"), true, false, true, false), 2);
+}
+
+void tst_WPViewPDF::searchNotFound()
+{
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    QVERIFY(m_viewer->FindText(QStringLiteral("abc"), true, true, true, false) > 0);
+    QSignalSpy msgSpy(m_viewer, &WPViewPDF::OnViewerMessage);
+    QCOMPARE(m_viewer->FindText(QStringLiteral("xyzzy"), true, true, true, false), -1);
+    QCOMPARE(m_viewer->FindText(QStringLiteral("xyzzy"), true, true, true, true), -1);
+    QCOMPARE(m_viewer->FindText(QString(), true, true, true, false), -1);
+    QVERIFY(!m_viewer->pageView()->hit().isValid()); // the old mark is gone
+    QCOMPARE(msgSpy.last().at(0).toInt(), int(WPViewPDF::MsgTextNotFound));
+}
+
+void tst_WPViewPDF::searchNewDocumentStartsAnew()
+{
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    QCOMPARE(m_viewer->FindText(QStringLiteral("abc"), true, true, true, false), 2);
+    QCOMPARE(m_viewer->FindText(QStringLiteral("abc"), true, true, true, true), 2);
+    QVERIFY(m_viewer->LoadFromFile(path(QStringLiteral("three.pdf"))));
+    QVERIFY(!m_viewer->pageView()->hit().isValid());
+    QCOMPARE(m_viewer->FindText(QStringLiteral("abc"), true, true, true, true), 1);
+    QCOMPARE(m_viewer->FindText(QStringLiteral("abc"), true, true, true, true), 1);
+}
+
+void tst_WPViewPDF::selectWithMouseOnThumbnails()
+{
+    showViewer();
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    QSignalSpy msgSpy(m_viewer, &WPViewPDF::OnViewerMessage);
+
+    clickThumb(1, Qt::NoModifier);
+    QCOMPARE(marked(), QList<int>{2});
+    QCOMPARE(m_viewer->GetViewPage(), 2); // a thumbnail also shows its page
+    clickThumb(3, Qt::ControlModifier);
+    QCOMPARE(marked(), (QList<int>{2, 4}));
+    QCOMPARE(m_viewer->CommandEx(WPViewPDF::COMPDF_PageSelectionCount, 0), 2);
+    // Shift marks the run from the last clicked page, in place of the rest.
+    clickThumb(6, Qt::ShiftModifier);
+    QCOMPARE(marked(), (QList<int>{4, 5, 6, 7}));
+    clickThumb(4, Qt::ControlModifier);
+    QCOMPARE(marked(), (QList<int>{4, 6, 7}));
+    QCOMPARE(m_viewer->CommandEx(WPViewPDF::COMPDF_PageSelectionCount, 0), 3);
+    QCOMPARE(m_viewer->selectedPages(), (QList<int>{3, 5, 6}));
+    QCOMPARE(m_viewer->CommandEx(WPViewPDF::COMPDF_PageSelectionGet, 40), 0);
+
+    // Each change was told.
+    int changes = 0;
+    for (const auto &m : msgSpy) {
+        if (m.at(0).toInt() == WPViewPDF::MsgSelectionChanged)
+            ++changes;
+    }
+    QCOMPARE(changes, 4);
+}
+
+void tst_WPViewPDF::selectWithMouseOnPages()
+{
+    showViewer();
+    m_viewer->setZoom(PdfPageLayout::ZoomMode::Percent, 25);
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    clickPage(0, Qt::NoModifier);
+    clickPage(2, Qt::ControlModifier);
+    QCOMPARE(marked(), (QList<int>{1, 3}));
+    clickPage(4, Qt::ShiftModifier);
+    QCOMPARE(marked(), (QList<int>{3, 4, 5}));
+    clickPage(3, Qt::NoModifier);
+    QCOMPARE(marked(), QList<int>{4});
+    clickPage(3, Qt::NoModifier);
+    QCOMPARE(marked(), QList<int>{});
+    // A click on the desk beside the pages changes nothing.
+    clickPage(1, Qt::NoModifier);
+    const QRect r = m_viewer->pageView()->pageRectInViewport(1);
+    QTest::mouseClick(m_viewer->pageView()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(r.left() - 5, r.center().y()));
+    QCOMPARE(marked(), QList<int>{2});
+
+    // The marks are drawn: the marked page looks different from the others.
+    const QImage shot = m_viewer->pageView()->viewport()->grab().toImage();
+    const QRect p1 = m_viewer->pageView()->pageRectInViewport(1);
+    const QRect p2 = m_viewer->pageView()->pageRectInViewport(2);
+    QVERIFY(shot.rect().contains(p1.center()) && shot.rect().contains(p2.center()));
+    QVERIFY(shot.pixelColor(p1.left() - 1, p1.center().y()) != shot.pixelColor(p2.left() - 1, p2.center().y()));
+}
+
+void tst_WPViewPDF::selectionClearedByNewDocumentAndEscape()
+{
+    showViewer();
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    clickThumb(0, Qt::NoModifier);
+    clickThumb(1, Qt::ControlModifier);
+    QCOMPARE(m_viewer->CommandEx(WPViewPDF::COMPDF_PageSelectionCount, 0), 2);
+    QTest::keyClick(m_viewer->pageView(), Qt::Key_Escape);
+    QCOMPARE(m_viewer->CommandEx(WPViewPDF::COMPDF_PageSelectionCount, 0), 0);
+
+    clickThumb(2, Qt::NoModifier);
+    QCOMPARE(m_viewer->CommandEx(WPViewPDF::COMPDF_PageSelectionCount, 0), 1);
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    QCOMPARE(m_viewer->CommandEx(WPViewPDF::COMPDF_PageSelectionCount, 0), 0);
+    clickThumb(2, Qt::NoModifier);
+    m_viewer->Clear();
+    QCOMPARE(m_viewer->CommandEx(WPViewPDF::COMPDF_PageSelectionCount, 0), 0);
+    QCOMPARE(m_viewer->CommandEx(WPViewPDF::COMPDF_PageSelectionGet, 2), 0);
+}
+
+void tst_WPViewPDF::selectionOptions()
+{
+    showViewer();
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    m_viewer->setViewOptions(m_viewer->viewOptions() & ~WPViewPDF::ViewOptions(WPViewPDF::wpPageMultiSelection));
+    clickThumb(0, Qt::NoModifier);
+    clickThumb(2, Qt::ControlModifier);
+    QCOMPARE(marked(), QList<int>{3});
+    m_viewer->setViewOptions(m_viewer->viewOptions() & ~WPViewPDF::ViewOptions(WPViewPDF::wpSelectPage));
+    clickThumb(1, Qt::NoModifier);
+    QCOMPARE(marked(), QList<int>{3});
+    QCOMPARE(m_viewer->GetViewPage(), 2); // still navigates
+}
+
+void tst_WPViewPDF::keyboardNavigation()
+{
+    showViewer();
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    QSignalSpy keySpy(m_viewer, &WPViewPDF::OnKeyDown);
+    QWidget *view = m_viewer->pageView();
+    QTest::keyClick(view, Qt::Key_PageDown);
+    QCOMPARE(m_viewer->GetViewPage(), 2);
+    QTest::keyClick(view, Qt::Key_End);
+    QCOMPARE(m_viewer->GetViewPage(), 12);
+    QTest::keyClick(view, Qt::Key_PageDown);
+    QCOMPARE(m_viewer->GetViewPage(), 12);
+    QTest::keyClick(view, Qt::Key_PageUp);
+    QCOMPARE(m_viewer->GetViewPage(), 11);
+    QTest::keyClick(view, Qt::Key_Left);
+    QCOMPARE(m_viewer->GetViewPage(), 10);
+    QTest::keyClick(view, Qt::Key_Right);
+    QCOMPARE(m_viewer->GetViewPage(), 11);
+    QTest::keyClick(view, Qt::Key_Home);
+    QCOMPARE(m_viewer->GetViewPage(), 1);
+    const int y = m_viewer->pageView()->verticalScrollBar()->value();
+    QTest::keyClick(view, Qt::Key_Down);
+    QVERIFY(m_viewer->pageView()->verticalScrollBar()->value() > y);
+    QCOMPARE(keySpy.size(), 8);
+    QCOMPARE(keySpy.first().at(0).toInt(), int(Qt::Key_PageDown));
+
+    // Zoom with the keyboard keeps the page shown.
+    m_viewer->CommandEx(WPViewPDF::COMPDF_GotoPage, 6);
+    const double before = m_viewer->zoomPercent();
+    QTest::keyClick(view, Qt::Key_Plus, Qt::ControlModifier);
+    QVERIFY(m_viewer->zoomPercent() > before);
+    QCOMPARE(m_viewer->GetViewPage(), 7);
+    QTest::keyClick(view, Qt::Key_Minus, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Minus, Qt::ControlModifier);
+    QVERIFY(m_viewer->zoomPercent() < before);
+    QCOMPARE(m_viewer->GetViewPage(), 7);
+}
+
+void tst_WPViewPDF::startUpCommands()
+{
+    QCOMPARE(m_viewer->CommandEx(WPViewPDF::COMPDF_AdvancedFontDrawing, 0), 0);
+    QVERIFY(!m_viewer->advancedFontDrawing());
+    QCOMPARE(m_viewer->CommandEx(WPViewPDF::COMPDF_SETDESKCOLORTO, 8421504), 0);
+    QCOMPARE(m_viewer->deskColor(), QColor(0x80, 0x80, 0x80));
+    // Colours come as 0x00BBGGRR.
+    m_viewer->CommandEx(WPViewPDF::COMPDF_SETDESKCOLORTO, 0x00FF0000);
+    QCOMPARE(m_viewer->deskColor(), QColor(0, 0, 255));
+    QCOMPARE(m_viewer->pageView()->deskColor(), QColor(0, 0, 255));
+    QCOMPARE(m_viewer->CommandEx(9999, 0), -1);
+    QCOMPARE(m_viewer->CommandStr(9999, QStringLiteral("x")), -1);
+    // Commands that need a document do nothing without one.
+    QCOMPARE(m_viewer->CommandEx(WPViewPDF::COMPDF_GotoPage, 2), 0);
+    QCOMPARE(m_viewer->CommandEx(WPViewPDF::COMPDF_PageSelectionCount, 0), 0);
+    QCOMPARE(m_viewer->CommandEx(WPViewPDF::COMPDF_PageSelectionGet, 0), 0);
+    QCOMPARE(m_viewer->securityOptions(),
+             WPViewPDF::SecurityOptions(WPViewPDF::wpDisableSave | WPViewPDF::wpDisableCopy |
+                                        WPViewPDF::wpDisableForms | WPViewPDF::wpDisableEdit |
+                                        WPViewPDF::wpDisablePDFSecurityOverride));
+}
+
+void tst_WPViewPDF::printCommands()
+{
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    // Without a printing handler nothing is printed.
+    QCOMPARE(m_viewer->CommandEx(WPViewPDF::COMPDF_PrintDialog, 0), 0);
+    QCOMPARE(m_viewer->CommandEx(WPViewPDF::COMPDF_PrinterSetup, 0), 0);
+    QCOMPARE(m_viewer->CommandStr(WPViewPDF::COMPDF_Print, QStringLiteral("3,1,")), 0);
+    FakePrinter printer;
+    m_viewer->setPrintHandler(&printer);
+    QCOMPARE(m_viewer->CommandEx(WPViewPDF::COMPDF_PrinterSetup, 0), 1);
+    QCOMPARE(m_viewer->CommandStr(WPViewPDF::COMPDF_Print, QStringLiteral("3,1,")), 1);
+    QCOMPARE(m_viewer->CommandEx(WPViewPDF::COMPDF_PrintDialog, 0), 1);
+    QCOMPARE(printer.calls, (QStringList{"setup", "print:3,1,", "dialog"}));
+    m_viewer->setPrintHandler(nullptr);
+}
+
+void tst_WPViewPDF::pagesAreRendered()
+{
+    showViewer();
+    QSignalSpy painted(m_viewer, &WPViewPDF::pagePainted);
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    QTRY_VERIFY(!painted.isEmpty());
+    QCOMPARE(painted.first().at(0).toInt(), 0);
+
+    // The first page now shows the document's blue band, not blank paper.
+    const QRect r = m_viewer->pageView()->pageRectInViewport(0);
+    QTRY_VERIFY(m_viewer->pageView()->viewport()->grab().toImage().pixelColor(
+                    r.left() + r.width() / 2, r.top() + int(r.height() * 0.06)) != QColor(Qt::white));
+
+    // Thumbnails are drawn from their own pictures.
+    PdfThumbnailBar *bar = m_viewer->thumbnailBar();
+    const QRect t = bar->thumbRectInViewport(0);
+    QTRY_VERIFY(bar->viewport()->grab().toImage().pixelColor(t.center().x(), t.top() + int(t.height() * 0.06)) !=
+                QColor(Qt::white));
+
+    // A far page is rendered only once it is shown.
+    painted.clear();
+    m_viewer->CommandEx(WPViewPDF::COMPDF_GotoPage, 10);
+    QTRY_VERIFY(std::any_of(painted.cbegin(), painted.cend(),
+                            [](const QList<QVariant> &a) { return a.at(0).toInt() == 10; }));
+}
+
+void tst_WPViewPDF::fileReleasedWhenEmptied()
+{
+    if (!QFileInfo::exists(QStringLiteral("/proc/self/fd")))
+        QSKIP("needs /proc");
+    const QString copy = path(QStringLiteral("Delete_me.pdf"));
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(m_doc, copy));
+    showViewer();
+    QSignalSpy painted(m_viewer, &WPViewPDF::pagePainted);
+    QVERIFY(m_viewer->LoadFromFile(copy));
+    QTRY_VERIFY(!painted.isEmpty()); // the render thread has the file open too
+    QVERIFY(fileHeldOpen(copy));
+    m_viewer->LoadFromFile(QString());
+    QVERIFY(!fileHeldOpen(copy));
+    QVERIFY(QFile::remove(copy));
+}
+
+QTEST_MAIN(tst_WPViewPDF)
+#include "tst_wpviewpdf.moc"

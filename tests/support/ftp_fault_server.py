@@ -1,0 +1,98 @@
+#!/usr/bin/python3
+"""pyftpdlib server for the tests, with optional faults.
+
+Without fault options it is a plain pyftpdlib server with one account.
+Fault options:
+  --drop-after N      close data and control connection after N bytes of a RETR
+  --never-greet       accept connections but never send the greeting
+  --stall-on CMD      never answer the command CMD (e.g. RETR, SIZE)
+  --mdtm-reply TEXT   answer every MDTM with TEXT (e.g. "502 Command not implemented.")
+  --delay-ms N        wait N ms before every reply
+Prints "ready" on stdout once listening.
+"""
+import argparse
+import sys
+import time
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--host", default="127.0.0.1")
+    ap.add_argument("--port", type=int, required=True)
+    ap.add_argument("--root", required=True)
+    ap.add_argument("--user", required=True)
+    ap.add_argument("--password", required=True)
+    ap.add_argument("--drop-after", type=int, default=-1)
+    ap.add_argument("--never-greet", action="store_true")
+    ap.add_argument("--stall-on", default="")
+    ap.add_argument("--mdtm-reply", default="")
+    ap.add_argument("--delay-ms", type=int, default=0)
+    args = ap.parse_args()
+
+    class FaultDTP(DTPHandler):
+        def send(self, data):
+            limit = self.cmd_channel.drop_limit
+            if limit < 0:
+                return super().send(data)
+            remaining = limit - self.tot_bytes_sent
+            if remaining <= 0:
+                if not self.cmd_channel.dropping:
+                    self.cmd_channel.dropping = True
+                    self.ioloop.call_later(0.05, self.cmd_channel.drop)
+                return 0
+            return super().send(data[:remaining])
+
+    class FaultHandler(FTPHandler):
+        dtp_handler = FaultDTP
+        drop_limit = -1
+        dropping = False
+
+        def handle(self):
+            if args.never_greet:
+                return
+            super().handle()
+
+        def drop(self):
+            # Abrupt end: no reply, both connections closed.
+            if self.data_channel is not None:
+                self.data_channel.close()
+            self.close()
+
+        def ftp_RETR(self, file):
+            self.drop_limit = args.drop_after
+            return super().ftp_RETR(file)
+
+        def pre_process_command(self, line, cmd, arg):
+            if args.stall_on and cmd == args.stall_on.upper():
+                return
+            if cmd == "MDTM" and args.mdtm_reply:
+                self.respond(args.mdtm_reply)
+                return
+            return super().pre_process_command(line, cmd, arg)
+
+        def respond(self, resp, logfun=None):
+            if args.delay_ms > 0:
+                time.sleep(args.delay_ms / 1000.0)
+            if logfun is None:
+                return super().respond(resp)
+            return super().respond(resp, logfun)
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
+    FaultHandler.authorizer = authorizer
+    # sendfile() would bypass the byte counting of FaultDTP.send.
+    FaultHandler.use_sendfile = args.drop_after < 0
+    FaultHandler.banner = "FTP server ready."
+    FaultHandler.permit_foreign_addresses = False
+    server = FTPServer((args.host, args.port), FaultHandler)
+    server.max_cons = 64
+    print("ready", flush=True)
+    server.serve_forever(handle_exit=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
