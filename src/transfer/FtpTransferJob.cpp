@@ -137,6 +137,9 @@ void FtpTransferJob::progress(bool force)
 {
     if (!force && m_lastProgress.isValid() && m_lastProgress.elapsed() < m_cfg.progressIntervalMs)
         return;
+    if (m_fileBytesDone == m_lastReportedBytes)
+        return; // nothing new since the last report
+    m_lastReportedBytes = m_fileBytesDone;
     m_lastProgress.start();
     TCopyProgress &p = m_prog;
     p.LogLevel = LogLevelProg;
@@ -537,6 +540,7 @@ FtpTransferJob::FileOutcome FtpTransferJob::downloadFile(const Candidate &c)
     m_prog.CurTarName = QDir::toNativeSeparators(c.finalPath);
     m_prog.CurFileBytes = qMax<qint64>(0, c.entry.size);
     m_fileBytesDone = 0;
+    m_lastReportedBytes = -1;
     m_fileClock.start();
     fileReport(QStringLiteral("Downloading %1 to %2%3")
                    .arg(c.entry.name, m_prog.CurTarName, c.useZ ? QStringLiteral(" (MODE Z)") : QString()));
@@ -749,6 +753,7 @@ FtpJobResult FtpTransferJob::upload(const FtpUploadRequest &req)
         } else {
             fileReport(QStringLiteral("Uploading %1 to %2").arg(m_prog.CurSrcName, m_prog.CurTarName));
             m_fileClock.start();
+            m_lastReportedBytes = -1;
             progress(true);
             for (int tries = 1;; ++tries) {
                 QString why;

@@ -101,6 +101,7 @@ private:
     QElapsedTimer m_lastProgress;
     qint64 m_sessBytesDone = 0; // finished files
     qint64 m_fileBytesDone = 0; // current file
+    qint64 m_lastReportedBytes = -1;
     qint64 m_sessTransferred = 0;
     int m_filesOk = 0;
     int m_filesFailed = 0;

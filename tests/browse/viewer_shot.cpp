@@ -83,6 +83,8 @@ int main(int argc, char **argv)
         return 2;
     WPViewPDF1->LoadFromFile(pdf);
     bar.UpdateStatus();
+    // Small enough that the marked neighbours of the hit's page show too.
+    WPViewPDF1->setZoom(PdfPageLayout::ZoomMode::Percent, 50);
 
     // Two pages marked on the thumbnails, then a search typed and run.
     PdfThumbnailBar *thumbs = WPViewPDF1->thumbnailBar();
@@ -90,7 +92,9 @@ int main(int argc, char **argv)
     QTest::mouseClick(thumbs->viewport(), Qt::LeftButton, Qt::ControlModifier,
                       thumbs->thumbRectInViewport(3).center());
     edFind->setFocus();
-    QTest::keyClicks(edFind, QStringLiteral("räksallad"));
+    edFind->setText(QStringLiteral("räksallad"));
+    QTest::keyClick(edFind, Qt::Key_End); // a key released enables "Sök"
+
     QTest::mouseClick(SpeedButton4, Qt::LeftButton);
 
     // Let the pictures of what is in view arrive.

@@ -181,6 +181,11 @@ bool FtpTestServer::isRunning() const
     return m_process && m_process->state() != QProcess::NotRunning;
 }
 
+bool FtpTestServer::loginFolderIsRoot() const
+{
+    return m_kind != Vsftpd || ::geteuid() == 0;
+}
+
 qint64 FtpTestServer::processId() const
 {
     return m_process ? m_process->processId() : 0;
@@ -395,7 +400,8 @@ bool FtpTestServer::writeVsftpdConfig(QStringList *args)
                                          QFileDevice::ExeOther);
         privileges = QStringLiteral("ftp_username=%1\nsecure_chroot_dir=%2").arg(account, empty);
     } else {
-        privileges = QStringLiteral("run_as_launching_user=YES");
+        // The account must exist even though the sessions stay with our user.
+        privileges = QStringLiteral("run_as_launching_user=YES\nftp_username=%1").arg(userName(::getuid()));
     }
     const QString listen = m_family == IPv6
                                ? QStringLiteral("listen=NO\nlisten_ipv6=YES\nlisten_address6=::1")

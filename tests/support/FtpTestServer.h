@@ -69,6 +69,9 @@ public:
     QString user() const { return m_user; }
     QString password() const { return m_password; }
     QString rootPath() const { return m_root; }
+    // False only for Vsftpd run without root: its login folder is then the
+    // root folder's full path, not "/".
+    bool loginFolderIsRoot() const;
     qint64 processId() const;
     QString errorString() const { return m_error; }
     // The server's own log, for failure messages.

@@ -109,6 +109,8 @@ void tst_Harness::ftpServer()
     quint16 port = 0;
     {
         FtpTestServer server(k, FtpTestServer::Family(family));
+        if (!server.loginFolderIsRoot())
+            QSKIP("vsftpd makes the root folder \"/\" only when started as root");
         QVERIFY(server.putFile(QStringLiteral("hello.txt"), "hello\r\n"));
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         pid = server.processId();

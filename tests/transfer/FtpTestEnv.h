@@ -36,6 +36,12 @@ struct FtpTestEnv
         QObject::connect(&service, &FtpTransferService::logDelim, [this](const QString &s) { delims.append(s); });
     }
 
+    ~FtpTestEnv()
+    {
+        if (qEnvironmentVariableIsSet("LMV_TEST_DUMP"))
+            dump();
+    }
+
     void useServer(const FtpTestServer &server)
     {
         ctx.state.IniFtpHost = server.host();

@@ -67,7 +67,7 @@ private slots:
     void modeZ();
     void hostCommand_data() { addServerRows(false); }
     void hostCommand();
-    void logonRefused_data() { addServerRows(false, false); }
+    void logonRefused_data();
     void logonRefused();
     void missingRemoteFolder();
     void unreachableServer();
@@ -254,7 +254,7 @@ void TestFtpTransfer::queryConnection()
     QVERIFY(env.service.FtpConnect());
     QVERIFY(!env.service.FtpConnect());
 
-    if (kind != FtpTestServer::Vsftpd) {
+    if (kind == FtpTestServer::Proftpd) {
         env.ctx.state.IniFtpPassword = "wrong";
         QVERIFY_THROWS_EXCEPTION(LmvError, env.service.FtpConnect());
         QVERIFY(!env.service.FTP.Connected());
@@ -355,6 +355,15 @@ void TestFtpTransfer::hostCommand()
     QVERIFY(env.service.FtpConnect());
     QVERIFY(env.service.CheckFTPFileSize(Folder + "/h.pdf", 1));
     QVERIFY(!env.service.FtpConnect());
+}
+
+// pyftpdlib answers a wrong password only after 3 s; proftpd at once.
+void TestFtpTransfer::logonRefused_data()
+{
+    QTest::addColumn<FtpTestServer::Kind>("kind");
+    QTest::addColumn<FtpTestServer::Family>("family");
+    QTest::newRow("proftpd/IPv4") << FtpTestServer::Proftpd << FtpTestServer::IPv4;
+    QTest::newRow("proftpd/IPv6") << FtpTestServer::Proftpd << FtpTestServer::IPv6;
 }
 
 void TestFtpTransfer::logonRefused()
@@ -535,7 +544,7 @@ void TestFtpTransfer::cancel()
 {
     FtpTestServer server(FtpTestServer::Pyftpdlib);
     FtpTestServer::Faults faults;
-    faults.replyDelayMs = 150;
+    faults.replyDelayMs = 60;
     server.setFaults(faults);
     START(server);
     for (int i = 0; i < 5; ++i)

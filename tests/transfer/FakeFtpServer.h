@@ -1,0 +1,158 @@
+#pragma once
+// A scripted FTP server on the test's own thread, for what no real server
+// sends: names with path separators, garbage, a PASV answer naming a foreign
+// address, a compressed stream cut short, more data than the listing said.
+// It serves one control connection at a time; the client under test runs its
+// transfer on a worker thread while the test's event loop serves.
+
+#include <QHash>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <zlib.h>
+
+class FakeFtpServer : public QObject
+{
+    Q_OBJECT
+public:
+    QByteArray greeting = "220 Fake server ready.";
+    bool epsv = true;
+    bool modeZ = false;
+    QByteArray pasvAddress = "10,255,255,1"; // never to be used by the client
+    QByteArray listing;                      // MLSD lines, CR LF separated
+    QHash<QString, QByteArray> files;
+    QHash<QString, qint64> extraBytes;       // RETR sends this much more than the file
+    int cutCompressed = 0;                   // MODE Z: bytes cut from the end of each stream
+    QHash<QString, QByteArray> replies;      // a verb's reply instead of the normal one
+    QStringList commands;                    // every command received
+
+    bool start()
+    {
+        connect(&m_ctrl, &QTcpServer::newConnection, this, &FakeFtpServer::onControl);
+        connect(&m_dataListen, &QTcpServer::newConnection, this, &FakeFtpServer::onData);
+        return m_ctrl.listen(QHostAddress::LocalHost) && m_dataListen.listen(QHostAddress::LocalHost);
+    }
+    quint16 port() const { return m_ctrl.serverPort(); }
+
+private slots:
+    void onControl()
+    {
+        while (QTcpSocket *s = m_ctrl.nextPendingConnection()) {
+            m_client = s;
+            m_modeZOn = false;
+            connect(s, &QTcpSocket::readyRead, this, &FakeFtpServer::onCommand);
+            connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            send(greeting);
+        }
+    }
+
+    void onData()
+    {
+        m_data = m_dataListen.nextPendingConnection();
+        deliver();
+    }
+
+    void onCommand()
+    {
+        auto *s = qobject_cast<QTcpSocket *>(sender());
+        while (s->canReadLine()) {
+            const QByteArray line = s->readLine().trimmed();
+            const QByteArray verb = line.section(' ', 0, 0).toUpper();
+            const QString arg = QString::fromUtf8(line.section(' ', 1));
+            commands.append(QString::fromUtf8(line));
+            m_client = s;
+            if (replies.contains(QString::fromLatin1(verb))) {
+                send(replies.value(QString::fromLatin1(verb)));
+                continue;
+            }
+            if (verb == "USER")
+                send("331 Password please.");
+            else if (verb == "PASS")
+                send("230 Logged in.");
+            else if (verb == "FEAT")
+                send("211-Features:\r\n MLST type*;size*;modify*;\r\n" + QByteArray(modeZ ? " MODE Z\r\n" : "") +
+                     " REST STREAM\r\n211 End");
+            else if (verb == "TYPE" || verb == "OPTS")
+                send("200 OK.");
+            else if (verb == "PWD")
+                send("257 \"/\" is the current directory.");
+            else if (verb == "CWD")
+                send("250 OK.");
+            else if (verb == "MODE") {
+                m_modeZOn = arg.trimmed().toUpper() == "Z";
+                send("200 Mode set.");
+            } else if (verb == "EPSV")
+                send(epsv ? "229 Entering Extended Passive Mode (|||" + QByteArray::number(m_dataListen.serverPort()) + "|)"
+                          : QByteArray("500 EPSV not understood."));
+            else if (verb == "PASV")
+                send("227 Entering Passive Mode (" + pasvAddress + "," +
+                     QByteArray::number(m_dataListen.serverPort() / 256) + "," +
+                     QByteArray::number(m_dataListen.serverPort() % 256) + ").");
+            else if (verb == "MLSD")
+                startTransfer(listing);
+            else if (verb == "RETR") {
+                if (!files.contains(arg)) {
+                    send("550 No such file.");
+                } else {
+                    QByteArray body = files.value(arg);
+                    body += QByteArray(extraBytes.value(arg), 'x');
+                    startTransfer(body);
+                }
+            } else if (verb == "MDTM" || verb == "SIZE")
+                send("550 No such file.");
+            else if (verb == "ABOR")
+                send("226 Abort successful.");
+            else if (verb == "QUIT") {
+                send("221 Bye.");
+                s->disconnectFromHost();
+            } else
+                send("502 Not implemented.");
+        }
+    }
+
+private:
+    void send(const QByteArray &reply)
+    {
+        if (m_client)
+            m_client->write(reply + "\r\n");
+    }
+
+    void startTransfer(const QByteArray &payload)
+    {
+        QByteArray body = payload;
+        if (m_modeZOn) {
+            uLongf size = compressBound(static_cast<uLong>(body.size()));
+            QByteArray z(static_cast<qsizetype>(size), Qt::Uninitialized);
+            compress2(reinterpret_cast<Bytef *>(z.data()), &size, reinterpret_cast<const Bytef *>(body.constData()),
+                      static_cast<uLong>(body.size()), 6);
+            z.resize(static_cast<qsizetype>(size) - qMin<qsizetype>(cutCompressed, static_cast<qsizetype>(size)));
+            body = z;
+        }
+        m_pending = body;
+        m_hasPending = true;
+        send("150 Here it comes.");
+        deliver();
+    }
+
+    void deliver()
+    {
+        if (!m_hasPending || !m_data)
+            return;
+        m_hasPending = false;
+        QTcpSocket *data = m_data;
+        m_data = nullptr;
+        connect(data, &QTcpSocket::disconnected, this, [this, data] {
+            data->deleteLater();
+            send("226 Transfer complete.");
+        });
+        data->write(m_pending);
+        data->disconnectFromHost();
+    }
+
+    QTcpServer m_ctrl;
+    QTcpServer m_dataListen;
+    QTcpSocket *m_client = nullptr;
+    QTcpSocket *m_data = nullptr;
+    QByteArray m_pending;
+    bool m_hasPending = false;
+    bool m_modeZOn = false;
+};
