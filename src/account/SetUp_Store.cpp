@@ -63,7 +63,8 @@ struct BusyBar
     explicit BusyBar(QProgressBar *bar) : m_bar(bar)
     {
         m_bar->show();
-        m_bar->repaint();
+        // The check blocks: paint the emptied message and the bar now.
+        m_bar->window()->repaint();
     }
     ~BusyBar() { m_bar->hide(); }
     BusyBar(const BusyBar &) = delete;

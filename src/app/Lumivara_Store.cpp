@@ -8,11 +8,19 @@
 #include "app/LmvError.h"
 #include "app/LocalPaths.h"
 #include "app/SettingsFile.h"
+#include "browse/Descriptions.h"
 #include "browse/Lumivara_Memo.h"
+#include "browse/PublicationList.h"
+#include "browse/PublicationListView.h"
+#include "browse/ViewerToolbar.h"
+#include "browse/WPViewPDF.h"
 #include "db/DbLoads.h"
 #include "db/ServiceDatabase.h"
+#include "print/FtpPrintMarkTransport.h"
+#include "print/PrintMarks.h"
 #include "tracks/Lumivara_AddTrack.h"
 #include "tracks/Lumivara_DelTrack.h"
+#include "transfer/FtpTransferService.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -64,6 +72,11 @@ TForm1::TForm1(AppContext &ctx, std::function<void(int)> progress) : m_ctx(ctx),
     buildMenu();
     buildToolbar();
     buildBody();
+
+    m_transfer = std::make_unique<FtpTransferService>(m_ctx);
+    m_markTransport = std::make_unique<FtpPrintMarkTransport>(*m_transfer);
+    m_printMarks = std::make_unique<PrintMarks>(m_ctx, *m_markTransport);
+    m_publications = std::make_unique<PublicationList>(m_ctx, *m_printMarks);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -240,9 +253,11 @@ void TForm1::buildBody()
     Panel2->setObjectName(QStringLiteral("Panel2"));
     auto *right = new QVBoxLayout(Panel2);
     right->setContentsMargins(0, 0, 0, 0);
-    WPViewPDF1 = new QWidget(Panel2);
+    WPViewPDF1 = new WPViewPDF(Panel2);
     WPViewPDF1->setObjectName(QStringLiteral("WPViewPDF1"));
     right->addWidget(WPViewPDF1);
+    m_viewerToolbar = new ViewerToolbar({edFind, edPage, NumPages, SpeedButton4, SpeedButton2, WPViewPDF1},
+                                        m_ctx.prompt, this);
 
     body->addWidget(Panel1);
     body->addWidget(Panel2, 1);
@@ -300,6 +315,11 @@ bool TForm1::FormCreate(QString *error)
     bool ok = HandlerGuard::run(m_ctx, [this] { m_loads->DBConnect(m_progress); });
     if (!ok && error)
         *error = tr("Kan inte ansluta till databasen. Programmet avslutas.");
+    if (ok) {
+        // 8. The viewer's start-up commands.
+        WPViewPDF1->CommandEx(WPViewPDF::COMPDF_AdvancedFontDrawing, 0);
+        WPViewPDF1->CommandEx(WPViewPDF::COMPDF_SETDESKCOLORTO, 8421504);
+    }
     return ok;
 }
 
@@ -320,6 +340,14 @@ void TForm1::createWindows(const std::function<void(int)> &progress)
     DeleteTrack = new TDeleteTrack(m_ctx, this);
     step(80);
     AddMemo = new TAddMemo(m_ctx, this);
+    if (m_db) {
+        m_descriptions = std::make_unique<Descriptions>(m_ctx, m_db->ADQuery_Print);
+        AddMemo->setDescriptions(m_descriptions.get());
+    }
+    m_listView = std::make_unique<PublicationListView>(
+        m_ctx, *m_publications,
+        PublicationListView::Controls{TabSet1, StringGrid1, ComboBox1, SpeedButton2, Skrivut1, WPViewPDF1,
+                                      m_viewerToolbar, AddMemo});
     step(100);
 }
 
@@ -371,7 +399,8 @@ void TForm1::firstActivation()
     // 3-4. Installation dialog when the identity is incomplete.
     if (s.IniedStoreId.isEmpty() || s.IniFtpCid.isEmpty()) {
         Form2->exec();
-        if (Form2->outcome() == TForm2::Outcome::Aborted)
+        // A refused store password ends the program inside the dialog's check.
+        if (HandlerGuard::ending() || Form2->outcome() == TForm2::Outcome::Aborted)
             endProgram();
     }
 
@@ -402,11 +431,18 @@ void TForm1::firstActivation()
         m_loads->GetSortId();
 
         // 15.
+        int tab = TabSet1->currentIndex();
         OptDlg->SetConfig();
 
         // 16.
         SpeedButton2->setEnabled(false);
         Skrivut1->setEnabled(false);
+
+        // 17.
+        m_listView->FillPdfList(tab);
+        int row = m_listView->firstRow();
+        int col = 0;
+        m_listView->GridPos(row, col);
 
         // 18-19.
         InfoText(QString(), false);

@@ -30,6 +30,14 @@ class TAddMemo;
 class ServiceDatabase;
 class DbLoads;
 class Verification;
+class Descriptions;
+class FtpPrintMarkTransport;
+class FtpTransferService;
+class PrintMarks;
+class PublicationList;
+class PublicationListView;
+class ViewerToolbar;
+class WPViewPDF;
 
 class TForm1 : public QMainWindow, public StatusLine
 {
@@ -67,7 +75,7 @@ public:
     QWidget *Panel1 = nullptr, *Panel2 = nullptr;
     QTabBar *TabSet1 = nullptr;
     QTableWidget *StringGrid1 = nullptr;
-    QWidget *WPViewPDF1 = nullptr;
+    WPViewPDF *WPViewPDF1 = nullptr;
     QStatusBar *JvStatusBar1 = nullptr;
     QLabel *StatusPanel0 = nullptr, *StatusPanel1 = nullptr;
     QProgressBar *ProgressBar1 = nullptr;
@@ -79,6 +87,10 @@ public:
 
     ServiceDatabase *database() const { return m_db.get(); }
     Verification *verification() const { return m_verification.get(); }
+    FtpTransferService *transfer() const { return m_transfer.get(); }
+    PrintMarks *printMarks() const { return m_printMarks.get(); }
+    PublicationListView *publicationList() const { return m_listView.get(); }
+    ViewerToolbar *viewerToolbar() const { return m_viewerToolbar; }
 
     TOptDlg *OptDlg = nullptr;
     TForm2 *Form2 = nullptr;
@@ -103,6 +115,13 @@ private:
     std::unique_ptr<ServiceDatabase> m_db;
     std::unique_ptr<DbLoads> m_loads;
     std::unique_ptr<Verification> m_verification;
+    std::unique_ptr<FtpTransferService> m_transfer;
+    std::unique_ptr<FtpPrintMarkTransport> m_markTransport;
+    std::unique_ptr<PrintMarks> m_printMarks;
+    std::unique_ptr<PublicationList> m_publications;
+    std::unique_ptr<Descriptions> m_descriptions;
+    std::unique_ptr<PublicationListView> m_listView;
+    ViewerToolbar *m_viewerToolbar = nullptr;
     std::function<void(int)> m_progress;
     QStringList m_args;
     bool m_activating = false;

@@ -41,9 +41,8 @@ int PdfPageLayout::pageAt(int y) const
     if (m_rects.isEmpty())
         return -1;
     // First page whose bottom (plus half the gap below it) reaches y.
-    const auto it = std::lower_bound(m_rects.cbegin(), m_rects.cend(), y, [](const QRect &r, int v) {
-        return r.bottom() + Gap / 2 < v;
-    });
+    const auto it = std::lower_bound(m_rects.cbegin(), m_rects.cend(), y,
+                                     [](const QRect &r, int v) { return r.bottom() + Gap / 2 < v; });
     if (it == m_rects.cend())
         return int(m_rects.size()) - 1;
     return int(it - m_rects.cbegin());

@@ -20,7 +20,28 @@ void PdfTextFinder::setDocument(QPdfDocument *document)
     }
     m_text.clear();
     m_pageHits.clear();
+    m_pageText.clear();
     m_current = PdfTextHit();
+}
+
+void PdfTextFinder::setPageText(int page, const QString &text)
+{
+    if (m_doc && page >= 0 && page < m_doc->pageCount())
+        m_pageText.insert(page, levelled(text));
+}
+
+QString PdfTextFinder::levelled(const QString &text)
+{
+    const QString folded = text.normalized(QString::NormalizationForm_KC).toCaseFolded();
+    QString out;
+    out.reserve(folded.size());
+    for (const QChar c : folded) {
+        const char16_t u = c.unicode();
+        if (c.isSpace() || u == u'-' || u == 0x00AD || u == 0x2010 || u == 0x2011 || u == 0x0002)
+            continue;
+        out.append(c);
+    }
+    return out;
 }
 
 PdfTextHit PdfTextFinder::find(const QString &text, bool caseInsensitive, bool findNext, int startPage)
@@ -40,11 +61,15 @@ PdfTextHit PdfTextFinder::find(const QString &text, bool caseInsensitive, bool f
         m_model->setSearchString(caseInsensitive ? text : QString());
     }
 
+    const QString key = levelled(text);
     const int fromPage = resume ? m_current.page : qBound(0, startPage, pages - 1);
     const int fromIndex = resume ? m_current.index + 1 : 0;
     // One round through all pages, back to the start page's earlier hits.
     for (int step = 0; step <= pages; ++step) {
         const int page = (fromPage + step) % pages;
+        const auto known = m_pageText.constFind(page);
+        if (!key.isEmpty() && known != m_pageText.cend() && !known->contains(key))
+            continue;
         const QList<QList<QRectF>> &hits = hitsOn(page);
         const int first = step == 0 ? fromIndex : 0;
         if (first < hits.size()) {
@@ -95,7 +120,8 @@ QList<QRectF> PdfTextFinder::joinLines(const QList<QRectF> &boxes)
             QRectF &last = out.last();
             const double overlap = std::min(last.bottom(), b.bottom()) - std::max(last.top(), b.top());
             const double gap = b.left() - last.right();
-            if (overlap > 0.5 * std::min(last.height(), b.height()) && gap < std::max(last.height(), b.height())) {
+            if (overlap > 0.5 * std::min(last.height(), b.height()) &&
+                gap < std::max(last.height(), b.height())) {
                 last = last.united(b);
                 continue;
             }

@@ -1,7 +1,9 @@
 #pragma once
 // Text search through a document, one hit at a time in reading order: the
 // first hit from a starting page, then each next one, wrapping past the last
-// hit to the first. Pages are searched only as far as needed.
+// hit to the first. Pages are searched only as far as needed, and a page
+// whose text is known (setPageText) and cannot hold the text is skipped
+// without asking the PDF library.
 
 #include <QHash>
 #include <QList>
@@ -15,8 +17,8 @@ class QPdfSearchModel;
 
 struct PdfTextHit
 {
-    int page = -1;      // 0-based
-    int index = -1;     // hit number on that page
+    int page = -1;       // 0-based
+    int index = -1;      // hit number on that page
     QList<QRectF> rects; // PDF points, origin at the page's top left
     bool isValid() const { return page >= 0; }
 };
@@ -36,6 +38,12 @@ public:
     PdfTextHit find(const QString &text, bool caseInsensitive, bool findNext, int startPage);
     const PdfTextHit &current() const { return m_current; }
 
+    // The text of a page, read in the background, for skipping pages.
+    void setPageText(int page, const QString &text);
+    // Letter case, compatibility forms (ligatures), white space and hyphens
+    // levelled, so that whatever the library would match is a substring.
+    static QString levelled(const QString &text);
+
     // Joins the boxes of neighbouring characters on one line into one box.
     static QList<QRectF> joinLines(const QList<QRectF> &boxes);
 
@@ -50,5 +58,6 @@ private:
     QString m_text;
     bool m_caseInsensitive = true;
     QHash<int, QList<QList<QRectF>>> m_pageHits;
+    QHash<int, QString> m_pageText; // levelled
     PdfTextHit m_current;
 };

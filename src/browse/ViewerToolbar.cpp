@@ -98,9 +98,8 @@ void ViewerToolbar::UpdatePrintCaption()
     if (m_c.WPViewPDF1->CommandEx(WPViewPDF::COMPDF_PageSelectionCount, 0) <= 0)
         m_c.SpeedButton2->setText(tr("Utskrift..."));
     else
-        m_c.SpeedButton2->setText(
-            tr("Antal markerade:") +
-            QString::number(m_c.WPViewPDF1->CommandEx(WPViewPDF::COMPDF_PageSelectionCount, 0)));
+        m_c.SpeedButton2->setText(tr("Antal markerade:") + QString::number(m_c.WPViewPDF1->CommandEx(
+                                                               WPViewPDF::COMPDF_PageSelectionCount, 0)));
 }
 
 void ViewerToolbar::WPViewPDF1ChangeViewPage()

@@ -13,7 +13,8 @@
 
 WPViewPDF::WPViewPDF(QWidget *parent)
     : QWidget(parent), m_images(new PdfPageImages(this)),
-      m_pages(new PdfPageView(m_images, &m_selection, this)), m_thumbs(new PdfThumbnailBar(m_images, &m_selection, this))
+      m_pages(new PdfPageView(m_images, &m_selection, this)),
+      m_thumbs(new PdfThumbnailBar(m_images, &m_selection, this))
 {
     setObjectName(QStringLiteral("WPViewPDF1"));
     buildPanel();
@@ -40,6 +41,8 @@ WPViewPDF::WPViewPDF(QWidget *parent)
             [this](int page, Qt::KeyboardModifiers m) { pageClicked(page, m, true); });
     connect(m_pages, &PdfPageView::keyPressed, this, &WPViewPDF::keyPressed);
     connect(m_pages, &PdfPageView::pagePainted, this, &WPViewPDF::pagePainted);
+    connect(m_images, &PdfPageImages::pageText, this,
+            [this](int page, const QString &text) { m_finder.setPageText(page, text); });
     connect(m_pages, &PdfPageView::zoomChanged, this, [this] {
         syncZoomBox();
         emit OnViewerMessage(MsgZoomChanged, int(m_pages->zoomPercent() + 0.5));
@@ -142,7 +145,7 @@ bool WPViewPDF::LoadFromFile(const QString &path)
     m_fileName = path;
     m_finder.setDocument(m_doc);
     m_selection.reset(int(sizes.size()));
-    m_images->open(path);
+    m_images->open(path, int(sizes.size()));
     m_thumbs->setPages(sizes);
     m_pages->setPages(sizes);
     emit OnViewerMessage(MsgDocumentLoaded, int(sizes.size()));

@@ -25,15 +25,15 @@ class WPViewPDF : public QWidget
 public:
     // Numbered commands of CommandEx / CommandStr.
     enum Command {
-        COMPDF_GotoPage = 22,           // page - 1
-        COMPDF_PrinterSetup = 30,       // 0
-        COMPDF_Print = 31,              // CommandStr: page list
-        COMPDF_PrintDialog = 32,        // 0
-        COMPDF_SETDESKCOLORTO = 59,     // colour as 0x00BBGGRR
+        COMPDF_GotoPage = 22,             // page - 1
+        COMPDF_PrinterSetup = 30,         // 0
+        COMPDF_Print = 31,                // CommandStr: page list
+        COMPDF_PrintDialog = 32,          // 0
+        COMPDF_SETDESKCOLORTO = 59,       // colour as 0x00BBGGRR
         COMPDF_AdvancedFontDrawing = 135, // 0 or 1
-        COMPDF_GetPageCount = 201,      // 0
-        COMPDF_PageSelectionCount = 246, // 0
-        COMPDF_PageSelectionGet = 247,  // page - 1
+        COMPDF_GetPageCount = 201,        // 0
+        COMPDF_PageSelectionCount = 246,  // 0
+        COMPDF_PageSelectionGet = 247,    // page - 1
     };
 
     enum ViewOption {
@@ -58,13 +58,13 @@ public:
 
     // IDs of OnViewerMessage; Param in brackets.
     enum ViewerMessage {
-        MsgDocumentLoaded = 1,  // [page count]
-        MsgDocumentCleared = 2, // [0]
-        MsgLoadFailed = 3,      // [QPdfDocument::Error]
+        MsgDocumentLoaded = 1,   // [page count]
+        MsgDocumentCleared = 2,  // [0]
+        MsgLoadFailed = 3,       // [QPdfDocument::Error]
         MsgSelectionChanged = 4, // [number of marked pages]
-        MsgZoomChanged = 5,     // [zoom in percent]
-        MsgTextFound = 6,       // [1-based page of the hit]
-        MsgTextNotFound = 7,    // [0]
+        MsgZoomChanged = 5,      // [zoom in percent]
+        MsgTextFound = 6,        // [1-based page of the hit]
+        MsgTextNotFound = 7,     // [0]
     };
 
     explicit WPViewPDF(QWidget *parent = nullptr);
@@ -109,6 +109,7 @@ public:
     double zoomPercent() const;
 
     PdfPageView *pageView() const { return m_pages; }
+    const PdfPageImages *pageImages() const { return m_images; }
     PdfThumbnailBar *thumbnailBar() const { return m_thumbs; }
 
 signals:

@@ -83,12 +83,15 @@ void FtpClient::start(std::function<FtpJobResult(FtpTransferJob &)> work)
     });
     // QThread::finished comes from the worker after its last report was
     // queued, so this runs after every report has been delivered.
-    connect(m_thread, &QThread::finished, this, [this] {
-        m_thread->wait();
-        delete m_thread;
-        m_thread = nullptr;
-        m_result = m_workerResult;
-        emit finished();
-    }, Qt::QueuedConnection);
+    connect(
+        m_thread, &QThread::finished, this,
+        [this] {
+            m_thread->wait();
+            delete m_thread;
+            m_thread = nullptr;
+            m_result = m_workerResult;
+            emit finished();
+        },
+        Qt::QueuedConnection);
     m_thread->start();
 }

@@ -12,9 +12,10 @@ struct FtpListEntry
 
     Type type = Type::File;
     QString name;
-    qint64 size = -1;    // -1: not known
-    QDateTime modified;  // UTC; invalid when not given
-    bool exactTime = false; // true for MLSD "modify"; LIST times are the server's local time, to the minute or day
+    qint64 size = -1;   // -1: not known
+    QDateTime modified; // UTC; invalid when not given
+    bool exactTime =
+        false; // true for MLSD "modify"; LIST times are the server's local time, to the minute or day
     QString linkTarget;
 };
 

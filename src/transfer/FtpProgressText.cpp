@@ -83,13 +83,14 @@ QString progressText(const TCopyProgress &p, const QLocale &locale)
             text += QStringLiteral(", time left ") + remaining(p.CurEstimateTicks, p.CurDoneTicks, locale);
     }
     if (p.TotProcBytes > 0) {
-        text += QStringLiteral("\r\nTotals: Copying ") + countText(p.TotDoneNr, locale) + QStringLiteral(" of ") +
-                countText(p.TotProcFiles, locale) + QStringLiteral(", Total Size ") +
-                sizeText(p.TotProcBytes, locale) + QStringLiteral(", Done ") + QString::number(p.SessDonePercent) +
-                QLatin1Char('%');
+        text += QStringLiteral("\r\nTotals: Copying ") + countText(p.TotDoneNr, locale) +
+                QStringLiteral(" of ") + countText(p.TotProcFiles, locale) + QStringLiteral(", Total Size ") +
+                sizeText(p.TotProcBytes, locale) + QStringLiteral(", Done ") +
+                QString::number(p.SessDonePercent) + QLatin1Char('%');
         if (p.SessEstimateTicks != 0)
             text += QStringLiteral(", time left ") + remaining(p.SessEstimateTicks, p.SessDoneTicks, locale) +
-                    QStringLiteral(", average speed ") + sizeText(p.SessAvSpeed, locale) + QStringLiteral("/sec");
+                    QStringLiteral(", average speed ") + sizeText(p.SessAvSpeed, locale) +
+                    QStringLiteral("/sec");
     }
     return text;
 }

@@ -19,6 +19,7 @@ constexpr int QuitWaitMs = 2000;     // QUIT is a courtesy, never worth a long w
 constexpr int KeepAliveSeconds = 30; // TCP keep-alive of the control connection
 constexpr qsizetype ReadChunk = 256 * 1024;
 constexpr qint64 WriteHighWater = 256 * 1024;
+constexpr qsizetype MaxLoggedLine = 512; // of a received line, in the conversation log
 
 void setKeepAlive(QTcpSocket &socket)
 {
@@ -163,7 +164,8 @@ void FtpSession::connectTo(const QString &host, quint16 port)
                 break;
             }
             if (socket->state() == QAbstractSocket::UnconnectedState) {
-                lastError = QStringLiteral("Connection to %1 failed: %2").arg(addr.toString(), socketErrorText(*socket));
+                lastError = QStringLiteral("Connection to %1 failed: %2")
+                                .arg(addr.toString(), socketErrorText(*socket));
                 break;
             }
             socket->waitForConnected(sliceMs(deadline.remainingTime()));
@@ -204,13 +206,13 @@ QByteArray FtpSession::readLine()
     QDeadlineTimer deadline(m_options.commandTimeoutMs);
     while (!m_control->canReadLine()) {
         if (m_control->bytesAvailable() > FtpReplyParser::MaxLineLength + 2)
-            throw FtpError(FtpError::Kind::Protocol, QStringLiteral("Server sent an over-long line"));
+            throw FtpError(FtpError::Kind::Protocol, QStringLiteral("Server sent a line too long"));
         if (m_control->state() != QAbstractSocket::ConnectedState)
             throw FtpError(FtpError::Kind::Closed, QStringLiteral("Connection closed by the server"));
         checkCancel();
         if (deadline.hasExpired())
-            throw FtpError(FtpError::Kind::Timeout,
-                           QStringLiteral("No answer from the server within %1 s").arg(m_options.commandTimeoutMs / 1000.0));
+            throw FtpError(FtpError::Kind::Timeout, QStringLiteral("No answer from the server within %1 s")
+                                                        .arg(m_options.commandTimeoutMs / 1000.0));
         m_control->waitForReadyRead(sliceMs(deadline.remainingTime()));
     }
     QByteArray line = m_control->readLine(FtpReplyParser::MaxLineLength + 3);
@@ -225,7 +227,7 @@ FtpReply FtpSession::readReply()
         throw FtpError(FtpError::Kind::Closed, QStringLiteral("Not connected"));
     for (;;) {
         const QByteArray line = readLine();
-        log(QStringLiteral("< ") + QString::fromUtf8(line));
+        log(QStringLiteral("< ") + QString::fromUtf8(line.left(MaxLoggedLine)));
         switch (m_parser.addLine(line)) {
         case FtpReplyParser::Status::NeedMore:
             break;
@@ -339,7 +341,8 @@ quint16 FtpSession::parseEpsv(const QString &reply)
 
 quint16 FtpSession::parsePasv(const QString &reply)
 {
-    static const QRegularExpression re(QStringLiteral(R"((\d{1,3}),(\d{1,3}),(\d{1,3}),(\d{1,3}),(\d{1,3}),(\d{1,3}))"));
+    static const QRegularExpression re(
+        QStringLiteral(R"((\d{1,3}),(\d{1,3}),(\d{1,3}),(\d{1,3}),(\d{1,3}),(\d{1,3}))"));
     const QRegularExpressionMatch m = re.match(reply);
     if (!m.hasMatch())
         return 0;
@@ -359,7 +362,8 @@ std::unique_ptr<QTcpSocket> FtpSession::openDataConnection()
         if (r.code == 229) {
             port = parseEpsv(r.text());
             if (port == 0)
-                throw FtpError(FtpError::Kind::Protocol, QStringLiteral("Unreadable EPSV answer: ") + r.text());
+                throw FtpError(FtpError::Kind::Protocol,
+                               QStringLiteral("Unreadable EPSV answer: ") + r.text());
         } else if (r.isPermanentError()) {
             m_epsvRefused = true;
         } else {
@@ -370,7 +374,8 @@ std::unique_ptr<QTcpSocket> FtpSession::openDataConnection()
         bool isV4 = peer.protocol() == QAbstractSocket::IPv4Protocol;
         peer.toIPv4Address(&isV4);
         if (!isV4)
-            throw FtpError(FtpError::Kind::Refused, QStringLiteral("EPSV refused; PASV cannot work over IPv6"));
+            throw FtpError(FtpError::Kind::Refused,
+                           QStringLiteral("EPSV refused; PASV cannot work over IPv6"));
         const FtpReply r = command(QStringLiteral("PASV"));
         if (r.code != 227)
             throw FtpError(FtpError::Kind::Refused, r.text());
@@ -386,7 +391,8 @@ std::unique_ptr<QTcpSocket> FtpSession::openDataConnection()
     while (data->state() != QAbstractSocket::ConnectedState) {
         checkCancel();
         if (data->state() == QAbstractSocket::UnconnectedState)
-            throw FtpError(FtpError::Kind::Closed, QStringLiteral("Data connection failed: ") + data->errorString());
+            throw FtpError(FtpError::Kind::Closed,
+                           QStringLiteral("Data connection failed: ") + data->errorString());
         if (deadline.hasExpired())
             throw FtpError(FtpError::Kind::Timeout, QStringLiteral("Data connection timed out"));
         data->waitForConnected(sliceMs(deadline.remainingTime()));
@@ -414,12 +420,13 @@ void FtpSession::receiveData(QTcpSocket &data, const std::function<void(const ch
             const auto err = data.error();
             if (err != QAbstractSocket::RemoteHostClosedError && err != QAbstractSocket::SocketTimeoutError &&
                 err != QAbstractSocket::UnknownSocketError)
-                throw FtpError(FtpError::Kind::Closed, QStringLiteral("Data connection broken: ") + data.errorString());
+                throw FtpError(FtpError::Kind::Closed,
+                               QStringLiteral("Data connection broken: ") + data.errorString());
             return;
         }
         if (idle.hasExpired())
-            throw FtpError(FtpError::Kind::Timeout,
-                           QStringLiteral("No data from the server within %1 s").arg(m_options.commandTimeoutMs / 1000.0));
+            throw FtpError(FtpError::Kind::Timeout, QStringLiteral("No data from the server within %1 s")
+                                                        .arg(m_options.commandTimeoutMs / 1000.0));
         data.waitForReadyRead(sliceMs(idle.remainingTime()));
     }
 }
@@ -433,7 +440,8 @@ void FtpSession::sendData(QTcpSocket &data, QIODevice &source, const std::functi
         while (data.bytesToWrite() > level) {
             checkCancel();
             if (data.state() != QAbstractSocket::ConnectedState)
-                throw FtpError(FtpError::Kind::Closed, QStringLiteral("Data connection broken: ") + data.errorString());
+                throw FtpError(FtpError::Kind::Closed,
+                               QStringLiteral("Data connection broken: ") + data.errorString());
             if (idle.hasExpired())
                 throw FtpError(FtpError::Kind::Timeout, QStringLiteral("The server stopped taking data"));
             const qint64 before = data.bytesToWrite();
@@ -445,11 +453,13 @@ void FtpSession::sendData(QTcpSocket &data, QIODevice &source, const std::functi
     for (;;) {
         const qint64 n = source.read(buf.data(), buf.size());
         if (n < 0)
-            throw FtpError(FtpError::Kind::Local, QStringLiteral("Cannot read the local file: ") + source.errorString());
+            throw FtpError(FtpError::Kind::Local,
+                           QStringLiteral("Cannot read the local file: ") + source.errorString());
         if (n == 0)
             break;
         if (data.write(buf.constData(), n) != n)
-            throw FtpError(FtpError::Kind::Closed, QStringLiteral("Data connection broken: ") + data.errorString());
+            throw FtpError(FtpError::Kind::Closed,
+                           QStringLiteral("Data connection broken: ") + data.errorString());
         total += n;
         drainTo(WriteHighWater);
         if (progress)

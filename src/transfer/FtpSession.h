@@ -28,7 +28,10 @@ public:
         Cancelled, // cancel request
         Local      // local file or argument
     };
-    FtpError(Kind kind, const QString &text) : std::runtime_error(text.toStdString()), m_kind(kind), m_text(text) {}
+    FtpError(Kind kind, const QString &text)
+        : std::runtime_error(text.toStdString()), m_kind(kind), m_text(text)
+    {
+    }
     Kind kind() const { return m_kind; }
     QString text() const { return m_text; }
     // The control connection can no longer be trusted after these.
@@ -56,8 +59,8 @@ struct FtpLogon
 struct FtpSessionOptions
 {
     int commandTimeoutMs = 600000;
-    int socketBufferSize = 0; // data connections' SO_SNDBUF/SO_RCVBUF; 0 = system default
-    std::function<bool()> cancelled;                   // polled while waiting
+    int socketBufferSize = 0;        // data connections' SO_SNDBUF/SO_RCVBUF; 0 = system default
+    std::function<bool()> cancelled; // polled while waiting
     std::function<void(const QString &)> conversation; // each line sent ("> ") and received ("< ")
     QString ansiCodePage;                              // names when the server does not speak UTF-8
 };

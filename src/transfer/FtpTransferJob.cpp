@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int MaxDepth = 32;                       // sub-folder recursion
+constexpr int MaxDepth = 32;                         // sub-folder recursion
 constexpr qint64 MaxListingBytes = 64 * 1024 * 1024; // a listing larger than this is garbage
 
 // A logon that failed while re-connecting in the middle of an operation ends it.
@@ -40,7 +40,8 @@ std::filesystem::path fsPath(const QString &p)
 
 QString timeText(const QDateTime &t)
 {
-    return t.isValid() ? t.toUTC().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss 'UTC'")) : QStringLiteral("?");
+    return t.isValid() ? t.toUTC().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss 'UTC'"))
+                       : QStringLiteral("?");
 }
 
 // The folder a download writes to: existing levels are found without regard
@@ -86,7 +87,8 @@ struct FtpTransferJob::Candidate
     bool useZ = false;
 };
 
-FtpTransferJob::FtpTransferJob(const FtpClientConfig &config, FtpReportSink &sink, const std::atomic<bool> &cancel)
+FtpTransferJob::FtpTransferJob(const FtpClientConfig &config, FtpReportSink &sink,
+                               const std::atomic<bool> &cancel)
     : m_cfg(config), m_sink(sink), m_cancel(cancel)
 {
 }
@@ -169,13 +171,16 @@ bool FtpTransferJob::logon()
 {
     for (int attempt = 1; attempt <= qMax(1, m_cfg.logonAttempts); ++attempt) {
         if (attempt > 1) {
-            info(QStringLiteral("Waiting %1 s before logon attempt %2").arg(m_cfg.logonPauseMs / 1000.0).arg(attempt));
+            info(QStringLiteral("Waiting %1 s before logon attempt %2")
+                     .arg(m_cfg.logonPauseMs / 1000.0)
+                     .arg(attempt));
             QElapsedTimer pause;
             pause.start();
             while (pause.elapsed() < m_cfg.logonPauseMs) {
                 if (cancelled())
                     throw FtpError(FtpError::Kind::Cancelled, QStringLiteral("Cancelled"));
-                QThread::msleep(static_cast<unsigned long>(qMin<qint64>(50, m_cfg.logonPauseMs - pause.elapsed())));
+                QThread::msleep(
+                    static_cast<unsigned long>(qMin<qint64>(50, m_cfg.logonPauseMs - pause.elapsed())));
             }
         }
         info(QStringLiteral("Connecting to %1 port %2").arg(m_cfg.host).arg(m_cfg.port));
@@ -310,7 +315,8 @@ QList<FtpListEntry> FtpTransferJob::listFolder()
     for (;;) {
         raw.clear();
         std::unique_ptr<QTcpSocket> data = m_session->openDataConnection();
-        const FtpReply first = m_session->commandFirstReply(mlsd ? QStringLiteral("MLSD") : QStringLiteral("LIST"));
+        const FtpReply first =
+            m_session->commandFirstReply(mlsd ? QStringLiteral("MLSD") : QStringLiteral("LIST"));
         if (!first.isPreliminary()) {
             data.reset();
             if (mlsd && first.isPermanentError()) {
@@ -417,8 +423,8 @@ FtpJobResult FtpTransferJob::download(const FtpDownloadRequest &req)
     return out;
 }
 
-void FtpTransferJob::downloadFolder(const FtpDownloadRequest &req, const QString &rel, const QString &localDir,
-                                    int depth)
+void FtpTransferJob::downloadFolder(const FtpDownloadRequest &req, const QString &rel,
+                                    const QString &localDir, int depth)
 {
     // Changing folder and listing are tried like a file: a dropped connection
     // is re-opened, up to the configured repeats.
@@ -462,7 +468,10 @@ void FtpTransferJob::downloadFolder(const FtpDownloadRequest &req, const QString
         const QFileInfo lf(existing);
         c.remoteTime = e.modified;
         if (m_cfg.reportRemoteFiles)
-            info(QStringLiteral("Remote file: %1, %2 bytes, %3").arg(e.name).arg(e.size).arg(timeText(e.modified)));
+            info(QStringLiteral("Remote file: %1, %2 bytes, %3")
+                     .arg(e.name)
+                     .arg(e.size)
+                     .arg(timeText(e.modified)));
         if (lf.exists() && lf.isDir()) {
             ++m_filesFailed;
             m_lastError = QStringLiteral("A local folder has the name %1").arg(c.localName);
@@ -478,8 +487,8 @@ void FtpTransferJob::downloadFolder(const FtpDownloadRequest &req, const QString
             if (exact.isValid())
                 c.remoteTime = exact;
         }
-        const bool fetch = FtpReplaceRule::shouldDownload(localExists, lf.size(), lf.lastModified().toUTC(), e.size,
-                                                          c.remoteTime, m_cfg.toleranceSeconds);
+        const bool fetch = FtpReplaceRule::shouldDownload(localExists, lf.size(), lf.lastModified().toUTC(),
+                                                          e.size, c.remoteTime, m_cfg.toleranceSeconds);
         if (!fetch) {
             ++m_filesSkipped;
             continue;
@@ -513,7 +522,8 @@ void FtpTransferJob::downloadFolder(const FtpDownloadRequest &req, const QString
         const QString localSub = LocalPaths::ensureFolder(localDir, sub.toLower());
         if (localSub.isEmpty()) {
             ++m_filesFailed;
-            m_lastError = QStringLiteral("Cannot create local folder: ") + LocalPaths::join(localDir, sub.toLower());
+            m_lastError =
+                QStringLiteral("Cannot create local folder: ") + LocalPaths::join(localDir, sub.toLower());
             info(m_lastError);
             continue;
         }
@@ -560,7 +570,8 @@ FtpTransferJob::FileOutcome FtpTransferJob::downloadFile(const Candidate &c)
                 m_sessTransferred += m_fileBytesDone;
                 const qint64 ms = qMax<qint64>(1, m_fileClock.elapsed());
                 const qint64 size = QFileInfo(c.finalPath).size();
-                fileReport(QStringLiteral("Downloaded %1, %2 bytes, %3 ms").arg(c.entry.name).arg(size).arg(ms));
+                fileReport(
+                    QStringLiteral("Downloaded %1, %2 bytes, %3 ms").arg(c.entry.name).arg(size).arg(ms));
                 delim(LogLevelDelimFile, QStringLiteral("Download|%1|%2|%3|%4|OK")
                                              .arg(m_prog.CurSrcName, m_prog.CurTarName)
                                              .arg(size)
@@ -594,7 +605,8 @@ FtpTransferJob::FileOutcome FtpTransferJob::downloadFile(const Candidate &c)
             (c.entry.size < 0 || partial < c.entry.size)) {
             ++resumes;
             offset = partial;
-            fileReport(QStringLiteral("Resuming %1 at %2 bytes (%3)").arg(c.entry.name).arg(partial).arg(why));
+            fileReport(
+                QStringLiteral("Resuming %1 at %2 bytes (%3)").arg(c.entry.name).arg(partial).arg(why));
             continue;
         }
         if (tries > m_cfg.failRepeat) {
@@ -618,10 +630,12 @@ FtpTransferJob::FileOutcome FtpTransferJob::downloadFile(const Candidate &c)
 void FtpTransferJob::retrieveOnce(const Candidate &c, const QString &tempPath, qint64 offset)
 {
     QFile file(tempPath);
-    const bool opened = offset > 0 ? file.open(QIODevice::ReadWrite) : file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    const bool opened =
+        offset > 0 ? file.open(QIODevice::ReadWrite) : file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     if (!opened)
         throw FtpError(FtpError::Kind::Local,
-                       QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(tempPath), file.errorString()));
+                       QStringLiteral("Cannot write %1: %2")
+                           .arg(QDir::toNativeSeparators(tempPath), file.errorString()));
     if (offset > 0 && (!file.resize(offset) || !file.seek(offset)))
         throw FtpError(FtpError::Kind::Local, QStringLiteral("Cannot resume %1").arg(tempPath));
     m_fileBytesDone = offset;
@@ -646,7 +660,8 @@ void FtpTransferJob::retrieveOnce(const Candidate &c, const QString &tempPath, q
     auto write = [&](const char *buf, qsizetype n) {
         if (file.write(buf, n) != n)
             throw FtpError(FtpError::Kind::Local,
-                           QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(tempPath), file.errorString()));
+                           QStringLiteral("Cannot write %1: %2")
+                               .arg(QDir::toNativeSeparators(tempPath), file.errorString()));
         m_fileBytesDone += n;
     };
     m_session->receiveData(*data, [&](const char *buf, qsizetype n) {
@@ -669,17 +684,20 @@ void FtpTransferJob::retrieveOnce(const Candidate &c, const QString &tempPath, q
     if (!r.isPositive())
         throw FtpError(FtpError::Kind::Refused, QStringLiteral("Transfer failed: ") + r.text());
     if (z && !z->finished())
-        throw FtpError(FtpError::Kind::Refused, QStringLiteral("Compressed data ended before the end of its stream"));
-    if (c.entry.size >= 0 && file.size() != c.entry.size)
         throw FtpError(FtpError::Kind::Refused,
-                       QStringLiteral("Received %1 bytes, the listing said %2").arg(file.size()).arg(c.entry.size));
+                       QStringLiteral("Compressed data ended before the end of its stream"));
+    if (c.entry.size >= 0 && file.size() != c.entry.size)
+        throw FtpError(
+            FtpError::Kind::Refused,
+            QStringLiteral("Received %1 bytes, the listing said %2").arg(file.size()).arg(c.entry.size));
 }
 
 bool FtpTransferJob::finishFile(const Candidate &c, const QString &tempPath, QString *why)
 {
     if (c.remoteTime.isValid()) {
         QFile f(tempPath);
-        if (!f.open(QIODevice::ReadWrite) || !f.setFileTime(c.remoteTime, QFileDevice::FileModificationTime)) {
+        if (!f.open(QIODevice::ReadWrite) ||
+            !f.setFileTime(c.remoteTime, QFileDevice::FileModificationTime)) {
             *why = QStringLiteral("Cannot set the time of %1: %2").arg(tempPath, f.errorString());
             return false;
         }
@@ -713,7 +731,8 @@ FtpJobResult FtpTransferJob::upload(const FtpUploadRequest &req)
         const QFileInfo lf(req.localFile);
         if (!lf.isFile()) {
             closeSession(true);
-            const QString text = QStringLiteral("Local file not found: ") + QDir::toNativeSeparators(req.localFile);
+            const QString text =
+                QStringLiteral("Local file not found: ") + QDir::toNativeSeparators(req.localFile);
             info(text);
             return {TaskResFail, text};
         }
@@ -728,7 +747,8 @@ FtpJobResult FtpTransferJob::upload(const FtpUploadRequest &req)
             for (const QString &part : rel.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
                 made = made.isEmpty() ? part : made + QLatin1Char('/') + part;
                 const QString login = m_session->loginFolder();
-                m_session->command(QStringLiteral("MKD ") + (login.isEmpty() ? made : remoteJoin(login, made)));
+                m_session->command(QStringLiteral("MKD ") +
+                                   (login.isEmpty() ? made : remoteJoin(login, made)));
             }
             goTo(rel);
         }
@@ -749,7 +769,8 @@ FtpJobResult FtpTransferJob::upload(const FtpUploadRequest &req)
                                           m_cfg.uploadToleranceSeconds)) {
             ++m_filesSkipped;
             fileReport(QStringLiteral("Skipped %1: the server's copy is current").arg(req.remoteName));
-            out = {TaskResOKNone, QStringLiteral("Upload skipped, the server's copy of %1 is current").arg(req.remoteName)};
+            out = {TaskResOKNone,
+                   QStringLiteral("Upload skipped, the server's copy of %1 is current").arg(req.remoteName)};
         } else {
             fileReport(QStringLiteral("Uploading %1 to %2").arg(m_prog.CurSrcName, m_prog.CurTarName));
             m_fileClock.start();
@@ -781,17 +802,22 @@ FtpJobResult FtpTransferJob::upload(const FtpUploadRequest &req)
                                .arg(why));
             }
             if (m_filesFailed > 0) {
-                out = {TaskResFail, QStringLiteral("Upload of %1 failed: %2").arg(req.remoteName, m_lastError)};
+                out = {TaskResFail,
+                       QStringLiteral("Upload of %1 failed: %2").arg(req.remoteName, m_lastError)};
             } else {
                 ++m_filesOk;
                 m_sessTransferred = lf.size();
                 const qint64 ms = qMax<qint64>(1, m_fileClock.elapsed());
-                fileReport(QStringLiteral("Uploaded %1, %2 bytes, %3 ms").arg(req.remoteName).arg(lf.size()).arg(ms));
+                fileReport(QStringLiteral("Uploaded %1, %2 bytes, %3 ms")
+                               .arg(req.remoteName)
+                               .arg(lf.size())
+                               .arg(ms));
                 delim(LogLevelDelimFile, QStringLiteral("Upload|%1|%2|%3|%4|OK")
                                              .arg(m_prog.CurSrcName, m_prog.CurTarName)
                                              .arg(lf.size())
                                              .arg(ms));
-                out = {TaskResOKNew, QStringLiteral("Uploaded %1, %2 bytes").arg(req.remoteName).arg(lf.size())};
+                out = {TaskResOKNew,
+                       QStringLiteral("Uploaded %1, %2 bytes").arg(req.remoteName).arg(lf.size())};
             }
         }
     } catch (const LogonFailed &e) {
@@ -823,8 +849,9 @@ bool FtpTransferJob::sendOnce(const FtpUploadRequest &req, qint64 localSize)
 {
     QFile file(req.localFile);
     if (!file.open(QIODevice::ReadOnly))
-        throw FtpError(FtpError::Kind::Local, QStringLiteral("Cannot read %1: %2")
-                                                  .arg(QDir::toNativeSeparators(req.localFile), file.errorString()));
+        throw FtpError(FtpError::Kind::Local,
+                       QStringLiteral("Cannot read %1: %2")
+                           .arg(QDir::toNativeSeparators(req.localFile), file.errorString()));
     // Uploads always in stream mode: some servers corrupt compressed uploads.
     setModeZ(false);
     std::unique_ptr<QTcpSocket> data = m_session->openDataConnection();

@@ -70,7 +70,8 @@ private:
     QDateTime remoteTime(const QString &name);
     qint64 remoteSize(const QString &name, bool *exists);
 
-    void downloadFolder(const FtpDownloadRequest &req, const QString &rel, const QString &localDir, int depth);
+    void downloadFolder(const FtpDownloadRequest &req, const QString &rel, const QString &localDir,
+                        int depth);
     FileOutcome downloadFile(const Candidate &c);
     void retrieveOnce(const Candidate &c, const QString &tempPath, qint64 offset);
     bool finishFile(const Candidate &c, const QString &tempPath, QString *why);

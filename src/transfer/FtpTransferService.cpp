@@ -68,6 +68,7 @@ bool FtpTransferService::SetFTPGen()
     cfg.logonPauseMs = m_timing.logonPauseMs;
     cfg.progressIntervalMs = m_timing.progressIntervalMs;
     cfg.zlibNoExtensions = FtpClientConfig::defaultZlibNoExtensions();
+    cfg.allowModeZ = m_modeZAllowed;
     cfg.useProgressHandler = s.ShowXProgesss;
     cfg.ansiCodePage = m_ctx.deploy.codePage;
     m_useProgressHandler = cfg.useProgressHandler;
@@ -75,8 +76,8 @@ bool FtpTransferService::SetFTPGen()
     return false;
 }
 
-void FtpTransferService::FtpDownload(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir,
-                                     bool SubDir)
+void FtpTransferService::FtpDownload(const QString &FtpSrcFile, const QString &FtpLocDir,
+                                     const QString &FtpSrcDir, bool SubDir)
 {
     FtpDownloadRequest req;
     req.mask = FtpSrcFile;
@@ -86,7 +87,8 @@ void FtpTransferService::FtpDownload(const QString &FtpSrcFile, const QString &F
     runTransfer([req](FtpClient *client) { client->startDownload(req); });
 }
 
-void FtpTransferService::FtpSendOne(const QString &FtpUpFile, const QString &FtpSrcPath, const QString &FtpSrcName)
+void FtpTransferService::FtpSendOne(const QString &FtpUpFile, const QString &FtpSrcPath,
+                                    const QString &FtpSrcName)
 {
     FtpUploadRequest req;
     req.localFile = FtpUpFile;

@@ -31,7 +31,8 @@ public:
     // Configures MagFTPClient from the settings; true when that failed.
     bool SetFTPGen();
     // Fetches from FtpSrcDir every file matching FtpSrcFile into FtpLocDir.
-    void FtpDownload(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir, bool SubDir);
+    void FtpDownload(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir,
+                     bool SubDir);
     // Sends FtpUpFile to the folder FtpSrcPath as FtpSrcName, when the server's copy is older.
     void FtpSendOne(const QString &FtpUpFile, const QString &FtpSrcPath, const QString &FtpSrcName);
     // Opens the query connection on the first call of a pair (true when open),
@@ -71,6 +72,9 @@ public:
     void setTiming(const Timing &timing) { m_timing = timing; }
     Timing timing() const { return m_timing; }
 
+    // Compression may be switched off for comparisons (benchmarks); on by default.
+    void setModeZAllowed(bool allowed) { m_modeZAllowed = allowed; }
+
     bool isBusy() const { return MagFTPClient != nullptr; }
 
 signals:
@@ -95,4 +99,5 @@ private:
     bool m_useProgressHandler = false;
     bool m_queryOpen = false; // FtpConnect's pair state, independent of the socket
     bool m_endingApp = false;
+    bool m_modeZAllowed = true;
 };

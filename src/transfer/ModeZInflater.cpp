@@ -53,7 +53,8 @@ bool ModeZInflater::inflate(const char *data, qsizetype size, QByteArray &out)
         if (rc == Z_BUF_ERROR && zs.avail_out > 0)
             break; // needs more input
         if (rc != Z_OK && rc != Z_BUF_ERROR) {
-            m_error = QStringLiteral("corrupt compressed data (%1)").arg(zs.msg ? QString::fromLatin1(zs.msg) : QString::number(rc));
+            m_error = QStringLiteral("corrupt compressed data (%1)")
+                          .arg(zs.msg ? QString::fromLatin1(zs.msg) : QString::number(rc));
             return false;
         }
     }

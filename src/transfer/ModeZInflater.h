@@ -18,7 +18,10 @@ public:
     // Appends the inflated bytes of data to out. False on a corrupt stream or
     // bytes after the end of the stream; errorText() says which.
     bool inflate(const char *data, qsizetype size, QByteArray &out);
-    bool inflate(const QByteArray &data, QByteArray &out) { return inflate(data.constData(), data.size(), out); }
+    bool inflate(const QByteArray &data, QByteArray &out)
+    {
+        return inflate(data.constData(), data.size(), out);
+    }
 
     bool finished() const { return m_finished; }
     QString errorText() const { return m_error; }

@@ -159,8 +159,8 @@ namespace TestPdf {
 
 bool writeLeaflet(const QString &path, int pages)
 {
-    static const char *const items[] = {"Kaffe 500 g", "Färsk lax", "Jordgubbar", "Smör 500 g", "Ost 1 kg",
-                                        "Bröd", "Äpplen 1 kg", "Mjölk 1,5 l", "Pasta", "Tomater"};
+    static const char *const items[] = {"Kaffe 500 g", "Färsk lax",   "Jordgubbar",  "Smör 500 g", "Ost 1 kg",
+                                        "Bröd",        "Äpplen 1 kg", "Mjölk 1,5 l", "Pasta",      "Tomater"};
     static const QColor bands[] = {QColor(196, 32, 48), QColor(24, 110, 60), QColor(20, 80, 160),
                                    QColor(230, 130, 0)};
     QPdfWriter writer(path);
@@ -190,8 +190,9 @@ bool writeLeaflet(const QString &path, int pages)
             p.drawText(x + 14, y + 44,
                        shrimp ? QStringLiteral("Räksallad") : QString::fromUtf8(items[(n * 3 + k) % 10]));
             p.setFont(QFont(family, 11));
-            p.drawText(x + 14, y + 70, shrimp ? QStringLiteral("Hemgjord räksallad, 200 g")
-                                              : QStringLiteral("Ord. pris %1 kr").arg(19 + 7 * k + n));
+            p.drawText(x + 14, y + 70,
+                       shrimp ? QStringLiteral("Hemgjord räksallad, 200 g")
+                              : QStringLiteral("Ord. pris %1 kr").arg(19 + 7 * k + n));
             p.setPen(band);
             p.setFont(QFont(family, 40, QFont::Bold));
             p.drawText(x + 14, y + 140, QStringLiteral("%1:-").arg(10 + 5 * k + n));

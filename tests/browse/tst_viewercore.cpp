@@ -35,15 +35,15 @@ void tst_ViewerCore::selectionClicks_data()
     QTest::newRow("ctrl removes") << Clicks{{1, none}, {4, ctrl}, {1, ctrl}} << QList<int>{4};
     QTest::newRow("shift extends down") << Clicks{{2, none}, {5, shift}} << QList<int>{2, 3, 4, 5};
     QTest::newRow("shift extends up") << Clicks{{5, none}, {2, shift}} << QList<int>{2, 3, 4, 5};
-    QTest::newRow("shift replaces other marks") << Clicks{{0, none}, {7, ctrl}, {9, shift}}
-                                                << QList<int>{7, 8, 9};
-    QTest::newRow("ctrl+shift adds the run") << Clicks{{0, none}, {7, ctrl}, {9, ctrl | shift}}
-                                             << QList<int>{0, 7, 8, 9};
+    QTest::newRow("shift replaces other marks")
+        << Clicks{{0, none}, {7, ctrl}, {9, shift}} << QList<int>{7, 8, 9};
+    QTest::newRow("ctrl+shift adds the run")
+        << Clicks{{0, none}, {7, ctrl}, {9, ctrl | shift}} << QList<int>{0, 7, 8, 9};
     QTest::newRow("shift without anchor marks one") << Clicks{{4, shift}} << QList<int>{4};
-    QTest::newRow("plain click among several keeps it alone") << Clicks{{1, none}, {2, ctrl}, {2, none}}
-                                                              << QList<int>{2};
-    QTest::newRow("outside the document is ignored") << Clicks{{2, none}, {12, ctrl}, {-1, none}}
-                                                     << QList<int>{2};
+    QTest::newRow("plain click among several keeps it alone")
+        << Clicks{{1, none}, {2, ctrl}, {2, none}} << QList<int>{2};
+    QTest::newRow("outside the document is ignored")
+        << Clicks{{2, none}, {12, ctrl}, {-1, none}} << QList<int>{2};
 }
 
 void tst_ViewerCore::selectionClicks()

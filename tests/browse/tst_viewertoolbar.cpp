@@ -71,9 +71,9 @@ void tst_ViewerToolbar::init()
     NumPages = new QLabel(m_window);
     WPViewPDF1 = new WPViewPDF(m_window);
     auto *bar = new QHBoxLayout;
-    for (QWidget *w : {static_cast<QWidget *>(SpeedButton2), static_cast<QWidget *>(SpeedButton4),
-                       static_cast<QWidget *>(edFind), static_cast<QWidget *>(edPage),
-                       static_cast<QWidget *>(NumPages)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(SpeedButton2), static_cast<QWidget *>(SpeedButton4),
+          static_cast<QWidget *>(edFind), static_cast<QWidget *>(edPage), static_cast<QWidget *>(NumPages)})
         bar->addWidget(w);
     auto *outer = new QVBoxLayout(m_window);
     outer->addLayout(bar);
@@ -161,7 +161,8 @@ void tst_ViewerToolbar::searchNotFoundSaysSo()
     QVERIFY(WPViewPDF1->LoadFromFile(m_doc));
     QTest::keyClicks(edFind, QStringLiteral("xyzzy"));
     QTest::mouseClick(SpeedButton4, Qt::LeftButton);
-    QCOMPARE(m_prompt->texts(QStringLiteral("message")), QStringList{QStringLiteral("Hittar ej texten: xyzzy")});
+    QCOMPARE(m_prompt->texts(QStringLiteral("message")),
+             QStringList{QStringLiteral("Hittar ej texten: xyzzy")});
     QCOMPARE(m_bar->LastFind, QStringLiteral("xyzzy"));
     QTest::mouseClick(SpeedButton4, Qt::LeftButton);
     QCOMPARE(m_prompt->texts(QStringLiteral("message")).size(), 2);

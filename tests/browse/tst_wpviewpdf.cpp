@@ -4,12 +4,14 @@
 #include "TestPdf.h"
 #include "browse/PdfPageImages.h"
 #include "browse/PdfPageView.h"
+#include "browse/PdfTextFinder.h"
 #include "browse/PdfThumbnailBar.h"
 #include "browse/WPViewPDF.h"
 #include "browse/WPViewPDFPrintHandler.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPdfDocument>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -72,6 +74,10 @@ private slots:
     void searchStartsAtShownPage();
     void searchNotFound();
     void searchNewDocumentStartsAnew();
+    void levelledText_data();
+    void levelledText();
+    void searchSkipsPagesKnownNotToHoldText();
+    void searchSameAfterTextIndexRead();
     void selectWithMouseOnThumbnails();
     void selectWithMouseOnPages();
     void selectionClearedByNewDocumentAndEscape();
@@ -192,11 +198,16 @@ void tst_WPViewPDF::badFiles_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("says");
-    QTest::newRow("not a pdf") << "notes.pdf" << "inte en giltig PDF";
-    QTest::newRow("truncated") << "broken.pdf" << "inte en giltig PDF";
-    QTest::newRow("empty file") << "empty.pdf" << "inte en giltig PDF";
-    QTest::newRow("password") << "locked.pdf" << "lösenordsskyddad";
-    QTest::newRow("missing") << "gone.pdf" << "finns inte";
+    QTest::newRow("not a pdf") << "notes.pdf"
+                               << "inte en giltig PDF";
+    QTest::newRow("truncated") << "broken.pdf"
+                               << "inte en giltig PDF";
+    QTest::newRow("empty file") << "empty.pdf"
+                                << "inte en giltig PDF";
+    QTest::newRow("password") << "locked.pdf"
+                              << "lösenordsskyddad";
+    QTest::newRow("missing") << "gone.pdf"
+                             << "finns inte";
 }
 
 void tst_WPViewPDF::badFiles()
@@ -383,6 +394,62 @@ void tst_WPViewPDF::searchNewDocumentStartsAnew()
     QCOMPARE(m_viewer->FindText(QStringLiteral("abc"), true, true, true, true), 1);
 }
 
+void tst_WPViewPDF::levelledText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("levelled");
+    QTest::newRow("case") << "RÄKSALLAD Abc"
+                          << "räksalladabc";
+    QTest::newRow("line breaks and blanks") << "first abc\r\nsecond\tabc"
+                                            << "firstabcsecondabc";
+    QTest::newRow("ligature") << QString::fromUtf8("zebra\xEF\xAC\x81nk") << "zebrafink";
+    QTest::newRow("hyphens") << QString::fromUtf8("räk-\xC2\xADsal\xE2\x80\x90lad") << "räksallad";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void tst_WPViewPDF::levelledText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, levelled);
+    QCOMPARE(PdfTextFinder::levelled(text), levelled);
+}
+
+void tst_WPViewPDF::searchSkipsPagesKnownNotToHoldText()
+{
+    QPdfDocument doc;
+    QCOMPARE(doc.load(m_doc), QPdfDocument::Error::None);
+    PdfTextFinder finder;
+    finder.setDocument(&doc);
+    // Told that page 2 holds other text, the search does not look there...
+    finder.setPageText(1, QStringLiteral("Sida 2 utan träff"));
+    QCOMPARE(finder.find(QStringLiteral("abc"), true, false, 0).page, 4);
+    // ...but reads the pages it knows nothing about, and those that may hold it.
+    finder.setPageText(4, QStringLiteral("big\r\nABC word"));
+    QCOMPARE(finder.find(QStringLiteral("a b c"), true, false, 0).page, -1); // not in the PDF as such
+    QCOMPARE(finder.find(QStringLiteral("abc"), true, false, 0).page, 4);
+    QCOMPARE(finder.find(QStringLiteral("abc"), true, true, 0).page, 11);
+    QCOMPARE(finder.find(QStringLiteral("abc"), true, true, 0).page, 4); // page 2 still skipped
+    finder.setDocument(nullptr);
+    QCOMPARE(finder.find(QStringLiteral("abc"), true, false, 0).page, -1);
+}
+
+void tst_WPViewPDF::searchSameAfterTextIndexRead()
+{
+    showViewer();
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    // The text of every page is read in the background once the pictures in
+    // view are done.
+    QTRY_COMPARE(m_viewer->pageImages()->textPagesRead(), 12);
+    QList<int> pages;
+    for (int i = 0; i < 5; ++i)
+        pages << m_viewer->FindText(QStringLiteral("abc"), true, false, true, i > 0);
+    QCOMPARE(pages, (QList<int>{2, 2, 5, 12, 2}));
+    QCOMPARE(m_viewer->FindText(QStringLiteral("RÄKSALLAD"), true, false, true, false), 7);
+    QCOMPARE(m_viewer->FindText(QStringLiteral("RÄKSALLAD"), true, false, false, false), 9);
+    QCOMPARE(m_viewer->FindText(QStringLiteral("xyzzy"), true, false, true, false), -1);
+}
+
 void tst_WPViewPDF::selectWithMouseOnThumbnails()
 {
     showViewer();
@@ -439,7 +506,8 @@ void tst_WPViewPDF::selectWithMouseOnPages()
     const QRect p1 = m_viewer->pageView()->pageRectInViewport(1);
     const QRect p2 = m_viewer->pageView()->pageRectInViewport(2);
     QVERIFY(shot.rect().contains(p1.center()) && shot.rect().contains(p2.center()));
-    QVERIFY(shot.pixelColor(p1.left() - 1, p1.center().y()) != shot.pixelColor(p2.left() - 1, p2.center().y()));
+    QVERIFY(shot.pixelColor(p1.left() - 1, p1.center().y()) !=
+            shot.pixelColor(p2.left() - 1, p2.center().y()));
 }
 
 void tst_WPViewPDF::selectionClearedByNewDocumentAndEscape()
@@ -466,7 +534,8 @@ void tst_WPViewPDF::selectionOptions()
 {
     showViewer();
     QVERIFY(m_viewer->LoadFromFile(m_doc));
-    m_viewer->setViewOptions(m_viewer->viewOptions() & ~WPViewPDF::ViewOptions(WPViewPDF::wpPageMultiSelection));
+    m_viewer->setViewOptions(m_viewer->viewOptions() &
+                             ~WPViewPDF::ViewOptions(WPViewPDF::wpPageMultiSelection));
     clickThumb(0, Qt::NoModifier);
     clickThumb(2, Qt::ControlModifier);
     QCOMPARE(marked(), QList<int>{3});
@@ -568,8 +637,8 @@ void tst_WPViewPDF::pagesAreRendered()
     // Thumbnails are drawn from their own pictures.
     PdfThumbnailBar *bar = m_viewer->thumbnailBar();
     const QRect t = bar->thumbRectInViewport(0);
-    QTRY_VERIFY(bar->viewport()->grab().toImage().pixelColor(t.center().x(), t.top() + int(t.height() * 0.06)) !=
-                QColor(Qt::white));
+    QTRY_VERIFY(bar->viewport()->grab().toImage().pixelColor(
+                    t.center().x(), t.top() + int(t.height() * 0.06)) != QColor(Qt::white));
 
     // A far page is rendered only once it is shown.
     painted.clear();

@@ -2,7 +2,10 @@
 // bar's search and page controls: a leaflet open, a search hit highlighted
 // and two pages marked. Saves a picture of the window.
 //
-//   xvfb-run -a -s "-screen 0 1400x900x24" viewer_shot out.png
+//   xvfb-run -a -s "-screen 0 1400x900x24" viewer_shot out.png [--broken]
+//
+// With --broken the file is cut short, as by a failed download, and the
+// picture shows what the viewer says about it.
 
 #include "ScriptedPrompt.h"
 #include "TestPdf.h"
@@ -28,6 +31,9 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("Vecka_leaflet.pdf"));
     if (!TestPdf::writeLeaflet(pdf, 8))
+        return 1;
+    const bool broken = argc > 2 && QByteArray(argv[2]) == "--broken";
+    if (broken && !TestPdf::writeTruncated(pdf, pdf, 0.5))
         return 1;
 
     QWidget window;
@@ -88,7 +94,8 @@ int main(int argc, char **argv)
 
     // Two pages marked on the thumbnails, then a search typed and run.
     PdfThumbnailBar *thumbs = WPViewPDF1->thumbnailBar();
-    QTest::mouseClick(thumbs->viewport(), Qt::LeftButton, Qt::NoModifier, thumbs->thumbRectInViewport(1).center());
+    QTest::mouseClick(thumbs->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      thumbs->thumbRectInViewport(1).center());
     QTest::mouseClick(thumbs->viewport(), Qt::LeftButton, Qt::ControlModifier,
                       thumbs->thumbRectInViewport(3).center());
     edFind->setFocus();

@@ -20,10 +20,10 @@ public:
     QByteArray pasvAddress = "10,255,255,1"; // never to be used by the client
     QByteArray listing;                      // MLSD lines, CR LF separated
     QHash<QString, QByteArray> files;
-    QHash<QString, qint64> extraBytes;       // RETR sends this much more than the file
-    int cutCompressed = 0;                   // MODE Z: bytes cut from the end of each stream
-    QHash<QString, QByteArray> replies;      // a verb's reply instead of the normal one
-    QStringList commands;                    // every command received
+    QHash<QString, qint64> extraBytes;  // RETR sends this much more than the file
+    int cutCompressed = 0;              // MODE Z: bytes cut from the end of each RETR stream
+    QHash<QString, QByteArray> replies; // a verb's reply instead of the normal one
+    QStringList commands;               // every command received
 
     bool start()
     {
@@ -56,8 +56,9 @@ private slots:
         auto *s = qobject_cast<QTcpSocket *>(sender());
         while (s->canReadLine()) {
             const QByteArray line = s->readLine().trimmed();
-            const QByteArray verb = line.section(' ', 0, 0).toUpper();
-            const QString arg = QString::fromUtf8(line.section(' ', 1));
+            const qsizetype blank = line.indexOf(' ');
+            const QByteArray verb = (blank < 0 ? line : line.left(blank)).toUpper();
+            const QString arg = blank < 0 ? QString() : QString::fromUtf8(line.mid(blank + 1));
             commands.append(QString::fromUtf8(line));
             m_client = s;
             if (replies.contains(QString::fromLatin1(verb))) {
@@ -69,8 +70,8 @@ private slots:
             else if (verb == "PASS")
                 send("230 Logged in.");
             else if (verb == "FEAT")
-                send("211-Features:\r\n MLST type*;size*;modify*;\r\n" + QByteArray(modeZ ? " MODE Z\r\n" : "") +
-                     " REST STREAM\r\n211 End");
+                send("211-Features:\r\n MLST type*;size*;modify*;\r\n" +
+                     QByteArray(modeZ ? " MODE Z\r\n" : "") + " REST STREAM\r\n211 End");
             else if (verb == "TYPE" || verb == "OPTS")
                 send("200 OK.");
             else if (verb == "PWD")
@@ -81,21 +82,22 @@ private slots:
                 m_modeZOn = arg.trimmed().toUpper() == "Z";
                 send("200 Mode set.");
             } else if (verb == "EPSV")
-                send(epsv ? "229 Entering Extended Passive Mode (|||" + QByteArray::number(m_dataListen.serverPort()) + "|)"
+                send(epsv ? "229 Entering Extended Passive Mode (|||" +
+                                QByteArray::number(m_dataListen.serverPort()) + "|)"
                           : QByteArray("500 EPSV not understood."));
             else if (verb == "PASV")
                 send("227 Entering Passive Mode (" + pasvAddress + "," +
                      QByteArray::number(m_dataListen.serverPort() / 256) + "," +
                      QByteArray::number(m_dataListen.serverPort() % 256) + ").");
             else if (verb == "MLSD")
-                startTransfer(listing);
+                startTransfer(listing, 0);
             else if (verb == "RETR") {
                 if (!files.contains(arg)) {
                     send("550 No such file.");
                 } else {
                     QByteArray body = files.value(arg);
                     body += QByteArray(extraBytes.value(arg), 'x');
-                    startTransfer(body);
+                    startTransfer(body, cutCompressed);
                 }
             } else if (verb == "MDTM" || verb == "SIZE")
                 send("550 No such file.");
@@ -116,15 +118,15 @@ private:
             m_client->write(reply + "\r\n");
     }
 
-    void startTransfer(const QByteArray &payload)
+    void startTransfer(const QByteArray &payload, int cut)
     {
         QByteArray body = payload;
         if (m_modeZOn) {
             uLongf size = compressBound(static_cast<uLong>(body.size()));
             QByteArray z(static_cast<qsizetype>(size), Qt::Uninitialized);
-            compress2(reinterpret_cast<Bytef *>(z.data()), &size, reinterpret_cast<const Bytef *>(body.constData()),
-                      static_cast<uLong>(body.size()), 6);
-            z.resize(static_cast<qsizetype>(size) - qMin<qsizetype>(cutCompressed, static_cast<qsizetype>(size)));
+            compress2(reinterpret_cast<Bytef *>(z.data()), &size,
+                      reinterpret_cast<const Bytef *>(body.constData()), static_cast<uLong>(body.size()), 6);
+            z.resize(static_cast<qsizetype>(size) - qMin<qsizetype>(cut, static_cast<qsizetype>(size)));
             body = z;
         }
         m_pending = body;

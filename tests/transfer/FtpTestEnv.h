@@ -32,8 +32,10 @@ struct FtpTestEnv
         t.logonPauseMs = 100;
         t.progressIntervalMs = 0;
         service.setTiming(t);
-        QObject::connect(&service, &FtpTransferService::logText, [this](const QString &s) { notes.append(s); });
-        QObject::connect(&service, &FtpTransferService::logDelim, [this](const QString &s) { delims.append(s); });
+        QObject::connect(&service, &FtpTransferService::logText,
+                         [this](const QString &s) { notes.append(s); });
+        QObject::connect(&service, &FtpTransferService::logDelim,
+                         [this](const QString &s) { delims.append(s); });
     }
 
     ~FtpTestEnv()
@@ -94,11 +96,11 @@ struct FtpTestEnv
 };
 
 // Compares the last task result; prints the notes only when it differs.
-#define COMPARE_RESULT(env, want)                                                                                  \
-    do {                                                                                                           \
-        if ((env).taskResult() != QLatin1String(want))                                                             \
-            (env).dump();                                                                                          \
-        QCOMPARE((env).taskResult(), QStringLiteral(want));                                                        \
+#define COMPARE_RESULT(env, want)                                                                            \
+    do {                                                                                                     \
+        if ((env).taskResult() != QString(want))                                                             \
+            (env).dump();                                                                                    \
+        QCOMPARE((env).taskResult(), QString(want));                                                         \
     } while (false)
 
 inline QByteArray randomBytes(qsizetype size, quint32 seed = 7)
@@ -146,6 +148,7 @@ inline QByteArray readLocal(const QString &path)
 // Names in a folder, sorted.
 inline QStringList entries(const QString &folder)
 {
-    QStringList l = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    QStringList l =
+        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
     return l;
 }

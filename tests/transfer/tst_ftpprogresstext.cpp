@@ -116,7 +116,8 @@ void TestFtpProgressText::progressText_data()
     est.CurEstimateTicks = 125999; // 125.999 s estimated
     est.CurDoneTicks = 4000;       // 121 s left, remainder dropped
     QTest::newRow("file with time left")
-        << est << "Copying File 1001/0046/a.pdf to /data/pdf_1001/a.pdf, Size 1.50K, Done 40%, time left 2:01";
+        << est
+        << "Copying File 1001/0046/a.pdf to /data/pdf_1001/a.pdf, Size 1.50K, Done 40%, time left 2:01";
 
     TCopyProgress tot = est;
     tot.TotDoneNr = 2;

@@ -43,8 +43,7 @@ QString modeBefore(const QStringList &notes, const QString &command)
 
 } // namespace
 
-#define START(server)                                                                                              \
-    QVERIFY2((server).start(), qPrintable((server).errorString() + "\n" + (server).log()))
+#define START(server) QVERIFY2((server).start(), qPrintable((server).errorString() + "\n" + (server).log()))
 
 class TestFtpTransfer : public QObject
 {
@@ -186,7 +185,8 @@ void TestFtpTransfer::uploadReplaceRule()
     QFETCH(FtpTestServer::Family, family);
     FtpTestServer server(kind, family);
     START(server);
-    QVERIFY(putServerFile(server, Folder + "/keep.txt", "placeholder")); // the country folder exists, "reg" does not
+    QVERIFY(putServerFile(server, Folder + "/keep.txt",
+                          "placeholder")); // the country folder exists, "reg" does not
 
     FtpTestEnv env;
     env.useServer(server);
@@ -282,14 +282,16 @@ void TestFtpTransfer::confirmedUpload()
     // The remove-track form: connection held by the caller, doubled "/" in the size path.
     QVERIFY(writeLocal(local, "one.pdf\r\n", QDateTime::currentDateTimeUtc().addSecs(10)));
     QVERIFY(env.service.FtpConnect());
-    QVERIFY(env.service.ConfirmedUpload(local, folder, "p_12_1001.txt", FtpTransferService::QueryUse::HeldByCaller,
+    QVERIFY(env.service.ConfirmedUpload(local, folder, "p_12_1001.txt",
+                                        FtpTransferService::QueryUse::HeldByCaller,
                                         folder + "/p_12_1001.txt"));
     QVERIFY(env.service.FTP.Connected());
     QVERIFY(!env.service.FtpConnect());
     QCOMPARE(server.readFile(Folder + "/reg/p_12_1001.txt"), QByteArray("one.pdf\r\n"));
 
     // A server copy that cannot be replaced (newer) never confirms: 3 attempts.
-    QVERIFY(putServerFile(server, Folder + "/reg/p_12_1001.txt", "server", QDateTime::currentDateTimeUtc().addDays(1)));
+    QVERIFY(putServerFile(server, Folder + "/reg/p_12_1001.txt", "server",
+                          QDateTime::currentDateTimeUtc().addDays(1)));
     QVERIFY(!env.service.ConfirmedUpload(local, folder, "p_12_1001.txt"));
     QCOMPARE(env.progListCount("FTP Completed"), 5);
 
@@ -509,7 +511,8 @@ void TestFtpTransfer::mdtmRefused()
     faults.mdtmReply = "502 Command not implemented.";
     server.setFaults(faults);
     START(server);
-    QVERIFY(putServerFile(server, Folder + "/reg/p.txt", "server", QDateTime::currentDateTimeUtc().addDays(1)));
+    QVERIFY(
+        putServerFile(server, Folder + "/reg/p.txt", "server", QDateTime::currentDateTimeUtc().addDays(1)));
     FtpTestEnv env;
     env.useServer(server);
     QVERIFY(env.service.FtpConnect());
@@ -570,7 +573,8 @@ void TestFtpTransfer::cancel()
     QCOMPARE(env.progListCount("FTP Completed"), 2);
     // Files already fetched stay; no partial or temporary file is left.
     const QStringList left = entries(env.localPath("c"));
-    QVERIFY2(left.size() == 2 && left.contains("f0.pdf") && left.filter(".ftp").isEmpty(), qPrintable(left.join(',')));
+    QVERIFY2(left.size() == 2 && left.contains("f0.pdf") && left.filter(".ftp").isEmpty(),
+             qPrintable(left.join(',')));
 }
 
 void TestFtpTransfer::oneTransferAtATime()
@@ -635,7 +639,9 @@ void TestFtpTransfer::reportHandlers()
     QVERIFY(log.filter(QRegularExpression("^Remote file: r.pdf, 300000 bytes")).size() == 1);
     if (extended) {
         QVERIFY(env.progListHas("Copying File " + Folder + "/r.pdf to "));
-        QVERIFY(log.filter(QRegularExpression("\r\nTotals: Copying 1 of 1, Total Size 293K, Done 100%")).size() >= 1);
+        QVERIFY(
+            log.filter(QRegularExpression("\r\nTotals: Copying 1 of 1, Total Size 293K, Done 100%")).size() >=
+            1);
         QVERIFY(!env.progListHas("Progress: "));
     } else {
         QVERIFY(env.progListHas("Progress: "));

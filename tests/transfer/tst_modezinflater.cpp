@@ -59,7 +59,8 @@ void TestModeZInflater::roundTrip()
     ModeZInflater inf;
     QByteArray out;
     for (qsizetype i = 0; i < z.size(); i += chunk)
-        QVERIFY2(inf.inflate(z.constData() + i, qMin<qsizetype>(chunk, z.size() - i), out), qPrintable(inf.errorText()));
+        QVERIFY2(inf.inflate(z.constData() + i, qMin<qsizetype>(chunk, z.size() - i), out),
+                 qPrintable(inf.errorText()));
     QVERIFY(inf.finished());
     QCOMPARE(out.size(), plain.size());
     QVERIFY(out == plain);

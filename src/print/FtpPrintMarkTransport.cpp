@@ -1,0 +1,25 @@
+#include "print/FtpPrintMarkTransport.h"
+
+#include "transfer/FtpTransferService.h"
+
+void FtpPrintMarkTransport::FtpDownload(const QString &FtpSrcFile, const QString &FtpLocDir,
+                                        const QString &FtpSrcDir, bool SubDir)
+{
+    m_service.FtpDownload(FtpSrcFile, FtpLocDir, FtpSrcDir, SubDir);
+}
+
+void FtpPrintMarkTransport::FtpSendOne(const QString &FtpUpFile, const QString &FtpSrcPath,
+                                       const QString &FtpSrcName)
+{
+    m_service.FtpSendOne(FtpUpFile, FtpSrcPath, FtpSrcName);
+}
+
+bool FtpPrintMarkTransport::FtpConnect()
+{
+    return m_service.FtpConnect();
+}
+
+bool FtpPrintMarkTransport::CheckFTPFileSize(const QString &FtpFileName, qint64 CheckFilSize)
+{
+    return m_service.CheckFTPFileSize(FtpFileName, CheckFilSize);
+}

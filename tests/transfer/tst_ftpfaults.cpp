@@ -1,0 +1,174 @@
+// The transfer client against a scripted server that misbehaves in ways real
+// servers do not: unsafe names, garbage, a foreign PASV address, a compressed
+// stream cut short, more data than listed. None of it may write outside the
+// target folder, leave a partial file, crash or hang.
+
+#include "FakeFtpServer.h"
+#include "FtpTestEnv.h"
+
+#include <QtTest>
+
+class TestFtpFaults : public QObject
+{
+    Q_OBJECT
+private slots:
+    void unsafeRemoteNames();
+    void garbage_data();
+    void garbage();
+    void pasvAddressIgnored();
+    void modeZ_data();
+    void modeZ();
+    void moreDataThanListed();
+
+private:
+    static QByteArray mlsd(const QString &name, qint64 size)
+    {
+        return "type=file;size=" + QByteArray::number(size) + ";modify=20240101000000; " + name.toUtf8() +
+               "\r\n";
+    }
+    static void point(FtpTestEnv &env, const FakeFtpServer &server)
+    {
+        env.ctx.state.IniFtpHost = "127.0.0.1";
+        env.ctx.state.IniFtpPort = QString::number(server.port());
+        env.ctx.state.IniFtpUsername = "u";
+        env.ctx.state.IniFtpPassword = "p";
+        env.setCommandTimeout(2000);
+    }
+};
+
+void TestFtpFaults::unsafeRemoteNames()
+{
+    FakeFtpServer server;
+    const QStringList evil = {"../evil.pdf", "sub/evil.pdf", "..\\evil.pdf", "C:evil.pdf", "a\tb.pdf"};
+    for (const QString &n : evil) {
+        server.listing += mlsd(n, 4);
+        server.files.insert(n, "evil");
+    }
+    server.listing += "type=dir;modify=20240101000000; ..\r\n";
+    server.listing += "garbage line without facts\r\n";
+    server.listing += mlsd("ok.pdf", 2);
+    server.files.insert("ok.pdf", "ok");
+    QVERIFY(server.start());
+
+    FtpTestEnv env;
+    point(env, server);
+    const QString target = env.localPath("deep/in");
+    env.service.FtpDownload("*.*", target, "/", true);
+    COMPARE_RESULT(env, "OK New");
+    QCOMPARE(entries(target), QStringList({"ok.pdf"}));
+    QCOMPARE(entries(env.localPath("deep")), QStringList({"in"}));
+    QCOMPARE(entries(env.local.path()), QStringList({"deep"}));
+    QCOMPARE(env.notesStartingWith("Skipped unsafe remote name"), evil.size() + 1);
+    QCOMPARE(server.commands.filter("RETR"), QStringList({"RETR ok.pdf"}));
+}
+
+void TestFtpFaults::garbage_data()
+{
+    QTest::addColumn<QByteArray>("greeting");
+    QTest::addColumn<QString>("verb");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("greeting") << QByteArray("HELLO I am not FTP") << "" << QByteArray()
+                              << "Garbled server answer";
+    QTest::newRow("binary greeting") << QByteArray("\x01\x02\xff\xfe", 4) << "" << QByteArray()
+                                     << "Garbled server answer";
+    QTest::newRow("reply to TYPE") << QByteArray("220 ok") << "TYPE" << QByteArray("ZZZ what")
+                                   << "Garbled server answer";
+    QTest::newRow("endless line") << QByteArray("220 ok") << "FEAT" << QByteArray(20000, 'x') << "too long";
+    QTest::newRow("unreadable EPSV") << QByteArray("220 ok") << "EPSV" << QByteArray("229 no port here")
+                                     << "Unreadable EPSV answer";
+}
+
+void TestFtpFaults::garbage()
+{
+    QFETCH(QByteArray, greeting);
+    QFETCH(QString, verb);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, why);
+    FakeFtpServer server;
+    server.greeting = greeting;
+    if (!verb.isEmpty())
+        server.replies.insert(verb, reply);
+    server.listing = mlsd("a.pdf", 1);
+    server.files.insert("a.pdf", "a");
+    QVERIFY(server.start());
+    FtpTestEnv env;
+    point(env, server);
+    env.service.FtpDownload("*.pdf", env.localPath("g"), "x", false);
+    COMPARE_RESULT(env, "Failed");
+    QVERIFY(env.notes.filter(why).size() >= 1);
+    QCOMPARE(env.progListCount("FTP Completed"), 1);
+    QVERIFY(entries(env.localPath("g")).isEmpty());
+}
+
+void TestFtpFaults::pasvAddressIgnored()
+{
+    FakeFtpServer server;
+    server.epsv = false; // PASV names 10.255.255.1; only the control address may be used
+    server.listing = mlsd("p.pdf", 4);
+    server.files.insert("p.pdf", "pasv");
+    QVERIFY(server.start());
+    FtpTestEnv env;
+    point(env, server);
+    env.service.FtpDownload("p.pdf", env.localPath("p"), "", false);
+    COMPARE_RESULT(env, "OK New");
+    QCOMPARE(readLocal(env.localPath("p/p.pdf")), QByteArray("pasv"));
+    QCOMPARE(server.commands.filter("EPSV").size(), 1); // refused once, not asked again
+    QCOMPARE(server.commands.filter("PASV").size(), 2); // listing and file
+}
+
+void TestFtpFaults::modeZ_data()
+{
+    QTest::addColumn<int>("cut");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("whole stream") << 0 << "OK New";
+    QTest::newRow("stream without its end, 226 all the same") << 4 << "Failed";
+}
+
+void TestFtpFaults::modeZ()
+{
+    QFETCH(int, cut);
+    QFETCH(QString, result);
+    FakeFtpServer server;
+    server.modeZ = true;
+    server.cutCompressed = cut;
+    QByteArray text;
+    while (text.size() < 40000)
+        text += "compressible line of a publication\n";
+    server.listing = mlsd("z.pdf", text.size());
+    server.files.insert("z.pdf", text);
+    QVERIFY(server.start());
+    FtpTestEnv env;
+    point(env, server);
+    env.service.FtpDownload("z.pdf", env.localPath("z"), "", false);
+    COMPARE_RESULT(env, result);
+    QVERIFY(server.commands.contains("MODE Z"));
+    if (cut == 0) {
+        QVERIFY(readLocal(env.localPath("z/z.pdf")) == text);
+    } else {
+        QCOMPARE(env.notesStartingWith("Retrying z.pdf"), 3);
+        QVERIFY(env.notes.filter("Compressed data ended before the end of its stream").size() >= 1);
+        QVERIFY(entries(env.localPath("z")).isEmpty());
+    }
+}
+
+void TestFtpFaults::moreDataThanListed()
+{
+    FakeFtpServer server;
+    server.listing = mlsd("m.pdf", 5);
+    server.files.insert("m.pdf", "12345");
+    server.extraBytes.insert("m.pdf", 100);
+    QVERIFY(server.start());
+    FtpTestEnv env;
+    point(env, server);
+    QVERIFY(writeLocal(env.localPath("m/m.pdf"), "", QDateTime::currentDateTimeUtc()));
+    env.service.FtpDownload("m.pdf", env.localPath("m"), "", false);
+    COMPARE_RESULT(env, "Failed");
+    QVERIFY(env.notes.filter("Received 105 bytes, the listing said 5").size() >= 1);
+    // The old (empty) copy stays; nothing partial under any name.
+    QCOMPARE(entries(env.localPath("m")), QStringList({"m.pdf"}));
+    QCOMPARE(QFileInfo(env.localPath("m/m.pdf")).size(), 0);
+}
+
+QTEST_MAIN(TestFtpFaults)
+#include "tst_ftpfaults.moc"
