@@ -151,9 +151,7 @@ int main(int argc, char **argv)
         QTimer heartbeat;
         heartbeat.setTimerType(Qt::PreciseTimer);
         heartbeat.setInterval(1);
-        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-            longest = std::max(longest, beat.restart());
-        });
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] { longest = std::max(longest, beat.restart()); });
         QElapsedTimer t;
         t.start();
         beat.start();
@@ -171,8 +169,9 @@ int main(int argc, char **argv)
         // curl: one process, one connection for all files.
         const QString dirCurl = work.filePath(QStringLiteral("curl%1").arg(run));
         QDir().mkpath(dirCurl);
-        const qint64 msCurl = runProcess(curl, {"-s", "-S", "--ftp-pasv", "-u", userPass, "-o", dirCurl + "/#1.pdf",
-                                                url + QStringLiteral("bench_[01-%1].pdf").arg(o.files, 2, 10, QLatin1Char('0'))});
+        const qint64 msCurl = runProcess(
+            curl, {"-s", "-S", "--ftp-pasv", "-u", userPass, "-o", dirCurl + "/#1.pdf",
+                   url + QStringLiteral("bench_[01-%1].pdf").arg(o.files, 2, 10, QLatin1Char('0'))});
         if (folderBytes(dirCurl, &count) != totalBytes)
             fail("curl download incomplete");
         curls << msCurl;
@@ -181,20 +180,24 @@ int main(int argc, char **argv)
         const QString dirLftp = work.filePath(QStringLiteral("lftp%1").arg(run));
         QDir().mkpath(dirLftp);
         // lftp uses MODE Z by itself when the server offers it; it follows our setting.
-        const QString script = QStringLiteral("set ftp:passive-mode on; set net:max-retries 1; set xfer:clobber on; "
-                                              "set ftp:use-mode-z %2; mget -O %1 /bench/*.pdf; quit")
-                                   .arg(dirLftp, o.modeZ ? "yes" : "no");
+        const QString script =
+            QStringLiteral("set ftp:passive-mode on; set net:max-retries 1; set xfer:clobber on; "
+                           "set ftp:use-mode-z %2; mget -O %1 /bench/*.pdf; quit")
+                .arg(dirLftp, o.modeZ ? "yes" : "no");
         const qint64 msLftp = runProcess(lftp, {"-u", server.user() + "," + server.password(), "-p",
                                                 QString::number(server.port()), "-e", script, server.host()});
         if (folderBytes(dirLftp, &count) != totalBytes)
             fail("lftp download incomplete");
         lftps << msLftp;
 
-        auto mbps = [&](qint64 ms) { return double(totalBytes) / 1048576.0 / (double(std::max<qint64>(ms, 1)) / 1000.0); };
-        std::printf("run %d: ours %lld ms (%.0f MB/s, longest event-loop block %lld ms), curl %lld ms (%.0f MB/s), "
-                    "lftp %lld ms (%.0f MB/s)\n",
-                    run, static_cast<long long>(msOurs), mbps(msOurs), static_cast<long long>(longest),
-                    static_cast<long long>(msCurl), mbps(msCurl), static_cast<long long>(msLftp), mbps(msLftp));
+        auto mbps = [&](qint64 ms) {
+            return double(totalBytes) / 1048576.0 / (double(std::max<qint64>(ms, 1)) / 1000.0);
+        };
+        std::printf(
+            "run %d: ours %lld ms (%.0f MB/s, longest event-loop block %lld ms), curl %lld ms (%.0f MB/s), "
+            "lftp %lld ms (%.0f MB/s)\n",
+            run, static_cast<long long>(msOurs), mbps(msOurs), static_cast<long long>(longest),
+            static_cast<long long>(msCurl), mbps(msCurl), static_cast<long long>(msLftp), mbps(msLftp));
         std::fflush(stdout);
         QDir(dirOurs).removeRecursively();
         QDir(dirCurl).removeRecursively();
