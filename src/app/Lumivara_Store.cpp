@@ -20,7 +20,10 @@
 #include "print/PrintMarks.h"
 #include "tracks/Lumivara_AddTrack.h"
 #include "tracks/Lumivara_DelTrack.h"
+#include "transfer/FetchController.h"
+#include "transfer/FetchCycle.h"
 #include "transfer/FtpTransferService.h"
+#include "transfer/TrackDownloads.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -348,6 +351,13 @@ void TForm1::createWindows(const std::function<void(int)> &progress)
         m_ctx, *m_publications,
         PublicationListView::Controls{TabSet1, StringGrid1, ComboBox1, SpeedButton2, Skrivut1, WPViewPDF1,
                                       m_viewerToolbar, AddMemo});
+    m_fetchCycle = std::make_unique<FetchCycle>(m_ctx, *m_transfer, m_db.get(), m_printMarks.get());
+    m_fetch = new FetchController(m_ctx, *m_fetchCycle,
+                                  {SpeedButton1, Timer1, ProgressBar1, TabSet1, WPViewPDF1, StatusPanel0,
+                                   m_listView.get()},
+                                  m_fetchCycle.get());
+    connect(SpeedButton1, &QToolButton::clicked, m_fetch, &FetchController::SpeedButton1Click);
+    connect(Timer1, &QTimer::timeout, m_fetch, &FetchController::Timer1Timer);
     step(100);
 }
 
@@ -413,6 +423,9 @@ void TForm1::firstActivation()
         // 8.
         InfoText(tr("Kontrollerar ButiksID"), true);
 
+        // 9-10. Track image and track file.
+        TrackDownloads::fetch(m_ctx, *m_transfer);
+
         // 11.
         loadCustomerData();
 
@@ -453,6 +466,10 @@ void TForm1::firstActivation()
         }
         // 20.
         InfoText(tr("Butiksid OK!"), false);
+
+        // 21. Right after an installation: every publication at once.
+        if (Form2->outcome() == TForm2::Outcome::Activated)
+            m_fetch->fetchAfterInstallation();
     }
 
     // 22. A store file of earlier installations.

@@ -29,6 +29,8 @@ class TDeleteTrack;
 class TAddMemo;
 class ServiceDatabase;
 class DbLoads;
+class FetchController;
+class FetchCycle;
 class Verification;
 class Descriptions;
 class FtpPrintMarkTransport;
@@ -90,6 +92,7 @@ public:
     FtpTransferService *transfer() const { return m_transfer.get(); }
     PrintMarks *printMarks() const { return m_printMarks.get(); }
     PublicationListView *publicationList() const { return m_listView.get(); }
+    FetchController *fetchController() const { return m_fetch; }
     ViewerToolbar *viewerToolbar() const { return m_viewerToolbar; }
 
     TOptDlg *OptDlg = nullptr;
@@ -121,6 +124,8 @@ private:
     std::unique_ptr<PublicationList> m_publications;
     std::unique_ptr<Descriptions> m_descriptions;
     std::unique_ptr<PublicationListView> m_listView;
+    std::unique_ptr<FetchCycle> m_fetchCycle;
+    FetchController *m_fetch = nullptr;
     ViewerToolbar *m_viewerToolbar = nullptr;
     std::function<void(int)> m_progress;
     QStringList m_args;

@@ -114,7 +114,9 @@ void TAddMemo::placeOnScreen()
     QRect area(DesignedPosition, QSize(ClientWidth, ClientHeight));
     if (QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen()) {
         const QRect avail = screen->availableGeometry();
-        const QSize frame = frameGeometry().size() - geometry().size();
+        QSize frame = frameGeometry().size() - geometry().size();
+        if (frame.isEmpty())
+            frame = QSize(12, 36); // not known before the first show: a usual title bar and border
         const int w = ClientWidth + frame.width();
         const int h = ClientHeight + frame.height();
         area.moveLeft(qBound(avail.left(), area.left(), qMax(avail.left(), avail.right() - w)));

@@ -115,8 +115,11 @@ void PublicationListView::setupControls()
     tabs->setExpanding(false);
     tabs->setDrawBase(true);
     // The selected tab in money green.
-    tabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 14px; }"
-                                       "QTabBar::tab:selected { background: #c0dcc0; }"));
+    tabs->setStyleSheet(
+        QStringLiteral("QTabBar::tab { background: #ececec; border: 1px solid #b4b4b4;"
+                       " border-bottom: none; border-top-left-radius: 4px;"
+                       " border-top-right-radius: 4px; padding: 1px 14px; margin-right: 2px; }"
+                       "QTabBar::tab:selected { background: #c0dcc0; }"));
 
     QTableWidget *g = m_c.StringGrid1;
     g->setFont(font);

@@ -350,6 +350,17 @@ public:
     // False when the text is not to be taken for RTF after all.
     bool run()
     {
+        // One edit block: the cursor does not lay the paragraph out after
+        // every insertion, which would make many formatting runs quadratic.
+        m_cursor.beginEditBlock();
+        const bool ok = parse();
+        m_cursor.endEditBlock();
+        return ok;
+    }
+
+private:
+    bool parse()
+    {
         const int n = m_src.size();
         while (m_pos < n && m_src.at(m_pos) != QLatin1Char('{'))
             ++m_pos;
@@ -397,7 +408,6 @@ public:
         return true;
     }
 
-private:
     void endGroup()
     {
         if (m_st.dest == Dest::FontTable)

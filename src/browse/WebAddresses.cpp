@@ -20,19 +20,23 @@ const QRegularExpression &addressPattern()
     return re;
 }
 
-// Punctuation that ends a sentence rather than the address.
+// Punctuation that ends a sentence rather than the address; a closing
+// parenthesis belongs to the address when it closes one opened in it.
 int trimmedLength(const QString &text)
 {
     int n = int(text.size());
+    qsizetype open = text.count(QLatin1Char('('));
+    qsizetype close = text.count(QLatin1Char(')'));
     while (n > 0) {
         const QChar c = text.at(n - 1);
-        const QString head = text.left(n);
-        if (QStringLiteral(".,;:!?'\u2019\u201D]}").contains(c))
+        if (QStringLiteral(".,;:!?'\u2019\u201D]}").contains(c)) {
             --n;
-        else if (c == QLatin1Char(')') && head.count(QLatin1Char('(')) < head.count(QLatin1Char(')')))
+        } else if (c == QLatin1Char(')') && open < close) {
             --n;
-        else
+            --close;
+        } else {
             break;
+        }
     }
     return n;
 }
@@ -85,6 +89,7 @@ void link(QTextDocument &doc)
         }
     }
     QTextCursor cursor(&doc);
+    cursor.beginEditBlock();
     for (const Found &f : found) {
         cursor.setPosition(f.position);
         cursor.setPosition(f.position + f.length, QTextCursor::KeepAnchor);
@@ -92,6 +97,7 @@ void link(QTextDocument &doc)
         applyLinkFormat(format, f.href);
         cursor.mergeCharFormat(format);
     }
+    cursor.endEditBlock();
 }
 
 bool isOpenable(const QString &address)

@@ -23,3 +23,12 @@ bool FtpPrintMarkTransport::CheckFTPFileSize(const QString &FtpFileName, qint64 
 {
     return m_service.CheckFTPFileSize(FtpFileName, CheckFilSize);
 }
+
+qint64 FtpPrintMarkTransport::FtpFileSize(const QString &FtpFileName)
+{
+    const qint64 size = m_service.FTP.Size(FtpFileName);
+    if (size >= 0)
+        return size;
+    // 550: no such file; anything else (SIZE not offered, ...) tells nothing.
+    return m_service.FTP.lastReply().code == 550 ? -1 : -2;
+}

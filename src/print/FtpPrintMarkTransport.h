@@ -15,6 +15,7 @@ public:
     void FtpSendOne(const QString &FtpUpFile, const QString &FtpSrcPath, const QString &FtpSrcName) override;
     bool FtpConnect() override;
     bool CheckFTPFileSize(const QString &FtpFileName, qint64 CheckFilSize) override;
+    qint64 FtpFileSize(const QString &FtpFileName) override;
 
 private:
     FtpTransferService &m_service;

@@ -24,4 +24,13 @@ public:
     // True when the server reports exactly that size (query connection open).
     // Command errors are raised (LmvError).
     virtual bool CheckFTPFileSize(const QString &FtpFileName, qint64 CheckFilSize) = 0;
+    // Size of FtpFileName on the server (query connection open): -1 when the
+    // server has no such file, -2 when it cannot tell. Command errors are
+    // raised (LmvError). Without an answer nothing may replace the server's
+    // copy, hence the default.
+    virtual qint64 FtpFileSize(const QString &FtpFileName)
+    {
+        Q_UNUSED(FtpFileName);
+        return -2;
+    }
 };

@@ -163,18 +163,38 @@ QStringList PrintMarks::fetch(const QString &statusText)
     QVector<Pending> waiting = pending();
     local = ServerLayout::localFile(regFolder, name); // the download may have made it in lower case
     if (!QFileInfo::exists(local)) {
+        m_fetchedCopy.clear();
         // No server copy to add to: the pending marks still show as printed.
         QStringList marks;
         for (const Pending &p : waiting)
             marks.append(p.name);
         return marks;
     }
+    m_fetchedCopy = local;
 
     QStringList lines = readLines(local, m_ctx.codec);
     if (waiting.isEmpty())
         return lines;
 
     const QStringList server = lines;
+    const bool added = addPending(lines, waiting);
+    if (added && !writeLines(local, lines, m_ctx.codec))
+        qCWarning(lcPrintMarks) << "cannot add pending print marks to" << local;
+
+    // Marks the server's copy already holds are settled.
+    QVector<Pending> still;
+    for (const Pending &p : waiting) {
+        if (countOf(server, p.name) < p.count)
+            still.append(p);
+    }
+    if (still.size() != waiting.size())
+        writePending(still);
+    return lines;
+}
+
+bool PrintMarks::addPending(QStringList &lines, const QVector<Pending> &waiting)
+{
+    const QStringList before = lines;
     QHash<QString, int> wanted; // name -> lines the local copy held after the latest print
     QStringList order;
     for (const Pending &p : waiting) {
@@ -188,23 +208,12 @@ QStringList PrintMarks::fetch(const QString &statusText)
     }
     bool added = false;
     for (const QString &n : order) {
-        for (int have = countOf(server, n); have < wanted.value(n); ++have) {
+        for (int have = countOf(before, n); have < wanted.value(n); ++have) {
             lines.append(n);
             added = true;
         }
     }
-    if (added && !writeLines(local, lines, m_ctx.codec))
-        qCWarning(lcPrintMarks) << "cannot add pending print marks to" << local;
-
-    // Marks the server's copy already holds are settled.
-    QVector<Pending> still;
-    for (const Pending &p : waiting) {
-        if (countOf(server, p.name) < p.count)
-            still.append(p);
-    }
-    if (still.size() != waiting.size())
-        writePending(still);
-    return lines;
+    return added;
 }
 
 QStringList PrintMarks::fetchForList(int Tabid)
@@ -252,6 +261,47 @@ qint64 PrintMarks::localSize() const
         return 0;
     QFileInfo fi(local);
     return fi.exists() ? fi.size() : 0;
+}
+
+bool PrintMarks::serverCopyFetched() const
+{
+    const QString local = localPath();
+    return !local.isEmpty() && local == m_fetchedCopy && QFileInfo::exists(local);
+}
+
+bool PrintMarks::refreshBeforeUpload()
+{
+    if (localPath().isEmpty())
+        return false;
+    fetch(tr("Kontrollerar utskriftsmarkeringar."));
+    if (serverCopyFetched())
+        return true;
+
+    // Still no copy: a server that holds marks must not get a shorter file.
+    const QString remote = ServerLayout::registerUploadFolder(m_ctx.state.IniFtpPath) + fileName();
+    if (!m_transport.FtpConnect())
+        return false;
+    qint64 remoteSize = -2;
+    try {
+        remoteSize = m_transport.FtpFileSize(remote);
+    } catch (...) {
+        m_transport.FtpConnect(); // never leave the query connection open
+        throw;
+    }
+    m_transport.FtpConnect();
+    if (remoteSize != -1 && remoteSize != 0) {
+        qCWarning(lcPrintMarks) << "server copy of" << fileName() << "not fetched; marks stay pending";
+        return false;
+    }
+
+    QStringList lines;
+    addPending(lines, pending());
+    if (lines.isEmpty())
+        return false;
+    const QString local = localPath();
+    if (!writeLines(local, lines, m_ctx.codec))
+        throw LmvError(tr("Kan inte skriva filen: %1").arg(QDir::toNativeSeparators(local)));
+    return true;
 }
 
 bool PrintMarks::upload(qint64 size)

@@ -58,6 +58,18 @@ public:
     // Size in bytes of the local copy, 0 when missing.
     qint64 localSize() const;
 
+    // True when the latest fetch for the identity in use brought the
+    // server's copy, so the local copy holds every line of it.
+    bool serverCopyFetched() const;
+    // For an upload after a fetch that brought no server copy: fetches it
+    // again, so the local copy becomes the server's lines plus every pending
+    // mark. Still without a copy, the server is asked whether it holds one;
+    // only when it holds none (or an empty one) do the pending marks alone
+    // become the local copy. True when the local copy may now replace the
+    // server's; false leaves the marks pending. Errors of the query
+    // connection are raised.
+    bool refreshBeforeUpload();
+
     // The confirmed upload: at most 3 attempts of sending the local copy and
     // comparing the server's size with `size`. True when confirmed. Errors
     // of the query connection are raised (the connection is closed first).
@@ -78,7 +90,10 @@ private:
     QString registerFolder() const;
     QStringList fetch(const QString &statusText);
     void writePending(const QVector<Pending> &entries) const;
+    // Adds the lines the pending marks need beyond those in `lines`.
+    static bool addPending(QStringList &lines, const QVector<Pending> &waiting);
 
     AppContext &m_ctx;
     PrintMarkTransport &m_transport;
+    QString m_fetchedCopy; // local path whose server copy the latest fetch brought
 };

@@ -6,6 +6,11 @@
 #include "transfer/FtpSession.h"
 
 #include <QRegularExpression>
+#include <QTcpSocket>
+
+namespace {
+constexpr qsizetype MaxListingBytes = 64 * 1024 * 1024;
+}
 
 FtpQueryConnection::FtpQueryConnection() = default;
 
@@ -101,4 +106,61 @@ void FtpQueryConnection::Delete(const QString &path)
     const FtpReply r = run(QStringLiteral("DELE ") + cleanPath(path));
     if (!r.isPositive())
         throw LmvError(r.text());
+}
+
+bool FtpQueryConnection::List(const QString &folder, QList<FtpListEntry> *entries)
+{
+    if (!Connected())
+        throw LmvError(QStringLiteral("Not connected."));
+    entries->clear();
+    const QString path = cleanPath(folder);
+    bool mlsd = m_session->hasFeature(QStringLiteral("MLST"));
+    QByteArray raw;
+    try {
+        for (;;) {
+            std::unique_ptr<QTcpSocket> data = m_session->openDataConnection();
+            const QString verb = mlsd ? QStringLiteral("MLSD") : QStringLiteral("LIST");
+            m_lastReply = m_session->commandFirstReply(path.isEmpty() ? verb : verb + QLatin1Char(' ') + path);
+            if (!m_lastReply.isPreliminary()) {
+                data.reset();
+                // Only "not implemented" falls back: a missing folder stays missing.
+                const int c = m_lastReply.code;
+                if (mlsd && (c == 500 || c == 501 || c == 502 || c == 504)) {
+                    mlsd = false;
+                    continue;
+                }
+                return false;
+            }
+            m_session->receiveData(*data, [&raw](const char *buf, qsizetype n) {
+                raw.append(buf, n);
+                if (raw.size() > MaxListingBytes)
+                    throw FtpError(FtpError::Kind::Protocol, QStringLiteral("Listing too large"));
+            });
+            data.reset();
+            m_lastReply = m_session->readReply();
+            while (m_lastReply.isPreliminary())
+                m_lastReply = m_session->readReply();
+            if (!m_lastReply.isPositive())
+                return false;
+            break;
+        }
+    } catch (const FtpError &e) {
+        if (!e.connectionLost())
+            return false; // no data connection, refused: the server cannot tell
+        m_session->close();
+        throw LmvError(e.text());
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (QByteArray line : raw.split('\n')) {
+        while (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        const QString text = m_session->decodeName(line);
+        const std::optional<FtpListEntry> e =
+            mlsd ? FtpListing::parseMlsdLine(text) : FtpListing::parseListLine(text, now);
+        if (e)
+            entries->append(*e);
+    }
+    return true;
 }

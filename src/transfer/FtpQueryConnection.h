@@ -5,9 +5,11 @@
 // logging on and of commands are thrown as LmvError with the server's or the
 // network's text.
 
+#include "transfer/FtpListing.h"
 #include "transfer/FtpReply.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <memory>
 
@@ -38,6 +40,10 @@ public:
     QDateTime FileDate(const QString &path);
     // DELE; throws when the server refuses.
     void Delete(const QString &path);
+    // The entries of a remote folder (MLSD when offered, else LIST; stream
+    // mode). False when the server refuses the listing (its reply in
+    // lastReply()); throws on connection errors.
+    bool List(const QString &folder, QList<FtpListEntry> *entries);
 
     // The last reply, so that a caller can tell "no such file" (550) from
     // "command not supported" (500/502) after FileDate or Size.

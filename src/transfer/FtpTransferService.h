@@ -76,6 +76,8 @@ public:
     void setModeZAllowed(bool allowed) { m_modeZAllowed = allowed; }
 
     bool isBusy() const { return MagFTPClient != nullptr; }
+    // A caller holds the query connection open (between the two FtpConnect calls of a pair).
+    bool queryOpen() const { return m_queryOpen; }
 
 signals:
     // Notes for the log note operations (AddLogText / AddLogDelim of the main window).

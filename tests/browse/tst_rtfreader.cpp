@@ -330,6 +330,7 @@ void tst_RtfReader::damagedInputNeverHangs()
         QStringLiteral("{\\rtf1{\\fonttbl") + QStringLiteral("{\\f99999999 A;}").repeated(20000) +
             QStringLiteral("}x}"),
         QStringLiteral("{\\rtf1 ") + QStringLiteral("https://a.example/").repeated(20000) + QLatin1Char('}'),
+        QStringLiteral("See http://a.example/") + QString(100000, QLatin1Char(')')),
         QStringLiteral("{\\rtf1 ") + QString(RtfReader::MaxDepth - 1, QLatin1Char('{')) +
             QStringLiteral("\\b deep"),
     };
