@@ -39,9 +39,12 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTime>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcFtpNotes, "lumivara.ftp.notes")
 
 namespace {
 
@@ -77,6 +80,8 @@ TForm1::TForm1(AppContext &ctx, std::function<void(int)> progress) : m_ctx(ctx),
     buildBody();
 
     m_transfer = std::make_unique<FtpTransferService>(m_ctx);
+    connect(m_transfer.get(), &FtpTransferService::logText, this, &TForm1::AddLogText);
+    connect(m_transfer.get(), &FtpTransferService::logDelim, this, &TForm1::AddLogDelim);
     m_markTransport = std::make_unique<FtpPrintMarkTransport>(*m_transfer);
     m_printMarks = std::make_unique<PrintMarks>(m_ctx, *m_markTransport);
     m_publications = std::make_unique<PublicationList>(m_ctx, *m_printMarks);
@@ -490,6 +495,18 @@ bool TForm1::InfoText(const QString &Text, bool Pg)
     StatusPanel0->setText(Text);
     JvStatusBar1->repaint();
     return true;
+}
+
+void TForm1::AddLogText(const QString &S)
+{
+    if (HandlerGuard::ending())
+        return;
+    qCDebug(lcFtpNotes).noquote() << QTime::currentTime().toString(QStringLiteral("hh:mm:ss:zzz")) << S;
+}
+
+void TForm1::AddLogDelim(const QString &S)
+{
+    Q_UNUSED(S)
 }
 
 void TForm1::closeEvent(QCloseEvent *e)

@@ -60,6 +60,10 @@ public:
     void FormActivate();
     void FormDestroy();
     bool InfoText(const QString &Text, bool Pg) override;
+    // Notes of the transfer service: shown in the debug output only, never
+    // added to the activity log (which already holds the transfer lines).
+    void AddLogText(const QString &S);
+    void AddLogDelim(const QString &S);
 
     // Menu handlers that only open windows.
     void Stng1Click();

@@ -197,7 +197,7 @@ void FetchCycle::GetPDFAll()
 
 bool FetchCycle::GetGroupListNew()
 {
-    const QStringList groups = m_groupLoader ? m_groupLoader() : queryGroups();
+    const QStringList groups = storeGroups();
     const AppState &s = m_ctx.state;
     const QString localDir = ServerLayout::publicationFolder(s);
     const QString remoteDir = ServerLayout::countryFolder(s);
@@ -206,8 +206,10 @@ bool FetchCycle::GetGroupListNew()
     return true;
 }
 
-QStringList FetchCycle::queryGroups()
+QStringList FetchCycle::storeGroups()
 {
+    if (m_groupLoader)
+        return m_groupLoader();
     if (!m_db)
         throw LmvError(QStringLiteral("No database connection."));
     LmvQuery &q = m_db->ADQuery_GroupItem;

@@ -69,6 +69,8 @@ public:
     void DelPdf();       // needs the query connection open
     void GetPDFAll();
     bool GetGroupListNew();
+    // The store's group names, in the order the query returns them.
+    QStringList storeGroups();
 
     FtpTransferService &transfer() const { return m_transfer; }
     bool running() const { return m_phase != Phase::Idle; }
@@ -97,7 +99,6 @@ private:
     void begin();
     void finish();
     void download(const QString &mask, const QString &localDir, const QString &remoteDir);
-    QStringList queryGroups();
     Snapshot snapshot(const QString &folder) const;
     void reportFetched(const Snapshot &before, const QString &folder);
     void onLogText(const QString &text);

@@ -23,6 +23,8 @@ packages=(
     # libraries of the extracted proftpd and vsftpd
     libhiredis0.14 libmemcached11 libmemcachedutil2 libpcre2-posix3 libwrap0 libsodium23
     libcap2 libacl1 libidn2-0 libpam0g
+    # printing: print jobs are handed to CUPS through its library
+    libcups2-dev
 )
 
 as_root() {

@@ -1,0 +1,40 @@
+#pragma once
+// The command-line modes for scheduled tasks and diagnosis. They run without
+// a window or a display, with the same classes as the window:
+//
+//   lumivara-client --sync [CID STOREID]
+//       signs in as the first activation does, runs one manual fetch cycle,
+//       prints "fetched<TAB>name" / "removed<TAB>name" per file and a summary.
+//   lumivara-client --list [upcoming|current|ended] [--kind K]
+//       the rows the tab shows: name, start, end, printed (yes/no), file name.
+//   lumivara-client --explain FILE
+//       the name's nine fields, the mask that selects it (or why none does),
+//       whether it is listed for the customer and the tab it is in today.
+//
+// Each takes --home DIR (handled by main), writes the activity log as the
+// window does and never writes the settings file. A store password is asked
+// on the terminal; without one the store is refused.
+
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+
+namespace Headless {
+
+enum ExitCode {
+    Ok = 0,
+    TransferFailed = 1, // some transfer failed, or another error ended the run
+    Refused = 2,        // no installation, store inactive or unknown, store password refused
+    Unreachable = 3,    // the database or the publication server cannot be reached
+    Usage = 64
+};
+
+// True when the arguments ask for one of the modes (checked before any
+// application object exists).
+bool wanted(int argc, char **argv);
+
+// Runs the mode named in args (program name and --home already taken off)
+// with programFolder as the program folder. Needs a QCoreApplication.
+int run(const QStringList &args, const QString &programFolder, FILE *out = stdout, FILE *err = stderr);
+
+} // namespace Headless
