@@ -17,6 +17,7 @@
 #include "db/DbLoads.h"
 #include "db/ServiceDatabase.h"
 #include "print/FtpPrintMarkTransport.h"
+#include "print/PrintCommands.h"
 #include "print/PrintMarks.h"
 #include "tracks/Lumivara_AddTrack.h"
 #include "tracks/Lumivara_DelTrack.h"
@@ -357,12 +358,25 @@ void TForm1::createWindows(const std::function<void(int)> &progress)
         PublicationListView::Controls{TabSet1, StringGrid1, ComboBox1, SpeedButton2, Skrivut1, WPViewPDF1,
                                       m_viewerToolbar, AddMemo});
     m_fetchCycle = std::make_unique<FetchCycle>(m_ctx, *m_transfer, m_db.get(), m_printMarks.get());
-    m_fetch = new FetchController(m_ctx, *m_fetchCycle,
-                                  {SpeedButton1, Timer1, ProgressBar1, TabSet1, WPViewPDF1, StatusPanel0,
-                                   m_listView.get()},
-                                  m_fetchCycle.get());
+    m_fetch = new FetchController(
+        m_ctx, *m_fetchCycle,
+        {SpeedButton1, Timer1, ProgressBar1, TabSet1, WPViewPDF1, StatusPanel0, m_listView.get()},
+        m_fetchCycle.get());
     connect(SpeedButton1, &QToolButton::clicked, m_fetch, &FetchController::SpeedButton1Click);
     connect(Timer1, &QTimer::timeout, m_fetch, &FetchController::Timer1Timer);
+    if (m_db) {
+        PrintFlow::List list;
+        list.selectedTab = [this] { return TabSet1->currentIndex(); };
+        list.currentName = [this] {
+            const QTableWidgetItem *item = StringGrid1->item(StringGrid1->currentRow(), 0);
+            return item ? item->text() : QString();
+        };
+        list.FillPdfList = [this](int &tab) { m_listView->FillPdfList(tab); };
+        m_printing = std::make_unique<PrintCommands>(m_ctx, *WPViewPDF1, *m_printMarks, m_db->ADQuery_AddPrint,
+                                                     std::move(list));
+        connect(SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
+        connect(Skrivut1, &QAction::triggered, this, &TForm1::Skrivut1Click);
+    }
     step(100);
 }
 
@@ -570,4 +584,16 @@ void TForm1::abortSpr1Click()
 {
     DeleteTrack->show();
     DeleteTrack->raise();
+}
+
+void TForm1::SpeedButton2Click()
+{
+    if (m_printing)
+        HandlerGuard::run(m_ctx, [this] { m_printing->flow().SpeedButton2Click(); });
+}
+
+void TForm1::Skrivut1Click()
+{
+    if (m_printing)
+        HandlerGuard::run(m_ctx, [this] { m_printing->flow().Skrivut1Click(); });
 }

@@ -35,6 +35,7 @@ class Verification;
 class Descriptions;
 class FtpPrintMarkTransport;
 class FtpTransferService;
+class PrintCommands;
 class PrintMarks;
 class PublicationList;
 class PublicationListView;
@@ -70,6 +71,9 @@ public:
     void Instllningar2Click();
     void AdderaSpr1Click();
     void abortSpr1Click();
+    // The print button and "Skriv ut...": print and record (PrintFlow).
+    void SpeedButton2Click();
+    void Skrivut1Click();
 
     // Controls, named as in the window's definition.
     QWidget *JvSpeedBar1 = nullptr;
@@ -96,6 +100,7 @@ public:
     FtpTransferService *transfer() const { return m_transfer.get(); }
     PrintMarks *printMarks() const { return m_printMarks.get(); }
     PublicationListView *publicationList() const { return m_listView.get(); }
+    PrintCommands *printing() const { return m_printing.get(); }
     FetchController *fetchController() const { return m_fetch; }
     ViewerToolbar *viewerToolbar() const { return m_viewerToolbar; }
 
@@ -128,6 +133,7 @@ private:
     std::unique_ptr<PublicationList> m_publications;
     std::unique_ptr<Descriptions> m_descriptions;
     std::unique_ptr<PublicationListView> m_listView;
+    std::unique_ptr<PrintCommands> m_printing; // uses the list, the marks and the database
     std::unique_ptr<FetchCycle> m_fetchCycle;
     FetchController *m_fetch = nullptr;
     ViewerToolbar *m_viewerToolbar = nullptr;

@@ -3,6 +3,7 @@
 
 #include "app/AppContext.h"
 #include "app/GuiPrompt.h"
+#include "app/Headless.h"
 #include "app/HandlerGuard.h"
 #include "app/LMV_Splash.h"
 #include "app/Lumivara_Store.h"
@@ -36,6 +37,16 @@ QString takeHome(QStringList &args)
 
 int main(int argc, char *argv[])
 {
+    // Scheduled tasks and diagnosis: no window, so no display is needed.
+    if (Headless::wanted(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("LMV Publish Admin"));
+        QStringList args = QCoreApplication::arguments().mid(1);
+        const QString home = takeHome(args);
+        return Headless::run(args, QDir::cleanPath(home.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                                  : QFileInfo(home).absoluteFilePath()));
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("LMV Publish Admin"));
     QApplication::setApplicationDisplayName(QStringLiteral("LMV Publish Admin"));

@@ -12,6 +12,11 @@
 
 namespace {
 
+// Where Qt's print dialog keeps the queue's own options (pages per sheet,
+// page set, job options), name and value in turn. Qt's CUPS support uses
+// this engine key without publishing it.
+const auto CupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
 class Options
 {
 public:
@@ -61,8 +66,9 @@ int CupsJob::submit(const QPrinter &printer, const QString &pdfFile, const QStri
         opts.add("sides", "one-sided");
         break;
     case QPrinter::DuplexAuto:
-        opts.add("sides", printer.pageLayout().orientation() == QPageLayout::Portrait ? "two-sided-long-edge"
-                                                                                        : "two-sided-short-edge");
+        opts.add("sides", printer.pageLayout().orientation() == QPageLayout::Portrait
+                              ? "two-sided-long-edge"
+                              : "two-sided-short-edge");
         break;
     case QPrinter::DuplexLongSide:
         opts.add("sides", "two-sided-long-edge");
@@ -71,10 +77,9 @@ int CupsJob::submit(const QPrinter &printer, const QString &pdfFile, const QStri
         opts.add("sides", "two-sided-short-edge");
         break;
     }
-    // The queue's own options as set in the print dialog, name and value in turn.
-    const QStringList extra =
-        printer.printEngine() ? printer.printEngine()->property(QPrintEngine::PPK_CupsOptions).toStringList()
-                              : QStringList();
+    const QStringList extra = printer.printEngine()
+                                  ? printer.printEngine()->property(CupsOptionsKey).toStringList()
+                                  : QStringList();
     for (int i = 0; i + 1 < extra.size(); i += 2)
         opts.add(extra.at(i).toLocal8Bit(), extra.at(i + 1).toLocal8Bit());
 

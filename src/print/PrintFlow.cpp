@@ -7,7 +7,8 @@
 
 #include <QFileInfo>
 
-PrintFlow::PrintFlow(AppContext &ctx, Viewer &viewer, PrintMarks &marks, LmvQuery &ADQuery_AddPrint, List list)
+PrintFlow::PrintFlow(AppContext &ctx, Viewer &viewer, PrintMarks &marks, LmvQuery &ADQuery_AddPrint,
+                     List list)
     : m_ctx(ctx), m_viewer(viewer), m_marks(marks), m_addPrint(ADQuery_AddPrint), m_list(std::move(list))
 {
 }
@@ -67,11 +68,11 @@ void PrintFlow::SpeedButton2Click()
 
     // 8.
     if (k == 0)
-        SetAddPrint(s.IniFtpCid, s.IniedStoreId, s.lbStoreName, QString::number(n), addName, s.lbContry, printDate,
-                    true, n, n);
+        SetAddPrint(s.IniFtpCid, s.IniedStoreId, s.lbStoreName, QString::number(n), addName, s.lbContry,
+                    printDate, true, n, n);
     else
-        SetAddPrint(s.IniFtpCid, s.IniedStoreId, s.lbStoreName, pageList, addName, s.lbContry, printDate, false,
-                    PageListCount(pageList), n);
+        SetAddPrint(s.IniFtpCid, s.IniedStoreId, s.lbStoreName, pageList, addName, s.lbContry, printDate,
+                    false, PageListCount(pageList), n);
 
     // 9. Only a local copy built on the server's may replace it; otherwise
     // the mark stays pending for a later upload.

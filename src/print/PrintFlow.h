@@ -38,8 +38,8 @@ public:
     // What it asks of the publication list.
     struct List
     {
-        std::function<int()> selectedTab;        // TabSet1's index
-        std::function<QString()> currentName;    // column 0 of the current row
+        std::function<int()> selectedTab;       // TabSet1's index
+        std::function<QString()> currentName;   // column 0 of the current row
         std::function<void(int &)> FillPdfList; // rebuild for a tab
     };
 

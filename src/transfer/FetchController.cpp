@@ -17,7 +17,8 @@ namespace {
 constexpr int PendingPollMs = 200;
 }
 
-FetchController::FetchController(AppContext &ctx, FetchCycle &cycle, const Controls &controls, QObject *parent)
+FetchController::FetchController(AppContext &ctx, FetchCycle &cycle, const Controls &controls,
+                                 QObject *parent)
     : QObject(parent), m_ctx(ctx), m_cycle(cycle), m_c(controls)
 {
     FetchCycle::Hooks h;
@@ -38,7 +39,8 @@ FetchController::FetchController(AppContext &ctx, FetchCycle &cycle, const Contr
     m_cycle.setHooks(h);
 
     connect(&m_cycle, &FetchCycle::downloadProgress, this, &FetchController::showProgress);
-    connect(&m_cycle.transfer(), &FtpTransferService::transferFinished, this, &FetchController::restoreStatus);
+    connect(&m_cycle.transfer(), &FtpTransferService::transferFinished, this,
+            &FetchController::restoreStatus);
 
     m_pendingTimer = new QTimer(this);
     m_pendingTimer->setSingleShot(true);

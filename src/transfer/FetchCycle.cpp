@@ -184,11 +184,11 @@ void FetchCycle::GetPDFAll()
         for (const QString &mask : DownloadMasks::storeMasks(s))
             download(mask, localDir, remoteDir);
         GetGroupListNew();
-        reportFetched(before, localDir);
+        reportFetched(before);
         if (m_hooks.rebuildList)
             m_hooks.rebuildList(tab);
     } catch (...) {
-        reportFetched(before, localDir);
+        reportFetched(before);
         end();
         throw;
     }
@@ -215,7 +215,8 @@ QStringList FetchCycle::storeGroups()
     LmvQuery &q = m_db->ADQuery_GroupItem;
     q.select({QStringLiteral("Select * "), QStringLiteral("FROM Lumivara_GroupItem"),
               QStringLiteral("WHERE groupitem_cid = :IniCid and groupitem_storeid=:Sid")},
-             {{QStringLiteral("IniCid"), m_ctx.state.IniFtpCid}, {QStringLiteral("Sid"), m_ctx.state.IniedStoreId}});
+             {{QStringLiteral("IniCid"), m_ctx.state.IniFtpCid},
+              {QStringLiteral("Sid"), m_ctx.state.IniedStoreId}});
     QStringList groups;
     for (q.First(); !q.Eof(); q.Next())
         groups.append(q.AsString(QStringLiteral("groupitem_name")));
@@ -243,9 +244,10 @@ FetchCycle::Snapshot FetchCycle::snapshot(const QString &folder) const
     return out;
 }
 
-void FetchCycle::reportFetched(const Snapshot &before, const QString &folder)
+void FetchCycle::reportFetched(const Snapshot &before)
 {
-    const Snapshot after = snapshot(folder);
+    // The first download may have made the folder, in its own letter case.
+    const Snapshot after = snapshot(ServerLayout::publicationFolder(m_ctx.state));
     QStringList changed;
     for (auto it = after.cbegin(); it != after.cend(); ++it) {
         const auto old = before.constFind(it.key());

@@ -100,7 +100,7 @@ private:
     void finish();
     void download(const QString &mask, const QString &localDir, const QString &remoteDir);
     Snapshot snapshot(const QString &folder) const;
-    void reportFetched(const Snapshot &before, const QString &folder);
+    void reportFetched(const Snapshot &before);
     void onLogText(const QString &text);
     void onTransferStarted();
     void onProgress(const TCopyProgress &progress);

@@ -120,7 +120,8 @@ bool FtpQueryConnection::List(const QString &folder, QList<FtpListEntry> *entrie
         for (;;) {
             std::unique_ptr<QTcpSocket> data = m_session->openDataConnection();
             const QString verb = mlsd ? QStringLiteral("MLSD") : QStringLiteral("LIST");
-            m_lastReply = m_session->commandFirstReply(path.isEmpty() ? verb : verb + QLatin1Char(' ') + path);
+            m_lastReply =
+                m_session->commandFirstReply(path.isEmpty() ? verb : verb + QLatin1Char(' ') + path);
             if (!m_lastReply.isPreliminary()) {
                 data.reset();
                 // Only "not implemented" falls back: a missing folder stays missing.

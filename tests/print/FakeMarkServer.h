@@ -22,6 +22,7 @@ public:
     int failSends = 0;            // the next n uploads do nothing
     bool sizeUnsupported = false; // SIZE never matches
     bool sizeThrows = false;      // SIZE raises a command error
+    bool downloadsFail = false;   // downloads fetch nothing, the rest works
 
     // What happened.
     int downloads = 0;
@@ -42,7 +43,7 @@ public:
                      bool) override
     {
         ++downloads;
-        if (!reachable)
+        if (!reachable || downloadsFail)
             return;
         const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(FtpSrcFile.toLower()));
         const QDir dir(serverPath(FtpSrcDir));
@@ -93,6 +94,17 @@ public:
             return false;
         const QFileInfo fi(serverPath(FtpFileName));
         return fi.exists() && fi.size() == CheckFilSize;
+    }
+
+    qint64 FtpFileSize(const QString &FtpFileName) override
+    {
+        ++sizeChecks;
+        if (sizeThrows)
+            throw LmvError(QStringLiteral("500 SIZE failed"));
+        if (sizeUnsupported)
+            return -2;
+        const QFileInfo fi(serverPath(FtpFileName));
+        return fi.exists() ? fi.size() : -1;
     }
 
 private:
