@@ -235,6 +235,7 @@ private:
         }
         s.IniedStoreId_Defalut = s.IniedStoreId;
         s.IniFtpCid_Default = s.IniFtpCid;
+        ServerLayout::useStoreFolderWhenMissing(s);
         m_loads->GetSortId();
         return Ok;
     }

@@ -24,6 +24,7 @@
 #include "transfer/FetchController.h"
 #include "transfer/FetchCycle.h"
 #include "transfer/FtpTransferService.h"
+#include "transfer/ServerLayout.h"
 #include "transfer/TrackDownloads.h"
 
 #include <QApplication>
@@ -459,6 +460,7 @@ void TForm1::firstActivation()
         // 14.
         s.IniedStoreId_Defalut = s.IniedStoreId;
         s.IniFtpCid_Default = s.IniFtpCid;
+        ServerLayout::useStoreFolderWhenMissing(s);
         SpeedButton1->setEnabled(true);
         m_loads->GetSortId();
 

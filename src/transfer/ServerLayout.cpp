@@ -170,4 +170,10 @@ QStringList publicationFiles(const QString &folder)
     return out;
 }
 
+void useStoreFolderWhenMissing(AppState &state)
+{
+    if (state.IniFtpPath.isEmpty() && !state.IniFtpCid.isEmpty() && !state.lbContry.trimmed().isEmpty())
+        state.IniFtpPath = storeFolder(state.IniFtpCid, state.lbContry);
+}
+
 } // namespace ServerLayout

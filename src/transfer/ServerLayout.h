@@ -24,6 +24,10 @@ QString countryFolder(const QString &cid, const QString &country);
 QString countryFolder(const AppState &state);
 // "/" + cid + "/" + country without trailing blanks + "/", the form kept in IniFtpPath.
 QString storeFolder(const QString &cid, const QString &country);
+// A run started with an identity but no stored store folder (two arguments,
+// no settings file) takes the verified store's folder for this run, so that
+// print marks and tracks go to the store's register folder, not to "/reg".
+void useStoreFolderWhenMissing(AppState &state);
 // IniFtpPath + "reg": the register folder as downloads name it.
 QString registerFolder(const QString &ftpPath);
 // IniFtpPath + "reg/": the register folder as uploads and size checks name it.

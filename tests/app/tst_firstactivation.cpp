@@ -136,6 +136,8 @@ private Q_SLOTS:
         QCOMPARE(p.ctx.state.lbStoreName, QStringLiteral("Butik Ett"));
         QCOMPARE(p.ctx.state.IniFtpCid_Default, QStringLiteral("11111-22222-33333"));
         QCOMPARE(p.ctx.state.IniedStoreId_Defalut, QStringLiteral("S1"));
+        // No settings file: the verified store's folder serves this run.
+        QCOMPARE(p.ctx.state.IniFtpPath, QStringLiteral("/11111-22222-33333/SE/"));
         QCOMPARE(p.ctx.state.lbSortName1, QStringLiteral("Region"));
         QCOMPARE(p.form->ComboBox1->count(), 2);
         QCOMPARE(p.form->ComboBox1->currentText(), QStringLiteral("Affisch"));
