@@ -368,6 +368,39 @@ QList<FtpListEntry> FtpTransferJob::listFolder()
 
 // --- download --------------------------------------------------------------
 
+FtpJobResult FtpTransferJob::failed(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const LogonFailed &e) {
+        return {TaskResFail, e.text};
+    } catch (const FtpError &e) {
+        if (e.kind() == FtpError::Kind::Cancelled) {
+            if (m_session)
+                m_session->abortTransfer();
+            return {TaskResAbort, QStringLiteral("Transfer cancelled")};
+        }
+        info(e.text());
+        if (e.connectionLost())
+            closeSession(false);
+        return {TaskResFail, e.text()};
+    }
+}
+
+FtpJobResult FtpTransferJob::finish(const QString &kind, const FtpJobResult &out)
+{
+    closeSession(true);
+    delim(LogLevelDelimTot, QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+                                .arg(kind)
+                                .arg(m_filesOk)
+                                .arg(m_filesFailed)
+                                .arg(m_filesSkipped)
+                                .arg(m_sessTransferred)
+                                .arg(m_sessClock.elapsed())
+                                .arg(taskResultName(out.result)));
+    return out;
+}
+
 FtpJobResult FtpTransferJob::download(const FtpDownloadRequest &req)
 {
     m_sessClock.start();
@@ -398,29 +431,12 @@ FtpJobResult FtpTransferJob::download(const FtpDownloadRequest &req)
             out.result = TaskResOKNone;
             out.response = QStringLiteral("No files downloaded, %1 already current").arg(m_filesSkipped);
         }
-    } catch (const LogonFailed &e) {
-        out = {TaskResFail, e.text};
-    } catch (const FtpError &e) {
-        if (e.kind() == FtpError::Kind::Cancelled) {
-            out = {TaskResAbort, QStringLiteral("Transfer cancelled")};
-            if (m_session)
-                m_session->abortTransfer();
-        } else {
-            out = {TaskResFail, e.text()};
-            info(e.text());
-            if (e.connectionLost())
-                closeSession(false);
-        }
+    } catch (const LogonFailed &) {
+        out = failed(std::current_exception());
+    } catch (const FtpError &) {
+        out = failed(std::current_exception());
     }
-    closeSession(true);
-    delim(LogLevelDelimTot, QStringLiteral("Download|%1|%2|%3|%4|%5|%6")
-                                .arg(m_filesOk)
-                                .arg(m_filesFailed)
-                                .arg(m_filesSkipped)
-                                .arg(m_sessTransferred)
-                                .arg(m_sessClock.elapsed())
-                                .arg(taskResultName(out.result)));
-    return out;
+    return finish(QStringLiteral("Download"), out);
 }
 
 void FtpTransferJob::downloadFolder(const FtpDownloadRequest &req, const QString &rel,
@@ -820,29 +836,12 @@ FtpJobResult FtpTransferJob::upload(const FtpUploadRequest &req)
                        QStringLiteral("Uploaded %1, %2 bytes").arg(req.remoteName).arg(lf.size())};
             }
         }
-    } catch (const LogonFailed &e) {
-        out = {TaskResFail, e.text};
-    } catch (const FtpError &e) {
-        if (e.kind() == FtpError::Kind::Cancelled) {
-            out = {TaskResAbort, QStringLiteral("Transfer cancelled")};
-            if (m_session)
-                m_session->abortTransfer();
-        } else {
-            out = {TaskResFail, e.text()};
-            info(e.text());
-            if (e.connectionLost())
-                closeSession(false);
-        }
+    } catch (const LogonFailed &) {
+        out = failed(std::current_exception());
+    } catch (const FtpError &) {
+        out = failed(std::current_exception());
     }
-    closeSession(true);
-    delim(LogLevelDelimTot, QStringLiteral("Upload|%1|%2|%3|%4|%5|%6")
-                                .arg(m_filesOk)
-                                .arg(m_filesFailed)
-                                .arg(m_filesSkipped)
-                                .arg(m_sessTransferred)
-                                .arg(m_sessClock.elapsed())
-                                .arg(taskResultName(out.result)));
-    return out;
+    return finish(QStringLiteral("Upload"), out);
 }
 
 bool FtpTransferJob::sendOnce(const FtpUploadRequest &req, qint64 localSize)

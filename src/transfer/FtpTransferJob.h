@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <atomic>
+#include <exception>
 #include <memory>
 
 class FtpSession;
@@ -76,6 +77,10 @@ private:
     void retrieveOnce(const Candidate &c, const QString &tempPath, qint64 offset);
     bool finishFile(const Candidate &c, const QString &tempPath, QString *why);
     bool sendOnce(const FtpUploadRequest &req, qint64 localSize);
+    // The result of a job ended by a logon failure or a transfer error.
+    FtpJobResult failed(std::exception_ptr error);
+    // Closes the session and reports the job's totals.
+    FtpJobResult finish(const QString &kind, const FtpJobResult &out);
 
     void info(const QString &text);
     void fileReport(const QString &text);
