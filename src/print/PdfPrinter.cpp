@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -15,6 +16,7 @@
 #include <QProgressDialog>
 #include <QScopedValueRollback>
 #include <QTemporaryFile>
+#include <QThread>
 #include <algorithm>
 
 Q_LOGGING_CATEGORY(lcPrint, "lumivara.print")
@@ -23,6 +25,28 @@ namespace {
 
 // Largest band of a page rendered at once.
 constexpr qint64 BandBytes = 16 * 1024 * 1024;
+
+// Rendered pages are transparent where nothing is drawn: puts them on
+// white paper in place. Most pixels are fully opaque or fully clear, so
+// this is far cheaper than painting the band onto a white one.
+QImage onPaper(QImage image)
+{
+    image = std::move(image).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *px = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0, w = image.width(); x < w; ++x) {
+            const QRgb c = px[x];
+            const uint a = qAlpha(c);
+            if (a == 255)
+                continue;
+            const uint clear = 255 - a;
+            px[x] = qRgb(int((qRed(c) * a + 255 * clear) / 255), int((qGreen(c) * a + 255 * clear) / 255),
+                         int((qBlue(c) * a + 255 * clear) / 255));
+        }
+    }
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+    return image;
+}
 
 QPageLayout::Orientation orientationOf(const QPdfDocument &doc, int page)
 {
@@ -223,8 +247,18 @@ int PdfPrinter::printPages(const QString &pdfPath, const QList<int> &requested, 
             return fail(m_error.isEmpty() ? QStringLiteral("rendering failed") : m_error);
         if (!spool.flush())
             return fail(QStringLiteral("cannot write the spool file: %1").arg(spool.errorString()));
+        // Handing over a large file takes a while: the window keeps running.
+        const CupsJob cups(p);
+        const QString spoolName = spool.fileName();
         QString why;
-        const int job = CupsJob::submit(p, spool.fileName(), title, &why);
+        int job = 0;
+        QEventLoop wait;
+        std::unique_ptr<QThread> sender(QThread::create([&] { job = cups.submit(spoolName, title, &why); }));
+        connect(sender.get(), &QThread::finished, &wait, &QEventLoop::quit);
+        progress.setCancelButton(nullptr); // the job is on its way
+        sender->start();
+        wait.exec();
+        sender->wait();
         if (job <= 0)
             return fail(QStringLiteral("%1: %2").arg(p.printerName(), why));
         qCInfo(lcPrint, "%s: job %d, %d pages", qPrintable(p.printerName()), job, int(pages.size()));
@@ -324,14 +358,7 @@ PdfPrinter::Outcome PdfPrinter::drawPage(QPainter &painter, QPagedPaintDevice &d
             m_error = QStringLiteral("page %1 could not be rendered").arg(page + 1);
             return Outcome::Failed;
         }
-        // Rendered pages are transparent where nothing is drawn: put them on paper.
-        QImage band(raw.size(), QImage::Format_RGB32);
-        band.fill(Qt::white);
-        {
-            QPainter onPaper(&band);
-            onPaper.drawImage(0, 0, raw);
-        }
-        raw = QImage();
+        QImage band = onPaper(std::move(raw));
         painter.drawImage(
             QRect(origin.x(), origin.y() + y * divisor, target.width(), clip.height() * divisor), band);
         QCoreApplication::processEvents();

@@ -9,6 +9,9 @@
 #include "print/PdfPrinter.h"
 
 #include <QDir>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QProcess>
 #include <QProgressDialog>
@@ -44,6 +47,7 @@ private slots:
     void badPageList_data();
     void badPageList();
     void pagesFittedAndTurned();
+    void clearAreasPrintWhite();
     void renderResolution_data();
     void renderResolution();
     void progressWhilePrinting();
@@ -259,6 +263,26 @@ void tst_PdfPrinter::pagesFittedAndTurned()
                                 .arg(cover.height())
                                 .arg(share)));
     }
+}
+
+// What a page leaves undrawn comes out as paper, not as black.
+void tst_PdfPrinter::clearAreasPrintWhite()
+{
+    const QString sparse = file(QStringLiteral("sparse.pdf"));
+    {
+        QPdfWriter writer(sparse);
+        writer.setResolution(72);
+        QPainter p(&writer);
+        p.fillRect(QRect(247, 371, 100, 100), Qt::black);
+    }
+    QVERIFY(m_viewer->LoadFromFile(sparse));
+    m_seam.outputFile = file(QStringLiteral("sparse-printed.pdf"));
+    QCOMPARE(m_viewer->CommandEx(WPViewPDF::COMPDF_PrintDialog, 0), 1);
+    QPdfDocument printed;
+    QCOMPARE(printed.load(m_seam.outputFile), QPdfDocument::Error::None);
+    const QImage img = printed.render(0, QSize(210, 297));
+    QCOMPARE(qGray(img.pixel(50, 70)), 255);
+    QVERIFY(qGray(img.pixel(105, 148)) < 50);
 }
 
 void tst_PdfPrinter::renderResolution_data()
