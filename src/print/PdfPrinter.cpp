@@ -265,7 +265,10 @@ int PdfPrinter::printPages(const QString &pdfPath, const QList<int> &requested, 
         return 1;
     }
 
+    // Each page turns the paper; the person's choice is kept for next time.
+    const QPageLayout::Orientation chosen = p.pageLayout().orientation();
     const Outcome outcome = paint(p, &p, doc, pages);
+    p.setPageOrientation(chosen);
     if (outcome != Outcome::Done && p.outputFormat() == QPrinter::PdfFormat && !p.outputFileName().isEmpty())
         QFile::remove(p.outputFileName()); // no half file left behind
     if (outcome == Outcome::Cancelled)
