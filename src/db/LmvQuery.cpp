@@ -108,14 +108,20 @@ bool LmvQuery::isDefaultStatement() const
     return m_sql.size() == 1 && m_sql.first() == m_defaultSql;
 }
 
+QSqlDatabase LmvQuery::openDatabase() const
+{
+    QSqlDatabase db = m_connection.database();
+    if (!db.isOpen())
+        throw DatabaseError::notConnected(m_connection.name());
+    return db;
+}
+
 void LmvQuery::Open()
 {
     Close();
-    QSqlDatabase db = m_connection.database();
     if (isDefaultStatement() && m_load == DefaultLoad::ColumnsOnly) {
         // The columns are what an insert needs; the rows are never read.
-        if (!db.isOpen())
-            throw DatabaseError::notConnected(m_connection.name());
+        QSqlDatabase db = openDatabase();
         const QString table = db.driver()->escapeIdentifier(m_table, QSqlDriver::TableName);
         execute(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(table), {});
         return;
@@ -136,9 +142,7 @@ void LmvQuery::Open()
 
 void LmvQuery::execute(const QString &sql, const QVector<QVariant> &binds)
 {
-    QSqlDatabase db = m_connection.database();
-    if (!db.isOpen())
-        throw DatabaseError::notConnected(m_connection.name());
+    QSqlDatabase db = openDatabase();
     WaitCursor wait;
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -330,9 +334,7 @@ void LmvQuery::Post()
 
 void LmvQuery::postUpdate()
 {
-    QSqlDatabase db = m_connection.database();
-    if (!db.isOpen())
-        throw DatabaseError::notConnected(m_connection.name());
+    QSqlDatabase db = openDatabase();
     QSqlDriver *drv = db.driver();
     auto ident = [&](const QString &n) { return drv->escapeIdentifier(n, QSqlDriver::FieldName); };
 
@@ -391,9 +393,7 @@ void LmvQuery::postUpdate()
 
 void LmvQuery::postInsert()
 {
-    QSqlDatabase db = m_connection.database();
-    if (!db.isOpen())
-        throw DatabaseError::notConnected(m_connection.name());
+    QSqlDatabase db = openDatabase();
     QSqlDriver *drv = db.driver();
 
     QStringList cols, marks;

@@ -84,6 +84,8 @@ public:
     bool Editing() const { return m_state != State::Browse; }
 
 private:
+    // The connection's database; raises DatabaseError when it is not open.
+    QSqlDatabase openDatabase() const;
     enum class State { Browse, Edit, Insert };
 
     void requireActive() const;
