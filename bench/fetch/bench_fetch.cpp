@@ -15,17 +15,17 @@
 #include "TestDatabase.h"
 #include "TestPaths.h"
 
-#include "account/Verification.h"
-#include "app/AppContext.h"
-#include "app/SettingsFile.h"
-#include "browse/PublicationList.h"
+#include "db/Verification.h"
+#include "base/AppContext.h"
+#include "base/SettingsFile.h"
+#include "store/PublicationList.h"
 #include "db/ServiceDatabase.h"
-#include "print/FtpPrintMarkTransport.h"
-#include "print/PrintMarks.h"
-#include "transfer/DownloadMasks.h"
-#include "transfer/FetchCycle.h"
-#include "transfer/FtpTransferService.h"
-#include "transfer/ServerLayout.h"
+#include "session/FtpPrintMarkTransport.h"
+#include "session/PrintMarks.h"
+#include "store/DownloadMasks.h"
+#include "session/FetchCycle.h"
+#include "ftp/FtpTransferService.h"
+#include "store/ServerLayout.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -166,7 +166,7 @@ struct Client
     FtpTransferService transfer{ctx};
     FtpPrintMarkTransport transport{transfer};
     PrintMarks marks{ctx, transport};
-    PublicationList list{ctx, marks};
+    PublicationList list{ctx};
     ServiceDatabase db;
     FetchCycle cycle{ctx, transfer, &db, &marks};
     int fetched = 0;
@@ -193,7 +193,7 @@ struct Client
             fail(QStringLiteral("store check failed"));
         FetchCycle::Hooks hooks;
         hooks.currentTab = [] { return 1; };
-        hooks.rebuildList = [this](int tab) { list.FillPdfList(tab, QStringLiteral("*.*")); };
+        hooks.rebuildList = [this](int tab) { list.FillPdfList(tab, QStringLiteral("*.*"), marks.fetchForList(tab)); };
         cycle.setHooks(hooks);
         QObject::connect(&cycle, &FetchCycle::fileFetched, [this] { ++fetched; });
         QObject::connect(&cycle, &FetchCycle::fileRemoved, [this] { ++removed; });

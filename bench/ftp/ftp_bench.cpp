@@ -10,8 +10,8 @@
 // curl never compresses and fetches all files over one connection.
 
 #include "FtpTestServer.h"
-#include "app/AppContext.h"
-#include "transfer/FtpTransferService.h"
+#include "base/AppContext.h"
+#include "ftp/FtpTransferService.h"
 
 #include <QCoreApplication>
 #include <QDir>

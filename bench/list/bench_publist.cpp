@@ -8,10 +8,10 @@
 // local folder standing for the server; pass LMV_BENCH_NO_MARKS=1 to leave it
 // out. Prints medians in milliseconds and the ratio; exits 1 above 3x.
 
-#include "app/AppContext.h"
-#include "browse/PublicationList.h"
-#include "print/PrintMarkTransport.h"
-#include "print/PrintMarks.h"
+#include "base/AppContext.h"
+#include "store/PublicationList.h"
+#include "session/PrintMarkTransport.h"
+#include "session/PrintMarks.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -102,14 +102,14 @@ int main(int argc, char **argv)
     ctx.clock = &clock;
     LocalCopyTransport transport(marks ? tmp.path() + "/server" : tmp.path() + "/none");
     PrintMarks printMarks(ctx, transport);
-    PublicationList list(ctx, printMarks);
+    PublicationList list(ctx);
 
     std::vector<double> listMs, findMs;
     int rows = 0;
     for (int r = 0; r < rounds; ++r) {
         QElapsedTimer t;
         t.start();
-        const auto result = list.FillPdfList(PublicationList::Aktuella, "*.*");
+        const auto result = list.FillPdfList(PublicationList::Aktuella, "*.*", printMarks.fetchForList(PublicationList::Aktuella));
         listMs.push_back(t.nsecsElapsed() / 1e6);
         rows = result.rows.size();
 

@@ -11,8 +11,8 @@
 // and once the viewer's print of 10 of the pages, for the peak memory's
 // (in)dependence on the page count. Medians are printed.
 
-#include "print/PdfPrinter.h"
-#include "print/PrintDialogSeam.h"
+#include "ui/PdfPrinter.h"
+#include "ui/PrintDialogSeam.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

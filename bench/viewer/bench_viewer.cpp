@@ -13,10 +13,10 @@
 //     shown once with the thumbnails panel open.
 // Medians of N runs (default 5) after one warm-up each.
 
-#include "browse/PdfPageImages.h"
-#include "browse/PdfPageView.h"
-#include "browse/PdfThumbnailBar.h"
-#include "browse/WPViewPDF.h"
+#include "viewer/PdfPageImages.h"
+#include "viewer/PdfPageView.h"
+#include "viewer/PdfThumbnailBar.h"
+#include "viewer/PdfView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -106,7 +106,7 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs)
     return true;
 }
 
-bool settle(const WPViewPDF &viewer)
+bool settle(const PdfView &viewer)
 {
     // Paints come a turn of the loop after a scroll: wait for a few calm turns.
     int calm = 0;
@@ -165,7 +165,7 @@ int main(int argc, char **argv)
     std::printf("file: %s, %.1f MB\n", qPrintable(pdf), QFileInfo(pdf).size() / 1048576.0);
     const qint64 rssStart = procStatusKb("VmRSS:");
 
-    WPViewPDF viewer;
+    PdfView viewer;
     viewer.resize(1000, 800);
     viewer.show();
     waitFor([] { return false; }, 200); // window up
@@ -196,7 +196,7 @@ int main(int argc, char **argv)
         // From LoadFromFile to the first page drawn.
         viewer.LoadFromFile(QString());
         bool drawn = false;
-        const auto c = QObject::connect(&viewer, &WPViewPDF::pagePainted, [&](int page) {
+        const auto c = QObject::connect(&viewer, &PdfView::pagePainted, [&](int page) {
             if (page == 0)
                 drawn = true;
         });
@@ -275,7 +275,7 @@ int main(int argc, char **argv)
             break;
     }
     for (int page = 0; page < 300; ++page) {
-        viewer.CommandEx(WPViewPDF::COMPDF_GotoPage, page);
+        viewer.CommandEx(PdfView::COMPDF_GotoPage, page);
         settle(viewer);
     }
     const double sweepMs = sweep.nsecsElapsed() / 1e6;

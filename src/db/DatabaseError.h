@@ -4,7 +4,7 @@
 // whoever looks after the installation. Statement parameters never appear in
 // it, so a password given to a statement is never shown.
 
-#include "app/LmvError.h"
+#include "base/LmvError.h"
 
 #include <QCoreApplication>
 #include <QSqlError>

@@ -3,7 +3,7 @@
 // (ADConnection_Qel_1, ADConnection_Qel_4, ADConnection_wp). Each instance
 // registers its own Qt connection name, so several sets can live side by side.
 
-#include "app/Deployment.h"
+#include "base/Deployment.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -5,7 +5,7 @@
 // and on every track switch, in the order DBInitRead, DBInitSort,
 // DBInitAddSort and later GetSortId. Database failures raise DatabaseError.
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 #include "db/ServiceDatabase.h"
 
 #include <QStringList>

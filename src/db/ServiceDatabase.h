@@ -3,7 +3,7 @@
 // program reaches their tables. Opened while the main window loads; the
 // connections then stay open for the whole run and are never reopened.
 
-#include "app/Deployment.h"
+#include "base/Deployment.h"
 #include "db/DbConnection.h"
 #include "db/LmvQuery.h"
 

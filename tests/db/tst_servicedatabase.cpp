@@ -3,7 +3,7 @@
 // MariaDB server.
 
 #include "TestDatabase.h"
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 #include "db/DatabaseError.h"
 #include "db/DbLoads.h"
 #include "db/ServiceDatabase.h"

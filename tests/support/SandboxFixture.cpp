@@ -1,7 +1,7 @@
 #include "SandboxFixture.h"
 
 #include "TestPaths.h"
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 
 #include <QDir>
 #include <QDirIterator>

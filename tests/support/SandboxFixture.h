@@ -12,7 +12,7 @@
 #include "FtpTestServer.h"
 #include "TestDatabase.h"
 
-#include "app/Deployment.h"
+#include "base/Deployment.h"
 
 #include <QDate>
 #include <QList>

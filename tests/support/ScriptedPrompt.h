@@ -1,7 +1,7 @@
 #pragma once
 // UserPrompt for tests: records every box and answers from a script.
 
-#include "app/UserPrompt.h"
+#include "base/UserPrompt.h"
 
 #include <QQueue>
 #include <QStringList>

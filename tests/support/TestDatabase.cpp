@@ -2,7 +2,7 @@
 
 #include "SqlScript.h"
 #include "TestPaths.h"
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -11,7 +11,7 @@
 //   Deployment d = db.deployment();               // connect as the program does
 //   QCOMPARE(db.value(TestDatabase::Store, "SELECT COUNT(*) FROM Lumivara_AddPrint").toInt(), 1);
 
-#include "app/Deployment.h"
+#include "base/Deployment.h"
 
 #include <QList>
 #include <QSqlDatabase>

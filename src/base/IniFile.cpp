@@ -1,0 +1,151 @@
+#include "base/IniFile.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+IniFile::LoadResult IniFile::load(const QString &path)
+{
+    QFile f(path);
+    if (!f.exists())
+        return LoadResult::Missing;
+    if (!f.open(QIODevice::ReadOnly))
+        return LoadResult::Failed;
+    parse(f.readAll());
+    if (f.error() != QFileDevice::NoError)
+        return LoadResult::Failed;
+    return LoadResult::Loaded;
+}
+
+void IniFile::parse(const QByteArray &bytes)
+{
+    m_sections.clear();
+    QString text;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        m_encoding = Encoding::Utf8Bom;
+        text = QString::fromUtf8(bytes.mid(3));
+    } else if (bytes.startsWith("\xFF\xFE")) {
+        m_encoding = Encoding::Utf16LeBom;
+        QStringDecoder dec(QStringDecoder::Utf16LE);
+        text = dec(bytes.mid(2));
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        m_encoding = Encoding::Utf16BeBom;
+        QStringDecoder dec(QStringDecoder::Utf16BE);
+        text = dec(bytes.mid(2));
+    } else {
+        m_encoding = Encoding::Ansi;
+        text = m_codec.decode(bytes);
+    }
+
+    Section *current = nullptr;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QString t = line.trimmed();
+        if (t.isEmpty() || t.startsWith(QLatin1Char(';')))
+            continue;
+        if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
+            const QString name = t.mid(1, t.size() - 2).trimmed();
+            current = const_cast<Section *>(findSection(name));
+            if (!current) {
+                m_sections.append(Section{name, {}});
+                current = &m_sections.last();
+            }
+            continue;
+        }
+        if (!current)
+            continue;
+        const int eq = t.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        current->keys.append({t.left(eq).trimmed(), t.mid(eq + 1).trimmed()});
+    }
+}
+
+QByteArray IniFile::serialise() const
+{
+    QString text;
+    for (const Section &s : m_sections) {
+        text += QLatin1Char('[') + s.name + QStringLiteral("]\r\n");
+        for (const auto &kv : s.keys)
+            text += kv.first + QLatin1Char('=') + kv.second + QStringLiteral("\r\n");
+        text += QStringLiteral("\r\n");
+    }
+    switch (m_encoding) {
+    case Encoding::Utf8Bom:
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case Encoding::Utf16LeBom: {
+        QStringEncoder enc(QStringEncoder::Utf16LE);
+        return QByteArray("\xFF\xFE") + QByteArray(enc(text));
+    }
+    case Encoding::Utf16BeBom: {
+        QStringEncoder enc(QStringEncoder::Utf16BE);
+        return QByteArray("\xFE\xFF") + QByteArray(enc(text));
+    }
+    case Encoding::Ansi:
+        break;
+    }
+    return m_codec.encode(text);
+}
+
+bool IniFile::save(const QString &path, QString *error) const
+{
+    const QByteArray data = serialise();
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+const IniFile::Section *IniFile::findSection(const QString &name) const
+{
+    for (const Section &s : m_sections) {
+        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &s;
+    }
+    return nullptr;
+}
+
+bool IniFile::hasKey(const QString &section, const QString &key) const
+{
+    if (const Section *s = findSection(section)) {
+        for (const auto &kv : s->keys) {
+            if (kv.first.compare(key, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+QString IniFile::value(const QString &section, const QString &key, const QString &def) const
+{
+    if (const Section *s = findSection(section)) {
+        for (const auto &kv : s->keys) {
+            if (kv.first.compare(key, Qt::CaseInsensitive) == 0)
+                return kv.second;
+        }
+    }
+    return def;
+}
+
+void IniFile::setValue(const QString &section, const QString &key, const QString &value)
+{
+    auto *s = const_cast<Section *>(findSection(section));
+    if (!s) {
+        m_sections.append(Section{section, {}});
+        s = &m_sections.last();
+    }
+    for (auto &kv : s->keys) {
+        if (kv.first.compare(key, Qt::CaseInsensitive) == 0) {
+            kv.first = key;
+            kv.second = value;
+            return;
+        }
+    }
+    s->keys.append({key, value});
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Whole-file INI reader and writer with the settings file's rules: section and
+// key names match without regard to letter case, blanks around keys and
+// values are ignored, empty and ";" lines are skipped (and not kept), the
+// file is written whole (header, keys, one empty line per section), a file
+// with a byte-order mark keeps its encoding, one without uses the ANSI code page.
+
+#include "base/AnsiCodec.h"
+
+#include <QString>
+#include <QVector>
+#include <utility>
+
+class IniFile
+{
+public:
+    enum class Encoding { Ansi, Utf8Bom, Utf16LeBom, Utf16BeBom };
+    enum class LoadResult { Loaded, Missing, Failed };
+
+    explicit IniFile(AnsiCodec codec = AnsiCodec()) : m_codec(std::move(codec)) {}
+
+    LoadResult load(const QString &path);
+    void parse(const QByteArray &bytes);
+    // Writes the whole file atomically; false with *error set on failure.
+    bool save(const QString &path, QString *error = nullptr) const;
+    QByteArray serialise() const;
+
+    bool hasKey(const QString &section, const QString &key) const;
+    QString value(const QString &section, const QString &key, const QString &def = QString()) const;
+    // Sets the key; an existing key keeps its place and takes this letter case.
+    void setValue(const QString &section, const QString &key, const QString &value);
+
+    Encoding encoding() const { return m_encoding; }
+    void setEncoding(Encoding e) { m_encoding = e; }
+
+private:
+    struct Section
+    {
+        QString name;
+        QVector<std::pair<QString, QString>> keys;
+    };
+    const Section *findSection(const QString &name) const;
+
+    AnsiCodec m_codec;
+    Encoding m_encoding = Encoding::Ansi;
+    QVector<Section> m_sections;
+};

@@ -1,0 +1,462 @@
+#include "cli/Headless.h"
+
+#include "db/Verification.h"
+#include "base/AppContext.h"
+#include "base/LocalPaths.h"
+#include "base/SettingsFile.h"
+#include "cli/TerminalPrompt.h"
+#include "store/PublicationList.h"
+#include "db/DatabaseError.h"
+#include "db/DbLoads.h"
+#include "db/ServiceDatabase.h"
+#include "session/FtpPrintMarkTransport.h"
+#include "session/PrintMarks.h"
+#include "store/DownloadMasks.h"
+#include "session/FetchCycle.h"
+#include "ftp/FtpMask.h"
+#include "ftp/FtpTransferService.h"
+#include "store/PublicationName.h"
+#include "store/ServerLayout.h"
+#include "session/TrackDownloads.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <cstring>
+#include <memory>
+
+namespace Headless {
+
+namespace {
+
+const char *const kModes[] = {"--sync", "--list", "--explain"};
+const char *const kTabNames[] = {"upcoming", "current", "ended"};
+
+QString usageText()
+{
+    return QStringLiteral(
+        "usage: lumivara-client [--home DIR] --sync [CID STOREID]\n"
+        "       lumivara-client [--home DIR] --list [upcoming|current|ended] [--kind K]\n"
+        "       lumivara-client [--home DIR] --explain FILE\n"
+        "exit: 0 done, 1 a transfer failed or another error, 2 installation or store refused,\n"
+        "      3 database or server not reachable, 64 wrong arguments\n");
+}
+
+struct Options
+{
+    QString mode;
+    QStringList positional;
+    QString kind;
+    bool kindGiven = false;
+};
+
+bool parse(const QStringList &args, Options *o, QString *error)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        bool isMode = false;
+        for (const char *m : kModes)
+            isMode = isMode || a == QLatin1String(m);
+        if (isMode) {
+            if (!o->mode.isEmpty()) {
+                *error = QStringLiteral("only one of --sync, --list and --explain");
+                return false;
+            }
+            o->mode = a;
+        } else if (a == QLatin1String("--kind")) {
+            if (i + 1 >= args.size()) {
+                *error = QStringLiteral("--kind needs a value");
+                return false;
+            }
+            o->kind = args.at(++i);
+            o->kindGiven = true;
+        } else if (a.startsWith(QLatin1String("--kind="))) {
+            o->kind = a.mid(7);
+            o->kindGiven = true;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            *error = QStringLiteral("unknown option %1").arg(a);
+            return false;
+        } else {
+            o->positional.append(a);
+        }
+    }
+    if (o->mode == QLatin1String("--sync") && !(o->positional.isEmpty() || o->positional.size() == 2)) {
+        *error = QStringLiteral("--sync takes no arguments or CID and STOREID");
+        return false;
+    }
+    if (o->mode == QLatin1String("--list") && o->positional.size() > 1) {
+        *error = QStringLiteral("--list takes one tab at most");
+        return false;
+    }
+    if (o->mode == QLatin1String("--explain") && o->positional.size() != 1) {
+        *error = QStringLiteral("--explain takes one file name");
+        return false;
+    }
+    if (o->kindGiven && o->mode != QLatin1String("--list")) {
+        *error = QStringLiteral("--kind belongs to --list");
+        return false;
+    }
+    return true;
+}
+
+int tabIndex(const QString &name)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (name == QLatin1String(kTabNames[i]))
+            return i;
+    }
+    return -1;
+}
+
+QString tabNames(unsigned bits)
+{
+    QStringList names;
+    for (int i = 0; i < 3; ++i) {
+        if (bits & (1u << i))
+            names.append(QLatin1String(kTabNames[i]));
+    }
+    return names.isEmpty() ? QStringLiteral("none") : names.join(QLatin1Char(','));
+}
+
+// One run: the program's context and the core objects the window would hold.
+class Run
+{
+    Q_DECLARE_TR_FUNCTIONS(Headless)
+
+public:
+    Run(const QString &programFolder, FILE *out, FILE *err)
+        : m_out(out), m_err(err), m_prompt(err), m_transfer(m_ctx), m_transport(m_transfer),
+          m_marks(m_ctx, m_transport), m_list(m_ctx)
+    {
+        m_ctx.programFolder = programFolder;
+        m_ctx.deploy = Deployment::load(programFolder);
+        m_ctx.codec = AnsiCodec(m_ctx.deploy.codePage);
+        m_ctx.prompt = &m_prompt;
+        m_ctx.status = &m_status;
+        m_ctx.clock = &m_clock;
+        QObject::connect(&m_transfer, &FtpTransferService::logText, [this](const QString &text) {
+            if (text.startsWith(QLatin1String("Task Result: ")) &&
+                (text.endsWith(taskResultName(TaskResFail)) || text.endsWith(taskResultName(TaskResAbort))))
+                ++m_failedTransfers;
+        });
+    }
+
+    ~Run() { saveLog(); }
+
+    int execute(const Options &o)
+    {
+        try {
+            if (int rc = open(); rc != Ok)
+                return rc;
+            if (o.mode == QLatin1String("--sync"))
+                return sync(o);
+            if (o.mode == QLatin1String("--list"))
+                return list(o);
+            return explain(o);
+        } catch (const ProgramEnd &) {
+            // A refused or cancelled store password.
+            return Refused;
+        } catch (const DatabaseError &e) {
+            say(e.text());
+            return Unreachable;
+        } catch (const FetchServerError &e) {
+            say(e.text());
+            return Unreachable;
+        } catch (const LmvError &e) {
+            say(e.text());
+            return TransferFailed;
+        } catch (const std::exception &e) {
+            say(QString::fromLocal8Bit(e.what()));
+            return TransferFailed;
+        }
+    }
+
+private:
+    void say(const QString &text) { m_prompt.error(text); }
+    void print(const QString &line)
+    {
+        const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_out);
+        std::fflush(m_out);
+    }
+
+    // What the main window's creation does: databases, settings.
+    int open()
+    {
+        m_db = std::make_unique<ServiceDatabase>(m_ctx.deploy);
+        const ServiceDatabase::OpenResult opened = m_db->open();
+        if (!opened.ok) {
+            say(tr("Kan inte ansluta till databasen. Programmet avslutas.") + QLatin1Char(' ') +
+                opened.object + QStringLiteral(": ") + opened.driverText);
+            return Unreachable;
+        }
+        m_loads = std::make_unique<DbLoads>(m_ctx, *m_db);
+        m_verification = std::make_unique<Verification>(m_ctx, *m_db);
+        m_cycle = std::make_unique<FetchCycle>(m_ctx, m_transfer, m_db.get(), &m_marks);
+        m_ctx.ProgList.clear();
+        m_ctx.state.IniFileName =
+            LocalPaths::resolve(m_ctx.programFolder, QString::fromLatin1(SettingsFile::FileName));
+        SettingsFile::applyDefaults(m_ctx);
+        SettingsFile::GetSettings(m_ctx);
+        m_loads->DBConnect();
+        return Ok;
+    }
+
+    // The first activation's sign-in, without dialogs. With full, also the
+    // data folders and the track downloads, as the window makes them.
+    int signIn(const QStringList &identity, bool full)
+    {
+        AppState &s = m_ctx.state;
+        if (identity.size() >= 2 && !identity.at(0).isEmpty() && !identity.at(1).isEmpty()) {
+            s.IniFtpCid = identity.at(0);
+            s.IniedStoreId = identity.at(1);
+        }
+        if (s.IniFtpCid.isEmpty() || s.IniedStoreId.isEmpty()) {
+            say(QStringLiteral("No installation: the settings file names no customer and store id "
+                               "(give CID STOREID, or install with the window first)."));
+            return Refused;
+        }
+        if (full) {
+            for (const QString &name :
+                 {QStringLiteral("reg_") + s.IniFtpCid, QStringLiteral("pdf_") + s.IniFtpCid}) {
+                if (LocalPaths::ensureFolder(s.IniFtpLocDir, name).isEmpty())
+                    throw LmvError(tr("Kan inte skapa katalog:") + LocalPaths::join(s.IniFtpLocDir, name));
+            }
+            TrackDownloads::fetch(m_ctx, m_transfer);
+        }
+        m_loads->DBInitRead();
+        m_loads->DBInitSort();
+        m_loads->DBInitAddSort(m_kinds);
+        if (!m_verification->GetStoreId(false)) {
+            say(tr("ButiksID ej aktiverat.") + QStringLiteral(" (") + s.IniedStoreId + QLatin1Char(')'));
+            return Refused;
+        }
+        s.IniedStoreId_Defalut = s.IniedStoreId;
+        s.IniFtpCid_Default = s.IniFtpCid;
+        ServerLayout::useStoreFolderWhenMissing(s);
+        m_loads->GetSortId();
+        return Ok;
+    }
+
+    // The kind filter the window starts with: the first of the customer's kinds.
+    QString windowKind() const { return m_kinds.isEmpty() ? QString() : m_kinds.first(); }
+
+    int sync(const Options &o)
+    {
+        if (int rc = signIn(o.positional, true); rc != Ok)
+            return rc;
+        QObject::connect(m_cycle.get(), &FetchCycle::fileFetched, [this](const QString &name) {
+            ++m_fetched;
+            print(QStringLiteral("fetched\t") + name);
+        });
+        QObject::connect(m_cycle.get(), &FetchCycle::fileRemoved, [this](const QString &name) {
+            ++m_removed;
+            print(QStringLiteral("removed\t") + name);
+        });
+        FetchCycle::Hooks hooks;
+        hooks.currentTab = [] { return int(PublicationList::Aktuella); };
+        hooks.rebuildList = [this](int tab) { m_list.FillPdfList(tab, windowKind(), m_marks.fetchForList(tab)); };
+        m_cycle->setHooks(hooks);
+        m_cycle->manualFetch();
+        print(QStringLiteral("summary\tfetched %1\tremoved %2\tfailed transfers %3")
+                  .arg(m_fetched)
+                  .arg(m_removed)
+                  .arg(m_failedTransfers));
+        return m_failedTransfers > 0 ? TransferFailed : Ok;
+    }
+
+    int list(const Options &o)
+    {
+        int tab = PublicationList::Aktuella;
+        if (!o.positional.isEmpty()) {
+            tab = tabIndex(o.positional.first());
+            if (tab < 0) {
+                say(QStringLiteral("unknown tab %1 (upcoming, current or ended)").arg(o.positional.first()));
+                return Usage;
+            }
+        }
+        if (int rc = signIn({}, false); rc != Ok)
+            return rc;
+        const PublicationList::Result r = m_list.FillPdfList(tab, o.kindGiven ? o.kind : windowKind(),
+                                                                m_marks.fetchForList(tab));
+        for (const PublicationRow &row : r.rows) {
+            print(QStringList{row.name, row.start, row.end,
+                              row.printed ? QStringLiteral("yes") : QStringLiteral("no"), row.fileName}
+                      .join(QLatin1Char('\t')));
+        }
+        if (m_failedTransfers > 0) {
+            say(QStringLiteral(
+                "The print marks could not be fetched from the server; printed shows \"no\"."));
+            return TransferFailed;
+        }
+        return Ok;
+    }
+
+    int explain(const Options &o)
+    {
+        if (int rc = signIn({}, false); rc != Ok)
+            return rc;
+        const AppState &s = m_ctx.state;
+        const QString given = QFileInfo(o.positional.first()).fileName();
+        // The name as the store keeps it: an existing local copy, else the
+        // lower-case name a download writes.
+        const QString folder = ServerLayout::publicationFolder(s);
+        QString local = given.toLower();
+        const QString existing = folder.isEmpty() ? QString() : LocalPaths::resolve(folder, given);
+        if (!existing.isEmpty() && QFileInfo(existing).isFile())
+            local = QFileInfo(existing).fileName();
+
+        const PublicationName n = PublicationName::parse(local);
+        print(QStringLiteral("file\t") + given);
+        print(QStringLiteral("local name\t") + local +
+              (QFileInfo(existing).isFile() ? QStringLiteral(" (in the publication folder)")
+                                            : QStringLiteral(" (not in the publication folder)")));
+        const QString fieldNames[] = {
+            QStringLiteral("Id1"),     QStringLiteral("Id2"),   QStringLiteral("Id3"),
+            QStringLiteral("Country"), QStringLiteral("Name1"), QStringLiteral("StartD"),
+            QStringLiteral("EndD"),    QStringLiteral("CId"),   QStringLiteral("AddSort")};
+        const QString values[] = {n.Id1,    n.Id2,  n.Id3, n.Country, n.Name1,
+                                  n.StartD, n.EndD, n.CId, n.AddSort};
+        for (int i = 0; i < 9; ++i)
+            print(QStringLiteral("%1 %2\t%3").arg(i + 1).arg(fieldNames[i], values[i]));
+
+        const QStringList groups = m_cycle->storeGroups();
+        const QStringList store = DownloadMasks::storeMasks(s);
+        bool selected = false;
+        if (!FtpMask::isIgnoredExtension(given)) {
+            for (int i = 0; i < store.size(); ++i) {
+                if (FtpMask::matches(store.at(i), given)) {
+                    print(QStringLiteral("mask %1\t%2").arg(i + 1).arg(store.at(i)));
+                    selected = true;
+                }
+            }
+            for (const QString &g : groups) {
+                const QString mask = DownloadMasks::groupMask(g, s.lbContry);
+                if (FtpMask::matches(mask, given)) {
+                    print(QStringLiteral("mask group %1\t%2").arg(g, mask));
+                    selected = true;
+                }
+            }
+        }
+        if (!selected)
+            print(QStringLiteral("mask\tnone: ") + whyNoMask(given, n, groups));
+
+        if (n.CId == s.IniFtpCid)
+            print(QStringLiteral("listed\tyes"));
+        else
+            print(QStringLiteral(
+                      "listed\tno: field 8 \"%1\" is not the customer id \"%2\" (letter case counts)")
+                      .arg(n.CId, s.IniFtpCid));
+
+        const QDate start = n.startDay();
+        const QDate end = n.endDay();
+        if (!start.isValid() || !end.isValid())
+            print(QStringLiteral("tab\tnone: start or end is not a date (YYYYMMDD)"));
+        else
+            print(QStringLiteral("tab\t") + tabNames(PublicationList::tabsOf(start, end, m_ctx.now(), true)));
+        return Ok;
+    }
+
+    QString whyNoMask(const QString &name, const PublicationName &n, const QStringList &groups) const
+    {
+        const AppState &s = m_ctx.state;
+        if (FtpMask::isIgnoredExtension(name))
+            return QStringLiteral("names ending in .tmp or .ftp are never fetched");
+        if (!name.toLower().endsWith(QLatin1String("_.pdf")))
+            return QStringLiteral("the name does not end in \"_.pdf\"");
+        const QString id1 = n.Id1.toLower();
+        const QString id2 = n.Id2.toLower();
+        const QString id3 = n.Id3.toLower();
+        const QString country = DownloadMasks::trimTrailingBlanks(s.lbContry).toLower();
+        const QString s1 = s.lbSort1.toLower();
+        const QString s2 = s.lbSort2.toLower();
+        const QString wrongCountry =
+            QStringLiteral("field 4 (country) is \"%1\", the store's country is \"%2\"");
+        if (id1 == QLatin1String("!")) {
+            if (n.Country.toLower() != country)
+                return wrongCountry.arg(n.Country, country);
+            return QStringLiteral("fields 2 and 3 (\"%1\", \"%2\") fit neither the store's sort values "
+                                  "(\"%3\", \"%4\") nor \"!\"")
+                .arg(id2, id3, s1, s2);
+        }
+        if (id1 == s.IniedStoreId.toLower()) {
+            if (n.Country.toLower() != country)
+                return wrongCountry.arg(n.Country, country);
+            return QStringLiteral("a publication for one store needs \"!\" in fields 2 and 3");
+        }
+        for (const QString &g : groups) {
+            if (g.toLower() == id1)
+                return QStringLiteral("the group mask needs the country \"%1\" after fields 2 and 3")
+                    .arg(s.lbContry);
+        }
+        return QStringLiteral(
+                   "field 1 \"%1\" is neither \"!\", the store id \"%2\" nor a group of the store (%3)")
+            .arg(n.Id1, s.IniedStoreId,
+                 groups.isEmpty() ? QStringLiteral("none") : groups.join(QStringLiteral(", ")));
+    }
+
+    void saveLog()
+    {
+        if (!m_ctx.state.IniLogfile)
+            return;
+        const QString path = LocalPaths::resolve(m_ctx.programFolder, QStringLiteral("Lumi2varaLog.txt"));
+        QString error;
+        if (!m_ctx.ProgList.save(path, m_ctx.codec, &error))
+            say(QStringLiteral("Cannot write the log file %1: %2")
+                    .arg(QDir::toNativeSeparators(path), error));
+    }
+
+    FILE *m_out;
+    FILE *m_err;
+    AppContext m_ctx;
+    TerminalPrompt m_prompt;
+    NullStatusLine m_status;
+    Clock m_clock;
+    FtpTransferService m_transfer;
+    FtpPrintMarkTransport m_transport;
+    PrintMarks m_marks;
+    PublicationList m_list;
+    std::unique_ptr<ServiceDatabase> m_db;
+    std::unique_ptr<DbLoads> m_loads;
+    std::unique_ptr<Verification> m_verification;
+    std::unique_ptr<FetchCycle> m_cycle;
+    QStringList m_kinds;
+    int m_failedTransfers = 0;
+    int m_fetched = 0;
+    int m_removed = 0;
+};
+
+} // namespace
+
+bool wanted(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--home") == 0) {
+            ++i; // its value is a folder, whatever it is called
+            continue;
+        }
+        for (const char *m : kModes) {
+            if (std::strcmp(argv[i], m) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+int run(const QStringList &args, const QString &programFolder, FILE *out, FILE *err)
+{
+    Options o;
+    QString error;
+    if (!parse(args, &o, &error) || o.mode.isEmpty()) {
+        const QByteArray text =
+            ((error.isEmpty() ? QString() : error + QLatin1Char('\n')) + usageText()).toLocal8Bit();
+        std::fwrite(text.constData(), 1, size_t(text.size()), err);
+        return Usage;
+    }
+    Run r(programFolder, out, err);
+    return r.execute(o);
+}
+
+} // namespace Headless

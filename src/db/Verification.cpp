@@ -1,0 +1,112 @@
+#include "db/Verification.h"
+
+#include "base/LmvError.h"
+
+namespace {
+
+const QString kPasswordKey = QStringLiteral("billing_lmv_client");
+
+// Trailing blanks and control characters off.
+QString trimRight(const QString &s)
+{
+    int n = s.size();
+    while (n > 0 && s.at(n - 1).unicode() <= 0x20)
+        --n;
+    return s.left(n);
+}
+
+} // namespace
+
+bool Verification::GetCId(SetupFields &form)
+{
+    LmvQuery &cid = m_db.ADQuery_Cid;
+    if (!cid.Locate(QStringLiteral("Cid"), form.edCId))
+        return false;
+
+    QString stored;
+    const QString wpId = cid.AsString(QStringLiteral("CWpID"));
+    if (!wpId.isEmpty()) {
+        LmvQuery &meta = m_db.ADQuery_wp_usermeta;
+        meta.select({QStringLiteral("Select *"), QStringLiteral("FROM wp_usermeta"),
+                     QStringLiteral("WHERE user_id = :id and meta_key = :key")},
+                    {{QStringLiteral("id"), wpId}, {QStringLiteral("key"), kPasswordKey}});
+        meta.First();
+        stored = meta.AsString(QStringLiteral("meta_value"));
+    }
+    // A customer without an installation password cannot be signed in, not
+    // even with an empty entry.
+    if (stored.isEmpty() || form.edPassw != stored)
+        return false;
+
+    form.lbCName = cid.AsString(QStringLiteral("cWpUser"));
+    return true;
+}
+
+void Verification::selectStore()
+{
+    m_db.ADQuery_Store.select({QStringLiteral("Select *"), QStringLiteral("FROM Lumivara_Store"),
+                               QStringLiteral("WHERE Scid = :IniCid and SStore =:StoreID")},
+                              {{QStringLiteral("IniCid"), m_ctx.state.IniFtpCid},
+                               {QStringLiteral("StoreID"), m_ctx.state.IniedStoreId}});
+}
+
+void Verification::askStorePassword(const QString &storePassword)
+{
+    QString entry;
+    const bool ok = m_ctx.prompt &&
+                    m_ctx.prompt->input(tr("Lösenord"), tr("Ange lösenord för att logga in"), true, entry);
+    if (!ok)
+        endProgram();
+    if (entry != storePassword) {
+        m_ctx.prompt->message(tr("Felaktigt lösenord, programmet avslutas"));
+        endProgram();
+    }
+    m_ctx.state.SavedPassword = storePassword;
+}
+
+bool Verification::GetStoreId(bool UpdIni, SetupFields *form)
+{
+    selectStore();
+    LmvQuery &q = m_db.ADQuery_Store;
+    q.First();
+    const QString store = q.AsString(QStringLiteral("SStore"));
+    if (store.isEmpty())
+        return false;
+
+    const QString password = q.AsString(QStringLiteral("Spassword")); // NULL reads as empty
+    const QString owner = q.AsString(QStringLiteral("Scid"));
+    if (!q.AsBoolean(QStringLiteral("SActive")) || owner != m_ctx.state.IniFtpCid)
+        return false;
+
+    if (!password.isEmpty() && password != m_ctx.state.SavedPassword)
+        askStorePassword(password);
+
+    AppState &s = m_ctx.state;
+    s.lbStoreName = q.AsString(QStringLiteral("SName"));
+    s.lbCity = q.AsString(QStringLiteral("SCity"));
+    s.lbEmail = q.AsString(QStringLiteral("SMail"));
+    s.lbSort1 = q.AsString(QStringLiteral("SSort1"));
+    s.lbSort2 = q.AsString(QStringLiteral("SSort2"));
+    s.lbContry = q.AsString(QStringLiteral("SCountry"));
+
+    if (UpdIni && form && form->edStoreId == store) {
+        form->lbStoreId = q.AsString(QStringLiteral("SName"));
+        form->lbCountry = trimRight(q.AsString(QStringLiteral("SCountry")));
+    }
+    return true;
+}
+
+bool Verification::StoreInst()
+{
+    LmvQuery &q = m_db.ADQuery_Store;
+    if (!q.Active())
+        q.Open();
+    selectStore();
+    if (q.IsEmpty())
+        return false;
+    q.First();
+    q.Edit();
+    q.SetField(QStringLiteral("Sinstall"), true);
+    q.Post();
+    return true;
+}

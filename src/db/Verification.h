@@ -1,0 +1,41 @@
+#pragma once
+// The system's own sign-in: the customer check against the customer and
+// web-shop databases, the store check against the store database (active
+// flag, owning customer, optional store password) and marking a store as
+// installed. A passed store check copies the store's details into the run's
+// state. A refused or cancelled store password ends the program (ProgramEnd);
+// database failures raise DatabaseError.
+
+#include "db/SetupFields.h"
+#include "base/AppContext.h"
+#include "db/ServiceDatabase.h"
+
+#include <QCoreApplication>
+
+class Verification
+{
+    Q_DECLARE_TR_FUNCTIONS(Verification)
+
+public:
+    Verification(AppContext &ctx, ServiceDatabase &db) : m_ctx(ctx), m_db(db) {}
+
+    // Customer id and password of the dialog's entries; on success the
+    // customer's name goes to form.lbCName.
+    bool GetCId(SetupFields &form);
+
+    // Store IniedStoreId of customer IniFtpCid. With UpdIni and a dialog
+    // whose store id equals the stored one exactly, also fills the dialog's
+    // lbStoreId and lbCountry.
+    bool GetStoreId(bool UpdIni, SetupFields *form = nullptr);
+
+    // Sets Sinstall on the row of IniFtpCid and IniedStoreId; false when
+    // there is no such row.
+    bool StoreInst();
+
+private:
+    void selectStore();
+    void askStorePassword(const QString &storePassword);
+
+    AppContext &m_ctx;
+    ServiceDatabase &m_db;
+};

@@ -1,0 +1,140 @@
+#pragma once
+// One FTP control connection with blocking, time-limited waits: logon, commands
+// and passive data connections. The transfer client runs it on its worker
+// thread; the query connection runs it on the calling thread, one command at
+// a time. Failures are thrown as FtpError.
+
+#include "base/AnsiCodec.h"
+#include "ftp/FtpReply.h"
+
+#include <QHostAddress>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+class QTcpSocket;
+class QIODevice;
+
+class FtpError : public std::runtime_error
+{
+public:
+    enum class Kind {
+        Timeout,   // no answer within the command time-out
+        Closed,    // the server closed or the network dropped the connection
+        Protocol,  // garbage or an answer the client cannot use
+        Refused,   // the server answered with an error code
+        Cancelled, // cancel request
+        Local      // local file or argument
+    };
+    FtpError(Kind kind, const QString &text)
+        : std::runtime_error(text.toStdString()), m_kind(kind), m_text(text)
+    {
+    }
+    Kind kind() const { return m_kind; }
+    QString text() const { return m_text; }
+    // The control connection can no longer be trusted after these.
+    bool connectionLost() const
+    {
+        return m_kind == Kind::Timeout || m_kind == Kind::Closed || m_kind == Kind::Protocol;
+    }
+
+private:
+    Kind m_kind;
+    QString m_text;
+};
+
+struct FtpLogon
+{
+    QString host;
+    quint16 port = 21;
+    QString user;
+    QString password;
+    bool sendHost = false; // HOST before USER (RFC 7151)
+    bool sendFeat = true;
+    bool allowUtf8 = true;
+};
+
+struct FtpSessionOptions
+{
+    int commandTimeoutMs = 600000;
+    int socketBufferSize = 0;        // data connections' SO_SNDBUF/SO_RCVBUF; 0 = system default
+    std::function<bool()> cancelled; // polled while waiting
+    std::function<void(const QString &)> conversation; // each line sent ("> ") and received ("< ")
+    QString ansiCodePage;                              // names when the server does not speak UTF-8
+};
+
+class FtpSession
+{
+public:
+    explicit FtpSession(FtpSessionOptions options = FtpSessionOptions());
+    ~FtpSession();
+    FtpSession(const FtpSession &) = delete;
+    FtpSession &operator=(const FtpSession &) = delete;
+
+    // Connects (every address of the host in turn), reads the greeting and logs
+    // on: HOST, USER/PASS, FEAT, OPTS UTF8 ON when offered, TYPE I.
+    void logon(const FtpLogon &logon);
+    // QUIT with a short wait, then close. Never throws, also after a cancel.
+    void quit();
+    // ABOR after a broken-off transfer, with a short wait for its replies.
+    // Never throws; closes the connection when the server does not answer.
+    void abortTransfer();
+    // Drops the connection without a word.
+    void close();
+    bool isOpen() const;
+
+    // Sends one command and returns its final reply (preliminary 1xx replies
+    // are skipped). Arguments with CR or LF are refused.
+    FtpReply command(const QString &line);
+    // Sends one command and returns its first reply, 1xx included (transfers).
+    FtpReply commandFirstReply(const QString &line);
+    FtpReply readReply();
+
+    // Passive data connection to the control connection's peer address: EPSV,
+    // and PASV only on IPv4 when EPSV is refused.
+    std::unique_ptr<QTcpSocket> openDataConnection();
+    // Reads a data connection to its end; sink gets every chunk and may throw.
+    void receiveData(QTcpSocket &data, const std::function<void(const char *, qsizetype)> &sink);
+    // Writes source to a data connection and closes it; progress gets the bytes sent so far.
+    void sendData(QTcpSocket &data, QIODevice &source, const std::function<void(qint64)> &progress);
+
+    bool hasFeature(const QString &name) const { return m_features.contains(name.toUpper()); }
+    QStringList featureLines() const { return m_featureLines; }
+    bool utf8() const { return m_utf8; }
+    QByteArray encodeName(const QString &name) const;
+    QString decodeName(const QByteArray &bytes) const;
+    QHostAddress peerAddress() const;
+    QString loginFolder() const { return m_loginFolder; }
+    int commandTimeoutMs() const { return m_options.commandTimeoutMs; }
+    void setCommandTimeoutMs(int ms) { m_options.commandTimeoutMs = ms; }
+
+    // "HOST" argument for a host: IPv6 literals in brackets.
+    static QString hostArgument(const QString &host);
+    // Folder from a 257 reply ("257 "/a ""b"" c" is created") or empty.
+    static QString parse257(const QString &reply);
+    // Port of an EPSV reply ("229 ... (|||6446|)"), 0 when malformed.
+    static quint16 parseEpsv(const QString &reply);
+    // Port of a PASV reply ("227 ... (h1,h2,h3,h4,p1,p2)"), 0 when malformed.
+    static quint16 parsePasv(const QString &reply);
+
+private:
+    void connectTo(const QString &host, quint16 port);
+    void sendLine(const QString &line);
+    QByteArray readLine();
+    void checkCancel() const;
+    void log(const QString &line) const;
+    int sliceMs(qint64 remainingMs) const;
+
+    FtpSessionOptions m_options;
+    std::unique_ptr<QTcpSocket> m_control;
+    FtpReplyParser m_parser;
+    QSet<QString> m_features;
+    QStringList m_featureLines;
+    bool m_utf8 = false;
+    bool m_epsvRefused = false;
+    bool m_ignoreCancel = false; // while winding down after a cancel
+    QString m_loginFolder;
+    AnsiCodec m_codec;
+};

@@ -1,0 +1,115 @@
+#pragma once
+// One download or upload of the transfer client, from logon to logoff, written
+// as plain sequential steps. It runs on the client's worker thread and talks
+// to the rest of the program only through its report sink.
+
+#include "ftp/FtpClientConfig.h"
+#include "ftp/FtpListing.h"
+#include "ftp/FtpReportTypes.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <atomic>
+#include <exception>
+#include <memory>
+
+class FtpSession;
+class FtpError;
+
+class FtpReportSink
+{
+public:
+    virtual ~FtpReportSink() = default;
+    virtual void report(LogLevel level, const QString &info, const TCopyProgress &progress) = 0;
+};
+
+struct FtpDownloadRequest
+{
+    QString mask;
+    QString localDir;
+    QString remoteDir;
+    bool subDirs = false;
+};
+
+struct FtpUploadRequest
+{
+    QString localFile;
+    QString remoteDir;
+    QString remoteName;
+};
+
+struct FtpJobResult
+{
+    TaskResult result = TaskResNone;
+    QString response;
+};
+
+class FtpTransferJob
+{
+public:
+    FtpTransferJob(const FtpClientConfig &config, FtpReportSink &sink, const std::atomic<bool> &cancel);
+    ~FtpTransferJob();
+
+    FtpJobResult download(const FtpDownloadRequest &request);
+    FtpJobResult upload(const FtpUploadRequest &request);
+
+    // "a//b/" -> "a/b": remote folders relative to the logon folder.
+    static QString relativeRemote(const QString &remote);
+
+private:
+    struct Candidate;
+    struct Totals;
+    enum class FileOutcome { Done, Failed, Cancelled };
+
+    bool logon();
+    void ensureSession();
+    void closeSession(bool polite);
+    void goTo(const QString &rel);
+    QList<FtpListEntry> listFolder();
+    void setModeZ(bool on);
+    bool modeZFor(const FtpListEntry &e) const;
+    QDateTime remoteTime(const QString &name);
+    qint64 remoteSize(const QString &name, bool *exists);
+
+    void downloadFolder(const FtpDownloadRequest &req, const QString &rel, const QString &localDir,
+                        int depth);
+    FileOutcome downloadFile(const Candidate &c);
+    void retrieveOnce(const Candidate &c, const QString &tempPath, qint64 offset);
+    bool finishFile(const Candidate &c, const QString &tempPath, QString *why);
+    bool sendOnce(const FtpUploadRequest &req, qint64 localSize);
+    // The result of a job ended by a logon failure or a transfer error.
+    FtpJobResult failed(std::exception_ptr error);
+    // Closes the session and reports the job's totals.
+    FtpJobResult finish(const QString &kind, const FtpJobResult &out);
+
+    void info(const QString &text);
+    void fileReport(const QString &text);
+    void diag(const QString &text);
+    void delim(LogLevel level, const QString &text);
+    void progress(bool force);
+    bool cancelled() const { return m_cancel.load(); }
+
+    FtpClientConfig m_cfg;
+    FtpReportSink &m_sink;
+    const std::atomic<bool> &m_cancel;
+    std::unique_ptr<FtpSession> m_session;
+    QString m_lastError;
+    QString m_folderRel; // folder the session is in, relative to the logon folder
+    bool m_modeZ = false;
+    bool m_modeZRefused = false;
+    bool m_mdtmRefused = false;
+    bool m_restRefused = false;
+
+    // Progress of the running operation.
+    TCopyProgress m_prog;
+    QElapsedTimer m_sessClock;
+    QElapsedTimer m_fileClock;
+    QElapsedTimer m_lastProgress;
+    qint64 m_sessBytesDone = 0; // finished files
+    qint64 m_fileBytesDone = 0; // current file
+    qint64 m_lastReportedBytes = -1;
+    qint64 m_sessTransferred = 0;
+    int m_filesOk = 0;
+    int m_filesFailed = 0;
+    int m_filesSkipped = 0;
+};

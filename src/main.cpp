@@ -1,0 +1,91 @@
+// Program entry: options, splash, main window and the other windows, then
+// the event loop.
+
+#include "base/AppContext.h"
+#include "ui/GuiPrompt.h"
+#include "cli/Headless.h"
+#include "base/HandlerGuard.h"
+#include "ui/SplashScreen.h"
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// Splits off "--home DIR"; what remains are the positional arguments.
+QString takeHome(QStringList &args)
+{
+    QString home;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--home") && i + 1 < args.size()) {
+            home = args.at(i + 1);
+            args.remove(i, 2);
+            break;
+        }
+        if (args.at(i).startsWith(QLatin1String("--home="))) {
+            home = args.at(i).mid(7);
+            args.remove(i);
+            break;
+        }
+    }
+    return home;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Scheduled tasks and diagnosis: no window, so no display is needed.
+    if (Headless::wanted(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("LMV Publish Admin"));
+        QStringList args = QCoreApplication::arguments().mid(1);
+        const QString home = takeHome(args);
+        return Headless::run(args, QDir::cleanPath(home.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                                  : QFileInfo(home).absoluteFilePath()));
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("LMV Publish Admin"));
+    QApplication::setApplicationDisplayName(QStringLiteral("LMV Publish Admin"));
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    QStringList args = QApplication::arguments().mid(1);
+    const QString home = takeHome(args);
+
+    AppContext ctx;
+    ctx.programFolder = QDir::cleanPath(home.isEmpty() ? QApplication::applicationDirPath()
+                                                       : QFileInfo(home).absoluteFilePath());
+    ctx.deploy = Deployment::load(ctx.programFolder);
+    ctx.codec = AnsiCodec(ctx.deploy.codePage);
+    GuiPrompt prompt;
+    ctx.prompt = &prompt;
+    Clock clock;
+    ctx.clock = &clock;
+
+    auto *splash = new SplashScreen(ctx.deploy.productUrl, &prompt);
+    splash->show();
+    splash->repaint();
+    QApplication::processEvents();
+    auto progress = [splash](int p) { splash->setProgress(p); };
+
+    progress(1);
+    MainWindow form(ctx, progress);
+    form.setArguments(args);
+    QString error;
+    if (!form.FormCreate(&error)) {
+        delete splash;
+        prompt.error(error);
+        return 1;
+    }
+    form.createWindows(progress);
+    splash->hide();
+    delete splash;
+
+    form.show();
+    form.activateWindow();
+    const int rc = HandlerGuard::ending() ? 0 : app.exec();
+    return rc;
+}

@@ -1,0 +1,290 @@
+#include "session/FetchCycle.h"
+
+#include "base/AppContext.h"
+#include "base/LocalPaths.h"
+#include "db/ServiceDatabase.h"
+#include "session/PrintMarks.h"
+#include "store/DownloadMasks.h"
+#include "ftp/FtpClient.h"
+#include "ftp/FtpQueryConnection.h"
+#include "ftp/FtpTransferService.h"
+#include "store/ServerLayout.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+const QLatin1String kTaskResult("Task Result: ");
+
+} // namespace
+
+FetchCycle::FetchCycle(AppContext &ctx, FtpTransferService &transfer, ServiceDatabase *db, PrintMarks *marks,
+                       QObject *parent)
+    : QObject(parent), m_ctx(ctx), m_transfer(transfer), m_db(db), m_marks(marks)
+{
+    connect(&m_transfer, &FtpTransferService::logText, this, &FetchCycle::onLogText);
+    connect(&m_transfer, &FtpTransferService::transferStarted, this, &FetchCycle::onTransferStarted);
+}
+
+QString FetchCycle::searchingText()
+{
+    return QCoreApplication::translate("FetchCycle", "Letar efter nya PDF filer!");
+}
+
+void FetchCycle::begin()
+{
+    m_failed = 0;
+    m_phase = Phase::RemovalCheck;
+    m_ctx.InfoText(searchingText(), true);
+}
+
+void FetchCycle::finish()
+{
+    m_phase = Phase::Idle;
+    m_holdButton = false;
+    if (m_hooks.setFetchEnabled)
+        m_hooks.setFetchEnabled(true);
+    if (m_hooks.setBusy)
+        m_hooks.setBusy(false);
+    // Also after an error: a busy indicator left running would claim work
+    // that no longer goes on.
+    m_ctx.InfoText(QString(), false);
+}
+
+void FetchCycle::manualFetch()
+{
+    if (running())
+        return;
+    begin();
+    m_holdButton = true;
+    try {
+        removalCheck();
+        GetPDFAll();
+        // The button stays disabled while the marks are cleared and uploaded,
+        // so that no tick starts a cycle in the middle of that upload.
+        m_phase = Phase::Clearing;
+        if (m_marks)
+            m_marks->DelPrintList();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void FetchCycle::timerFetch()
+{
+    if (running())
+        return;
+    begin();
+    try {
+        removalCheck();
+        GetPDFAll();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void FetchCycle::fetchAfterInstallation()
+{
+    if (running())
+        return;
+    begin();
+    try {
+        GetPDFAll();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void FetchCycle::removalCheck()
+{
+    bool opened = false;
+    try {
+        opened = m_transfer.FtpConnect();
+    } catch (const LmvError &e) {
+        throw FetchServerError(e.text());
+    }
+    if (!opened)
+        return;
+    try {
+        DelPdf();
+    } catch (const LmvError &e) {
+        m_transfer.FtpConnect(); // close, so that the next pair starts closed
+        throw FetchServerError(e.text());
+    }
+    m_transfer.FtpConnect();
+}
+
+void FetchCycle::DelPdf()
+{
+    const AppState &s = m_ctx.state;
+    const QString folder = ServerLayout::publicationFolder(s);
+    const QStringList local = ServerLayout::publicationFiles(folder);
+    if (local.isEmpty())
+        return;
+    const QString remote = ServerLayout::countryFolder(s);
+    FtpQueryConnection &ftp = m_transfer.FTP;
+
+    QList<FtpListEntry> listing;
+    if (!ftp.List(remote, &listing)) {
+        m_ctx.ProgList.add(QStringLiteral("Removal check: no listing of %1 (%2), nothing removed")
+                               .arg(remote, ftp.lastReply().text()));
+        return;
+    }
+    QSet<QString> onServer;
+    for (const FtpListEntry &e : listing)
+        onServer.insert(e.name.toCaseFolded());
+
+    for (const QString &name : local) {
+        if (onServer.contains(name.toCaseFolded()))
+            continue;
+        // Not listed: the server must also say so for the file itself.
+        ftp.FileDate(remote + QLatin1Char('/') + name);
+        if (ftp.lastReply().code != 550)
+            continue;
+        const QString path = LocalPaths::join(folder, name);
+        if (QFileInfo(path).isFile() && QFile::remove(path)) {
+            m_ctx.ProgList.add(QStringLiteral("Removed %1: no longer on the server").arg(name));
+            emit fileRemoved(name);
+        }
+    }
+}
+
+void FetchCycle::GetPDFAll()
+{
+    const Phase outer = m_phase;
+    m_phase = Phase::Downloads;
+    if (m_hooks.setBusy)
+        m_hooks.setBusy(true);
+    const int tab = m_hooks.currentTab ? m_hooks.currentTab() : 1;
+    if (m_hooks.setFetchEnabled)
+        m_hooks.setFetchEnabled(false);
+
+    const AppState &s = m_ctx.state;
+    const QString localDir = ServerLayout::publicationFolder(s);
+    const QString remoteDir = ServerLayout::countryFolder(s);
+    const Snapshot before = snapshot(localDir);
+    auto end = [&] {
+        if (m_hooks.setFetchEnabled && !m_holdButton)
+            m_hooks.setFetchEnabled(true);
+        if (m_hooks.setBusy)
+            m_hooks.setBusy(false);
+        if (outer == Phase::Idle)
+            m_phase = Phase::Idle; // called on its own, outside a flow
+    };
+    try {
+        for (const QString &mask : DownloadMasks::storeMasks(s))
+            download(mask, localDir, remoteDir);
+        GetGroupListNew();
+        reportFetched(before);
+        if (m_hooks.rebuildList)
+            m_hooks.rebuildList(tab);
+    } catch (...) {
+        reportFetched(before);
+        end();
+        throw;
+    }
+    end();
+}
+
+bool FetchCycle::GetGroupListNew()
+{
+    const QStringList groups = storeGroups();
+    const AppState &s = m_ctx.state;
+    const QString localDir = ServerLayout::publicationFolder(s);
+    const QString remoteDir = ServerLayout::countryFolder(s);
+    for (const QString &group : groups)
+        download(DownloadMasks::groupMask(group, s.lbContry), localDir, remoteDir);
+    return true;
+}
+
+QStringList FetchCycle::storeGroups()
+{
+    if (m_groupLoader)
+        return m_groupLoader();
+    if (!m_db)
+        throw LmvError(QStringLiteral("No database connection."));
+    LmvQuery &q = m_db->ADQuery_GroupItem;
+    q.select({QStringLiteral("Select * "), QStringLiteral("FROM Lumivara_GroupItem"),
+              QStringLiteral("WHERE groupitem_cid = :IniCid and groupitem_storeid=:Sid")},
+             {{QStringLiteral("IniCid"), m_ctx.state.IniFtpCid},
+              {QStringLiteral("Sid"), m_ctx.state.IniedStoreId}});
+    QStringList groups;
+    for (q.First(); !q.Eof(); q.Next())
+        groups.append(q.AsString(QStringLiteral("groupitem_name")));
+    return groups;
+}
+
+void FetchCycle::download(const QString &mask, const QString &localDir, const QString &remoteDir)
+{
+    m_transfer.FtpDownload(mask, localDir, remoteDir, false);
+}
+
+FetchCycle::Snapshot FetchCycle::snapshot(const QString &folder) const
+{
+    Snapshot out;
+    if (folder.isEmpty())
+        return out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo fi = it.fileInfo();
+        if (!fi.fileName().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+            continue;
+        out.insert(fi.fileName(), {fi.size(), fi.lastModified().toMSecsSinceEpoch()});
+    }
+    return out;
+}
+
+void FetchCycle::reportFetched(const Snapshot &before)
+{
+    // The first download may have made the folder, in its own letter case.
+    const Snapshot after = snapshot(ServerLayout::publicationFolder(m_ctx.state));
+    QStringList changed;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        const auto old = before.constFind(it.key());
+        if (old == before.cend() || old->size != it->size || old->mtime != it->mtime)
+            changed.append(it.key());
+    }
+    changed.sort(Qt::CaseInsensitive);
+    for (const QString &name : changed)
+        emit fileFetched(name);
+}
+
+void FetchCycle::onLogText(const QString &text)
+{
+    if (!running() || !text.startsWith(kTaskResult))
+        return;
+    const QString result = text.mid(kTaskResult.size());
+    if (result == taskResultName(TaskResFail) || result == taskResultName(TaskResAbort)) {
+        ++m_failed;
+        emit transferFailed(result);
+    }
+}
+
+void FetchCycle::onTransferStarted()
+{
+    FtpClient *client = m_transfer.MagFTPClient;
+    if (!running() || !client)
+        return;
+    connect(client, &FtpClient::report, this,
+            [this](LogLevel level, const QString &, const TCopyProgress &progress) {
+                if (level == LogLevelProg)
+                    onProgress(progress);
+            });
+}
+
+void FetchCycle::onProgress(const TCopyProgress &progress)
+{
+    if (progress.CurFileBytes <= 0 || progress.CurSrcName.isEmpty())
+        return;
+    emit downloadProgress(progress.CurSrcName.section(QLatin1Char('/'), -1), progress.CurDonePercent);
+}

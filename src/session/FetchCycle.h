@@ -1,0 +1,117 @@
+#pragma once
+// The publication fetch cycle: the removal check (DelPdf), the downloads of
+// the store's masks and groups (GetPDFAll, GetGroupListNew), the list rebuild
+// and, after a manual fetch, the clearing of stale print marks. It runs the
+// same for the window (fetch button, timer, after an installation) and for
+// the headless sync; what it needs of a window it gets through Hooks.
+//
+// The removal check deletes a local publication only when the server says
+// that its file is not in the country folder: one listing of the folder
+// (names compared without regard to case) picks the candidates, and each is
+// confirmed by MDTM answering 550. A refused listing, a server without MDTM
+// or any other answer keeps the file; a dropped connection ends the cycle.
+
+#include "base/LmvError.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+struct AppContext;
+class FtpTransferService;
+class PrintMarks;
+class ServiceDatabase;
+struct TCopyProgress;
+
+// The query connection could not be opened or broke: the server cannot be reached.
+class FetchServerError : public LmvError
+{
+public:
+    using LmvError::LmvError;
+};
+
+class FetchCycle : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Hooks
+    {
+        std::function<void(bool)> setFetchEnabled; // SpeedButton1
+        std::function<void(bool)> setBusy;         // ProgressBar1 without a status text
+        std::function<int()> currentTab;           // TabSet1's index when the downloads start
+        std::function<void(int)> rebuildList;      // FillPdfList for that tab, then GridPos
+    };
+    // Reads the store's group names; by default the parameterised query on ADQuery_GroupItem.
+    using GroupLoader = std::function<QStringList()>;
+
+    enum class Phase { Idle, RemovalCheck, Downloads, Clearing };
+
+    // db and marks may be null where a caller has none (no groups query, no clearing).
+    FetchCycle(AppContext &ctx, FtpTransferService &transfer, ServiceDatabase *db, PrintMarks *marks,
+               QObject *parent = nullptr);
+
+    void setHooks(const Hooks &hooks) { m_hooks = hooks; }
+    void setGroupLoader(const GroupLoader &loader) { m_groupLoader = loader; }
+
+    // The three situations. Errors end them (LmvError; FetchServerError when
+    // the query connection fails) after the status line, the busy indicator
+    // and the fetch button have been restored.
+    void manualFetch();            // "Hämta PDF": removal check, downloads, rebuild, clearing
+    void timerFetch();             // a timer tick: the same without clearing
+    void fetchAfterInstallation(); // downloads and rebuild only
+
+    // The steps, as the flows above use them.
+    void removalCheck(); // FtpConnect, DelPdf, FtpConnect (closed on every way out)
+    void DelPdf();       // needs the query connection open
+    void GetPDFAll();
+    bool GetGroupListNew();
+    // The store's group names, in the order the query returns them.
+    QStringList storeGroups();
+
+    FtpTransferService &transfer() const { return m_transfer; }
+    bool running() const { return m_phase != Phase::Idle; }
+    Phase phase() const { return m_phase; }
+    // Transfers of the last (or running) cycle that ended "Failed" or "Aborted".
+    int failedTransfers() const { return m_failed; }
+
+    // "Letar efter nya PDF filer!"
+    static QString searchingText();
+
+signals:
+    void fileFetched(const QString &fileName); // new or replaced in the publication folder
+    void fileRemoved(const QString &fileName); // deleted by the removal check
+    void transferFailed(const QString &result);
+    // The current file of a download and how much of it has arrived.
+    void downloadProgress(const QString &fileName, int percent);
+
+private:
+    struct LocalFile
+    {
+        qint64 size = 0;
+        qint64 mtime = 0;
+    };
+    using Snapshot = QHash<QString, LocalFile>;
+
+    void begin();
+    void finish();
+    void download(const QString &mask, const QString &localDir, const QString &remoteDir);
+    Snapshot snapshot(const QString &folder) const;
+    void reportFetched(const Snapshot &before);
+    void onLogText(const QString &text);
+    void onTransferStarted();
+    void onProgress(const TCopyProgress &progress);
+
+    AppContext &m_ctx;
+    FtpTransferService &m_transfer;
+    ServiceDatabase *m_db;
+    PrintMarks *m_marks;
+    Hooks m_hooks;
+    GroupLoader m_groupLoader;
+    Phase m_phase = Phase::Idle;
+    bool m_holdButton = false; // a manual fetch keeps the button disabled until its end
+    int m_failed = 0;
+};

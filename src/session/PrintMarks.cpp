@@ -1,0 +1,373 @@
+#include "session/PrintMarks.h"
+
+#include "base/AppContext.h"
+#include "base/LmvError.h"
+#include "base/LocalPaths.h"
+#include "session/PrintMarkTransport.h"
+#include "store/ServerLayout.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+#include <QSet>
+
+Q_LOGGING_CATEGORY(lcPrintMarks, "lumivara.printmarks")
+
+namespace {
+
+int countOf(const QStringList &lines, const QString &name)
+{
+    int n = 0;
+    for (const QString &l : lines)
+        n += (l == name);
+    return n;
+}
+
+bool hasLineBreak(const QString &s)
+{
+    for (QChar c : s) {
+        if (c.unicode() < 0x20)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+PrintMarks::PrintMarks(AppContext &ctx, PrintMarkTransport &transport) : m_ctx(ctx), m_transport(transport) {}
+
+QString PrintMarks::fileName() const
+{
+    return ServerLayout::printMarkFileName(m_ctx.state);
+}
+
+QString PrintMarks::registerFolder() const
+{
+    return ServerLayout::registerFolderLocal(m_ctx.state);
+}
+
+QString PrintMarks::localPath() const
+{
+    return ServerLayout::localFile(registerFolder(), fileName());
+}
+
+QString PrintMarks::pendingPath() const
+{
+    const QString name = QLatin1String("p_") + m_ctx.state.IniedStoreId + QLatin1Char('_') +
+                         m_ctx.state.IniFtpCid + QLatin1String(".pending");
+    return ServerLayout::localFile(registerFolder(), name);
+}
+
+QStringList PrintMarks::readLines(const QString &path, const AnsiCodec &codec, bool *ok)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (ok)
+            *ok = false;
+        return {};
+    }
+    const QString text = codec.decode(f.readAll());
+    if (ok)
+        *ok = f.error() == QFileDevice::NoError;
+    QStringList lines;
+    int start = 0;
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            lines.append(text.mid(start, i - start));
+            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+bool PrintMarks::writeLines(const QString &path, const QStringList &lines, const AnsiCodec &codec)
+{
+    QByteArray bytes;
+    for (const QString &l : lines) {
+        bytes += codec.encode(l);
+        bytes += "\r\n";
+    }
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(bytes);
+    return f.commit();
+}
+
+QVector<PrintMarks::Pending> PrintMarks::pending() const
+{
+    QVector<Pending> out;
+    const QString path = pendingPath();
+    if (path.isEmpty())
+        return out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    const QList<QByteArray> rows = f.readAll().split('\n');
+    for (QByteArray row : rows) {
+        if (row.endsWith('\r'))
+            row.chop(1);
+        const int tab = row.indexOf('\t');
+        if (tab <= 0)
+            continue;
+        bool okNum = false;
+        const int count = row.left(tab).toInt(&okNum);
+        const QString name = QString::fromUtf8(row.mid(tab + 1));
+        if (!okNum || count < 1 || name.isEmpty())
+            continue;
+        out.append({name, count});
+    }
+    return out;
+}
+
+void PrintMarks::writePending(const QVector<Pending> &entries) const
+{
+    const QString path = pendingPath();
+    if (path.isEmpty())
+        return;
+    if (entries.isEmpty()) {
+        if (QFileInfo::exists(path) && !QFile::remove(path))
+            qCWarning(lcPrintMarks) << "cannot remove" << path;
+        return;
+    }
+    QByteArray bytes;
+    for (const Pending &p : entries)
+        bytes += QByteArray::number(p.count) + '\t' + p.name.toUtf8() + "\r\n";
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        qCWarning(lcPrintMarks) << "cannot write pending print marks" << path << f.errorString();
+}
+
+QStringList PrintMarks::fetch(const QString &statusText)
+{
+    const QString regFolder = registerFolder();
+    const QString name = fileName();
+    QString local = ServerLayout::localFile(regFolder, name);
+    if (local.isEmpty())
+        return {};
+    if (QFileInfo::exists(local) && !QFile::remove(local))
+        qCWarning(lcPrintMarks) << "cannot remove" << local; // the download replaces it when it can
+
+    m_ctx.InfoText(statusText, true);
+    m_transport.FtpDownload(name, regFolder, ServerLayout::registerFolder(m_ctx.state.IniFtpPath), false);
+    m_ctx.InfoText(QString(), false);
+
+    QVector<Pending> waiting = pending();
+    local = ServerLayout::localFile(regFolder, name); // the download may have made it in lower case
+    if (!QFileInfo::exists(local)) {
+        m_fetchedCopy.clear();
+        // No server copy to add to: the pending marks still show as printed.
+        QStringList marks;
+        for (const Pending &p : waiting)
+            marks.append(p.name);
+        return marks;
+    }
+    m_fetchedCopy = local;
+
+    QStringList lines = readLines(local, m_ctx.codec);
+    if (waiting.isEmpty())
+        return lines;
+
+    const QStringList server = lines;
+    const bool added = addPending(lines, waiting);
+    if (added && !writeLines(local, lines, m_ctx.codec))
+        qCWarning(lcPrintMarks) << "cannot add pending print marks to" << local;
+
+    // Marks the server's copy already holds are settled.
+    QVector<Pending> still;
+    for (const Pending &p : waiting) {
+        if (countOf(server, p.name) < p.count)
+            still.append(p);
+    }
+    if (still.size() != waiting.size())
+        writePending(still);
+    return lines;
+}
+
+bool PrintMarks::addPending(QStringList &lines, const QVector<Pending> &waiting)
+{
+    const QStringList before = lines;
+    QHash<QString, int> wanted; // name -> lines the local copy held after the latest print
+    QStringList order;
+    for (const Pending &p : waiting) {
+        auto it = wanted.find(p.name);
+        if (it == wanted.end()) {
+            wanted.insert(p.name, p.count);
+            order.append(p.name);
+        } else if (p.count > *it) {
+            *it = p.count;
+        }
+    }
+    bool added = false;
+    for (const QString &n : order) {
+        for (int have = countOf(before, n); have < wanted.value(n); ++have) {
+            lines.append(n);
+            added = true;
+        }
+    }
+    return added;
+}
+
+QStringList PrintMarks::fetchForList(int Tabid)
+{
+    return fetch(tr("Kontrollerar utskriftsmarkeringar.") + QLatin1Char(' ') + QString::number(Tabid));
+}
+
+bool PrintMarks::SavePrintId(const QString &FileName)
+{
+    // One name a line: a name that would split into several lines is no mark.
+    if (FileName.isEmpty() || hasLineBreak(FileName)) {
+        qCWarning(lcPrintMarks) << "not a file name for a print mark:" << FileName;
+        return false;
+    }
+    const QString regFolder = registerFolder();
+    const QString local = ServerLayout::localFile(regFolder, fileName());
+    if (local.isEmpty())
+        throw LmvError(tr("Kan inte skriva filen: %1").arg(fileName()));
+
+    const QByteArray bytes = m_ctx.codec.encode(FileName);
+    const QString asStored = m_ctx.codec.decode(bytes); // the name as it reads back from the file
+    const int count = countOf(readLines(local, m_ctx.codec), asStored) + 1;
+
+    QFile f(local);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw LmvError(tr("Kan inte skriva filen: %1").arg(QDir::toNativeSeparators(local)) +
+                       QLatin1Char('\n') + f.errorString());
+    if (f.write(bytes + "\r\n") != bytes.size() + 2)
+        throw LmvError(tr("Kan inte skriva filen: %1").arg(QDir::toNativeSeparators(local)) +
+                       QLatin1Char('\n') + f.errorString());
+    const bool flushed = f.flush();
+    f.close();
+    const bool ok = flushed && f.error() == QFileDevice::NoError;
+
+    QVector<Pending> waiting = pending();
+    waiting.append({asStored, count});
+    writePending(waiting);
+    return ok;
+}
+
+qint64 PrintMarks::localSize() const
+{
+    const QString local = localPath();
+    if (local.isEmpty())
+        return 0;
+    QFileInfo fi(local);
+    return fi.exists() ? fi.size() : 0;
+}
+
+bool PrintMarks::serverCopyFetched() const
+{
+    const QString local = localPath();
+    return !local.isEmpty() && local == m_fetchedCopy && QFileInfo::exists(local);
+}
+
+bool PrintMarks::refreshBeforeUpload()
+{
+    if (localPath().isEmpty())
+        return false;
+    fetch(tr("Kontrollerar utskriftsmarkeringar."));
+    if (serverCopyFetched())
+        return true;
+
+    // Still no copy: a server that holds marks must not get a shorter file.
+    const QString remote = ServerLayout::registerUploadFolder(m_ctx.state.IniFtpPath) + fileName();
+    if (!m_transport.FtpConnect())
+        return false;
+    qint64 remoteSize = -2;
+    try {
+        remoteSize = m_transport.FtpFileSize(remote);
+    } catch (...) {
+        m_transport.FtpConnect(); // never leave the query connection open
+        throw;
+    }
+    m_transport.FtpConnect();
+    if (remoteSize != -1 && remoteSize != 0) {
+        qCWarning(lcPrintMarks) << "server copy of" << fileName() << "not fetched; marks stay pending";
+        return false;
+    }
+
+    QStringList lines;
+    addPending(lines, pending());
+    if (lines.isEmpty())
+        return false;
+    const QString local = localPath();
+    if (!writeLines(local, lines, m_ctx.codec))
+        throw LmvError(tr("Kan inte skriva filen: %1").arg(QDir::toNativeSeparators(local)));
+    return true;
+}
+
+bool PrintMarks::upload(qint64 size)
+{
+    const QString remoteFolder = ServerLayout::registerUploadFolder(m_ctx.state.IniFtpPath);
+    const QString name = fileName();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QString local = localPath();
+        if (local.isEmpty() || !QFileInfo::exists(local) || size <= 0)
+            return false; // nothing to send: the server keeps its copy
+        m_transport.FtpSendOne(local, remoteFolder, name);
+        if (!m_transport.FtpConnect())
+            continue;
+        bool same = false;
+        try {
+            same = m_transport.CheckFTPFileSize(remoteFolder + name, size);
+        } catch (...) {
+            m_transport.FtpConnect(); // never leave the query connection open
+            throw;
+        }
+        m_transport.FtpConnect();
+        if (same)
+            return true;
+    }
+    qCWarning(lcPrintMarks) << "upload of" << name << "not confirmed";
+    return false;
+}
+
+void PrintMarks::DelPrintList()
+{
+    const QStringList marks = fetch(tr("Rensar utskriftsmarkeringar."));
+    const QString local = localPath();
+    if (local.isEmpty())
+        return;
+    const bool haveServerCopy = QFileInfo::exists(local);
+
+    QStringList surviving;
+    QVector<Pending> waiting;
+    bool failed = false;
+    QString failure;
+    try {
+        const QStringList files =
+            ServerLayout::publicationFiles(ServerLayout::publicationFolder(m_ctx.state));
+        const QSet<QString> present(files.begin(), files.end());
+        if (haveServerCopy) {
+            for (const QString &m : marks) {
+                if (present.contains(m))
+                    surviving.append(m);
+            }
+        }
+        // A pending mark of a publication that is gone has nothing left to mark.
+        const QVector<Pending> before = pending();
+        for (const Pending &p : before) {
+            if (present.contains(p.name))
+                waiting.append(p);
+        }
+        if (waiting.size() != before.size())
+            writePending(waiting);
+    } catch (const LmvError &e) {
+        failed = true;
+        failure = e.text();
+    }
+
+    if (!writeLines(local, surviving, m_ctx.codec))
+        throw LmvError(tr("Kan inte skriva filen: %1").arg(QDir::toNativeSeparators(local)));
+    upload(localSize());
+    if (failed)
+        throw LmvError(failure);
+}

@@ -1,0 +1,98 @@
+#include "store/PublicationList.h"
+
+#include "base/AppContext.h"
+#include "store/PublicationName.h"
+#include "store/ServerLayout.h"
+
+#include <QLocale>
+
+Q_LOGGING_CATEGORY(lcPublicationList, "lumivara.publist")
+
+QString PublicationRow::printedCell() const
+{
+    return printed ? PublicationList::PrintedMarker() : QString();
+}
+
+PublicationList::PublicationList(AppContext &ctx) : m_ctx(ctx) {}
+
+bool PublicationList::kindPasses(const QString &kind, const QString &filter)
+{
+    if (filter == QLatin1String("*.*") || filter == QLatin1String("!"))
+        return true;
+    const QLocale locale;
+    return locale.toLower(kind) == locale.toLower(filter);
+}
+
+namespace {
+
+// A day stands for its local midnight, so comparing local days is comparing
+// against those midnights.
+unsigned tabsOnDay(const QDate &start, const QDate &end, const QDate &today, bool kindPass)
+{
+    unsigned tabs = 0;
+    if (today < start)
+        tabs |= 1u << PublicationList::Kommande;
+    if (start <= today && today < end && kindPass)
+        tabs |= 1u << PublicationList::Aktuella;
+    if (today >= end)
+        tabs |= 1u << PublicationList::Avslutade;
+    return tabs;
+}
+
+} // namespace
+
+unsigned PublicationList::tabsOf(const QDate &start, const QDate &end, const QDateTime &now, bool kindPass)
+{
+    return tabsOnDay(start, end, now.toLocalTime().date(), kindPass);
+}
+
+PublicationList::Result PublicationList::build(const QStringList &fileNames, const QString &cid, int tab,
+                                               const QString &kindFilter, const QDateTime &now,
+                                               const QSet<QString> &printMarks)
+{
+    Result r;
+    const QLocale locale;
+    const bool anyKind = kindFilter == QLatin1String("*.*") || kindFilter == QLatin1String("!");
+    const QString filter = locale.toLower(kindFilter);
+    const QDate today = now.toLocalTime().date();
+    for (const QString &file : fileNames) {
+        const PublicationName n = PublicationName::parse(file);
+        if (n.CId != cid)
+            continue;
+        const QDate start = n.startDay();
+        const QDate end = n.endDay();
+        if (!start.isValid() || !end.isValid()) {
+            r.skipped.append(file);
+            continue;
+        }
+        r.any = true;
+        const bool kindPass = anyKind || locale.toLower(n.AddSort) == filter;
+        if (!(tabsOnDay(start, end, today, kindPass) & (1u << tab)))
+            continue;
+        PublicationRow row;
+        row.name = n.Name1;
+        row.start = PublicationName::displayDate(n.StartD);
+        row.end = PublicationName::displayDate(n.EndD);
+        row.printed = printMarks.contains(file);
+        row.fileName = file;
+        r.rows.append(std::move(row));
+    }
+    return r;
+}
+
+PublicationList::Result PublicationList::FillPdfList(int Tabid, const QString &kindFilter,
+                                                     const QStringList &printMarks)
+{
+    const QSet<QString> printed(printMarks.begin(), printMarks.end());
+    const QStringList files = ServerLayout::publicationFiles(ServerLayout::publicationFolder(m_ctx.state));
+    Result r = build(files, m_ctx.state.IniFtpCid, Tabid, kindFilter, m_ctx.now(), printed);
+    for (const QString &s : qAsConst(r.skipped)) {
+        qCWarning(lcPublicationList) << "skipped, start or end is not a date (YYYYMMDD):" << s;
+        if (!m_reported.contains(s)) {
+            m_reported.insert(s);
+            m_ctx.ProgList.add(QStringLiteral("Publication skipped, start or end is not a date: ") + s);
+        }
+    }
+    m_ctx.state.NotActive = true;
+    return r;
+}

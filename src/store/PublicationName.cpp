@@ -1,0 +1,64 @@
+#include "store/PublicationName.h"
+
+#include "base/Fields.h"
+
+PublicationName PublicationName::parse(const QString &fileName)
+{
+    const QString sep = QStringLiteral("_");
+    QString line = fileName;
+    PublicationName n;
+    n.Id1 = GetfieldNew(line, sep);
+    n.Id2 = GetfieldNew(line, sep);
+    n.Id3 = GetfieldNew(line, sep);
+    n.Country = GetfieldNew(line, sep);
+    n.Name1 = GetfieldNew(line, sep);
+    n.StartD = GetfieldNew(line, sep);
+    n.EndD = GetfieldNew(line, sep);
+    n.CId = GetfieldNew(line, sep);
+    n.AddSort = GetfieldNew(line, sep);
+    return n;
+}
+
+QDate PublicationName::parseDay(const QString &field)
+{
+    if (field.size() != 8)
+        return QDate();
+    int v[8];
+    for (int i = 0; i < 8; ++i) {
+        const char16_t c = field.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return QDate();
+        v[i] = c - u'0';
+    }
+    const int y = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
+    const int m = v[4] * 10 + v[5];
+    const int d = v[6] * 10 + v[7];
+    if (y < 1)
+        return QDate();
+    return QDate(y, m, d); // invalid for a day that does not exist
+}
+
+QDateTime PublicationName::dayStart(const QDate &day)
+{
+    return day.startOfDay(Qt::LocalTime);
+}
+
+QString PublicationName::displayDate(const QDate &day)
+{
+    return day.toString(QStringLiteral("yyyy/MM/dd"));
+}
+
+QString PublicationName::displayDate(const QString &field)
+{
+    if (field.size() != 8)
+        return displayDate(parseDay(field));
+    const QStringView f(field);
+    QString out;
+    out.reserve(10);
+    out.append(f.left(4))
+        .append(QLatin1Char('/'))
+        .append(f.mid(4, 2))
+        .append(QLatin1Char('/'))
+        .append(f.mid(6, 2));
+    return out;
+}

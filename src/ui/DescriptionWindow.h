@@ -1,0 +1,46 @@
+#pragma once
+// DescriptionWindow, the description window: a small tool window that shows the
+// description of the selected publication, with its formatting and with
+// clickable web addresses.
+
+#include <QDialog>
+
+struct AppContext;
+class Descriptions;
+class QTextBrowser;
+
+class DescriptionWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    DescriptionWindow(AppContext &ctx, QWidget *parent = nullptr);
+
+    // Where GetMeno looks descriptions up; without it there are none.
+    void setDescriptions(Descriptions *descriptions) { m_descriptions = descriptions; }
+
+    // Looks the description of FileName up and, when there is one, shows the
+    // window (not modal) with it. Database errors are raised.
+    void GetMeno(const QString &FileName);
+    // Puts a description into Memo1: RTF with its formatting, anything else
+    // as plain text; web addresses become links.
+    void setDescription(const QString &text);
+
+    // A click on a link, with either mouse button. Only http, https and
+    // mailto addresses are opened (through the prompt seam); anything else
+    // is ignored.
+    void Memo1URLClick(const QString &link, Qt::MouseButton Button);
+
+    QTextBrowser *Memo1 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormClose();
+    void placeOnScreen();
+
+    AppContext &m_ctx;
+    Descriptions *m_descriptions = nullptr;
+    bool m_placed = false;
+};

@@ -1,0 +1,44 @@
+#include "ui/GuiPrompt.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+QWidget *GuiPrompt::parent() const
+{
+    return QApplication::activeWindow();
+}
+
+void GuiPrompt::message(const QString &text)
+{
+    QMessageBox::information(parent(), title(), text);
+}
+
+void GuiPrompt::error(const QString &text)
+{
+    QMessageBox::critical(parent(), title(), text);
+}
+
+bool GuiPrompt::confirm(const QString &text, bool defaultYes)
+{
+    return QMessageBox::question(parent(), title(), text, QMessageBox::Yes | QMessageBox::No,
+                                 defaultYes ? QMessageBox::Yes : QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+bool GuiPrompt::input(const QString &caption, const QString &prompt, bool password, QString &value)
+{
+    bool ok = false;
+    const QString v = QInputDialog::getText(parent(), caption, prompt,
+                                            password ? QLineEdit::Password : QLineEdit::Normal, value, &ok);
+    if (ok)
+        value = v;
+    return ok;
+}
+
+void GuiPrompt::openUrl(const QString &url)
+{
+    QDesktopServices::openUrl(QUrl(url));
+}

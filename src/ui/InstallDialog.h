@@ -1,0 +1,72 @@
+#pragma once
+// InstallDialog, the installation (sign-in) dialog: the customer id, installation
+// password and store id are checked against the service databases, then the
+// account is activated (settings file, store marked installed) or the
+// installation is aborted. The main window shows it modally during its first
+// activation and acts on outcome() once it has closed.
+
+#include <QDialog>
+
+struct AppContext;
+class AppHotKey;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+class Verification;
+
+class InstallDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    enum class Outcome { None, Activated, Aborted };
+
+    InstallDialog(AppContext &ctx, QWidget *parent = nullptr);
+    Outcome outcome() const { return m_outcome; }
+
+    // The customer and store checks; must be set before the dialog is shown.
+    void setVerification(Verification *verification) { m_verification = verification; }
+
+    // Handlers, as connected to the controls (each catches its own errors).
+    void FormActivate();
+    void edCIdChange();
+    void edPasswChange();
+    void edStoreIdChange();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void HotKey1HotKey();
+    void SpeedButton3Click();
+    void ClearSettings();
+
+    // Controls, named as in the window's definition.
+    QLabel *Label3 = nullptr, *Label8 = nullptr, *lbCName = nullptr, *Label9 = nullptr, *lbCountry = nullptr,
+           *Label10 = nullptr, *lbStoreId = nullptr, *lbError = nullptr, *Label11 = nullptr,
+           *Label12 = nullptr, *Label13 = nullptr;
+    QToolButton *SpeedButton3 = nullptr;
+    QLineEdit *edCId = nullptr, *edPassw = nullptr, *edStoreId = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+    QPushButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr;
+    AppHotKey *HotKey1 = nullptr; // created on the first activation
+
+    // Whether each entry field holds text.
+    bool edCidB = false, edCPasswB = false, edStoreIdB = false;
+
+protected:
+    bool event(QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void buildControls();
+    void fieldChanged(bool &flag, const QLineEdit *field);
+    void check();
+    void activate();
+    void abortInstallation();
+    void deleteCustomerRegister();
+
+    AppContext &m_ctx;
+    Verification *m_verification = nullptr;
+    Outcome m_outcome = Outcome::None;
+};

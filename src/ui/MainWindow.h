@@ -1,0 +1,144 @@
+#pragma once
+// MainWindow, the main window: toolbar, publication list with its tabs, the PDF
+// viewer, status line and menu. Its handlers call the subsystems; the logic
+// itself lives with them.
+
+#include "base/StatusLine.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+struct AppContext;
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QStatusBar;
+class QTabBar;
+class QTableWidget;
+class QTimer;
+class QToolButton;
+class QWidget;
+class SettingsOverview;
+class InstallDialog;
+class AddTrackDialog;
+class RemoveTrackDialog;
+class DescriptionWindow;
+class ServiceDatabase;
+class DbLoads;
+class FetchController;
+class FetchCycle;
+class Verification;
+class Descriptions;
+class FtpPrintMarkTransport;
+class FtpTransferService;
+class PrintCommands;
+class PrintMarks;
+class PublicationList;
+class PublicationListView;
+class ViewerToolbar;
+class PdfView;
+
+class MainWindow : public QMainWindow, public StatusLine
+{
+    Q_OBJECT
+public:
+    // progress: the splash's progress bar while the window is created.
+    explicit MainWindow(AppContext &ctx, std::function<void(int)> progress = {});
+    ~MainWindow() override;
+
+    // Creation work (settings, language, update check, databases, viewer set-up).
+    // Returns false with *error set when the databases cannot be reached.
+    bool FormCreate(QString *error);
+    // The other windows, created in order after the main window.
+    void createWindows(const std::function<void(int)> &progress);
+    // Two non-empty arguments replace the settings' identity for this run.
+    void setArguments(const QStringList &args) { m_args = args; }
+
+    void FormActivate();
+    void FormDestroy();
+    bool InfoText(const QString &Text, bool Pg) override;
+    // Notes of the transfer service: shown in the debug output only, never
+    // added to the activity log (which already holds the transfer lines).
+    void AddLogText(const QString &S);
+    void AddLogDelim(const QString &S);
+
+    // Menu handlers that only open windows.
+    void Stng1Click();
+    void Instllningar2Click();
+    void AdderaSpr1Click();
+    void abortSpr1Click();
+    // The print button and "Skriv ut...": print and record (PrintFlow).
+    void SpeedButton2Click();
+    void Skrivut1Click();
+
+    // Controls, named as in the window's definition.
+    QWidget *JvSpeedBar1 = nullptr;
+    QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr, *SpeedButton4 = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *NumPages = nullptr, *lbTrack = nullptr,
+           *imTrack = nullptr;
+    QLineEdit *edFind = nullptr, *edPage = nullptr;
+    QComboBox *ComboBox1 = nullptr, *cbTrack = nullptr;
+    QWidget *Panel1 = nullptr, *Panel2 = nullptr;
+    QTabBar *TabSet1 = nullptr;
+    QTableWidget *StringGrid1 = nullptr;
+    PdfView *WPViewPDF1 = nullptr;
+    QStatusBar *JvStatusBar1 = nullptr;
+    QLabel *StatusPanel0 = nullptr, *StatusPanel1 = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+    QTimer *Timer1 = nullptr;
+    QAction *Stng1 = nullptr, *Skrivut1 = nullptr, *Instllningar2 = nullptr, *AdderaSpr1 = nullptr,
+            *abortSpr1 = nullptr, *Hjlp2 = nullptr, *HjlpOnline1 = nullptr, *Uppdatering1 = nullptr,
+            *OmLumivaraClient1 = nullptr;
+    QMenu *miLang = nullptr;
+
+    ServiceDatabase *database() const { return m_db.get(); }
+    Verification *verification() const { return m_verification.get(); }
+    FtpTransferService *transfer() const { return m_transfer.get(); }
+    PrintMarks *printMarks() const { return m_printMarks.get(); }
+    PublicationListView *publicationList() const { return m_listView.get(); }
+    PrintCommands *printing() const { return m_printing.get(); }
+    FetchController *fetchController() const { return m_fetch; }
+    ViewerToolbar *viewerToolbar() const { return m_viewerToolbar; }
+
+    SettingsOverview *OptDlg = nullptr;
+    InstallDialog *Form2 = nullptr;
+    AddTrackDialog *AddTrack = nullptr;
+    RemoveTrackDialog *DeleteTrack = nullptr;
+    DescriptionWindow *AddMemo = nullptr;
+
+protected:
+    bool event(QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void buildToolbar();
+    void buildMenu();
+    void buildBody();
+    void FormClose();
+    void firstActivation();
+    QString makeDataFolder(const QString &name);
+    void loadCustomerData();
+
+    AppContext &m_ctx;
+    std::unique_ptr<ServiceDatabase> m_db;
+    std::unique_ptr<DbLoads> m_loads;
+    std::unique_ptr<Verification> m_verification;
+    std::unique_ptr<FtpTransferService> m_transfer;
+    std::unique_ptr<FtpPrintMarkTransport> m_markTransport;
+    std::unique_ptr<PrintMarks> m_printMarks;
+    std::unique_ptr<PublicationList> m_publications;
+    std::unique_ptr<Descriptions> m_descriptions;
+    std::unique_ptr<PublicationListView> m_listView;
+    std::unique_ptr<PrintCommands> m_printing; // uses the list, the marks and the database
+    std::unique_ptr<FetchCycle> m_fetchCycle;
+    FetchController *m_fetch = nullptr;
+    ViewerToolbar *m_viewerToolbar = nullptr;
+    std::function<void(int)> m_progress;
+    QStringList m_args;
+    bool m_activating = false;
+    bool m_destroyed = false;
+};

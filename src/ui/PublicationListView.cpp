@@ -1,0 +1,316 @@
+#include "ui/PublicationListView.h"
+
+#include "base/AppContext.h"
+#include "base/HandlerGuard.h"
+#include "ui/DescriptionWindow.h"
+#include "session/PrintMarks.h"
+#include "store/PublicationList.h"
+#include "ui/ViewerToolbar.h"
+#include "viewer/PdfView.h"
+#include "store/ServerLayout.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QImage>
+#include <QPainter>
+#include <QTabBar>
+#include <QTableWidget>
+
+namespace {
+
+const int ColumnWidths[PublicationListView::ColumnCount] = {349, 100, 100, 63, 64};
+constexpr int RowHeight = 27;
+constexpr int FontPixels = 16;
+const QPoint PrintIconOffset(3, -1);
+const QPoint AcceptIconOffset(3, -5);
+
+QFont listFont()
+{
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(FontPixels);
+    return f;
+}
+
+const QImage &icon(const char *path)
+{
+    // Shipped with the program, so read once; a missing one is not drawn.
+    static QHash<QByteArray, QImage> cache;
+    auto it = cache.find(path);
+    if (it == cache.end())
+        it = cache.insert(path, QImage(QString::fromLatin1(path)));
+    return *it;
+}
+
+} // namespace
+
+// ---- drawing ---------------------------------------------------------------
+
+QImage StringGrid1DrawCell::printIcon()
+{
+    return icon(":/Print.ico");
+}
+
+QImage StringGrid1DrawCell::acceptIcon()
+{
+    return icon(":/Accept.ico");
+}
+
+void StringGrid1DrawCell::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                const QModelIndex &index) const
+{
+    const QImage *image = nullptr;
+    QPoint offset;
+    if (index.column() == PublicationListView::ColPrinted) {
+        if (index.row() == 0) {
+            image = &icon(":/Print.ico");
+            offset = PrintIconOffset;
+        } else if (index.data().toString() == PublicationList::PrintedMarker()) {
+            image = &icon(":/Accept.ico");
+            offset = AcceptIconOffset;
+        }
+    }
+    if (!image || image->isNull()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    // The icon is drawn over the cell's text, so the text is left out.
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    opt.text.clear();
+    const QWidget *widget = opt.widget;
+    QStyle *style = widget ? widget->style() : nullptr;
+    if (style)
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    painter->save();
+    painter->setClipRect(option.rect);
+    painter->drawImage(option.rect.topLeft() + offset, *image);
+    painter->restore();
+}
+
+// ---- list ------------------------------------------------------------------
+
+PublicationListView::PublicationListView(AppContext &ctx, PublicationList &list, PrintMarks &marks,
+                                         const Controls &controls,
+                                         QObject *parent)
+    : QObject(parent), m_ctx(ctx), m_list(list), m_marks(marks), m_c(controls)
+{
+    setupControls();
+    connect(m_c.TabSet1, &QTabBar::currentChanged, this,
+            [this](int index) { HandlerGuard::run(m_ctx, [this, index] { TabSet1Click(index); }); });
+    connect(m_c.ComboBox1, &QComboBox::activated, this,
+            [this] { HandlerGuard::run(m_ctx, [this] { ComboBox1Select(); }); });
+    connect(m_c.StringGrid1, &QTableWidget::currentCellChanged, this,
+            &PublicationListView::currentCellChanged);
+}
+
+void PublicationListView::setupControls()
+{
+    const QFont font = listFont();
+
+    QTabBar *tabs = m_c.TabSet1;
+    tabs->setFont(font);
+    tabs->setShape(QTabBar::RoundedNorth);
+    tabs->setExpanding(false);
+    tabs->setDrawBase(true);
+    // The selected tab in money green.
+    tabs->setStyleSheet(
+        QStringLiteral("QTabBar::tab { background: #ececec; border: 1px solid #b4b4b4;"
+                       " border-bottom: none; border-top-left-radius: 4px;"
+                       " border-top-right-radius: 4px; padding: 1px 14px; margin-right: 2px; }"
+                       "QTabBar::tab:selected { background: #c0dcc0; }"));
+
+    QTableWidget *g = m_c.StringGrid1;
+    g->setFont(font);
+    g->setColumnCount(ColumnCount);
+    for (int c = 0; c < ColumnCount; ++c)
+        g->setColumnWidth(c, ColumnWidths[c]);
+    // Column 4 only carries the file name for the other operations.
+    g->setColumnHidden(ColFile, true);
+    g->horizontalHeader()->hide();
+    g->verticalHeader()->hide();
+    g->verticalHeader()->setMinimumSectionSize(1);
+    g->verticalHeader()->setDefaultSectionSize(RowHeight);
+    g->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    g->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setShowGrid(true);
+    g->setGridStyle(Qt::SolidLine);
+    g->setFrameShape(QFrame::NoFrame);
+    g->setWordWrap(false);
+    g->setTabKeyNavigation(false);
+    g->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    g->setItemDelegate(new StringGrid1DrawCell(g));
+
+    // An editable kind filter: "*.*" typed in lists every kind.
+    m_c.ComboBox1->setEditable(true);
+    m_c.ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+}
+
+void PublicationListView::setPrinting(bool enabled)
+{
+    if (m_c.SpeedButton2)
+        m_c.SpeedButton2->setEnabled(enabled);
+    if (m_c.Skrivut1)
+        m_c.Skrivut1->setEnabled(enabled);
+}
+
+void PublicationListView::setCurrentRowQuietly(int row, int col)
+{
+    m_quiet = true;
+    m_c.StringGrid1->setCurrentCell(row, col);
+    m_quiet = false;
+}
+
+void PublicationListView::currentCellChanged(int row, int, int previousRow, int)
+{
+    if (m_quiet || row < 0 || row == previousRow)
+        return;
+    HandlerGuard::run(m_ctx, [this, row] { StringGrid1SelectCell(row); });
+}
+
+int PublicationListView::firstRow() const
+{
+    return m_c.StringGrid1->rowCount() > 1 ? 1 : 0;
+}
+
+QString PublicationListView::rowFile(int ARow) const
+{
+    const QTableWidgetItem *item = m_c.StringGrid1->item(ARow, ColFile);
+    if (!item || item->text().isEmpty())
+        return {};
+    // A name that is not a plain entry name gives no path.
+    const QString path = ServerLayout::localFile(ServerLayout::publicationFolder(m_ctx.state), item->text());
+    return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
+}
+
+void PublicationListView::AddCell(const QString &Name, const QString &Start, const QString &End,
+                                  const QString &FileName, bool Printed, int Row)
+{
+    QTableWidget *g = m_c.StringGrid1;
+    if (g->rowCount() <= Row)
+        g->setRowCount(Row + 1);
+    const QString texts[ColumnCount] = {Name, Start, End,
+                                        Printed ? PublicationList::PrintedMarker() : QString(), FileName};
+    for (int c = 0; c < ColumnCount; ++c) {
+        auto *item = new QTableWidgetItem(texts[c]);
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        g->setItem(Row, c, item);
+    }
+}
+
+bool PublicationListView::FillPdfList(int &Tabid)
+{
+    const PublicationList::Result result =
+        m_list.FillPdfList(Tabid, m_c.ComboBox1->currentText(), m_marks.fetchForList(Tabid));
+
+    QTableWidget *g = m_c.StringGrid1;
+    // Cutting the grid makes the header row current; the selection handling
+    // runs when another row was current.
+    if (g->currentRow() > 0) {
+        setCurrentRowQuietly(0, 0);
+        StringGrid1SelectCell(0);
+    }
+    m_quiet = true;
+    g->clearContents();
+    g->setRowCount(1);
+    const QString header[ColumnCount] = {tr("Kampanj"), tr("Start"), tr("Slut"), tr("P"), QString()};
+    for (int c = 0; c < ColumnCount; ++c) {
+        auto *item = new QTableWidgetItem(header[c]);
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        g->setItem(0, c, item);
+    }
+    for (const PublicationRow &row : result.rows)
+        AddCell(row.name, row.start, row.end, row.fileName, row.printed, g->rowCount());
+    if (g->currentRow() < 0)
+        g->setCurrentCell(0, 0);
+    m_quiet = false;
+
+    if (m_c.AddMemo)
+        m_c.AddMemo->close();
+    m_filled = true;
+    return result.any;
+}
+
+bool PublicationListView::GridPos(int &ARow, int &ACol)
+{
+    QTableWidget *g = m_c.StringGrid1;
+    PdfView *viewer = m_c.WPViewPDF1;
+    const int previous = g->currentRow();
+    if (ARow >= 0 && ARow < g->rowCount()) {
+        setCurrentRowQuietly(ARow, ACol);
+        if (previous != ARow)
+            StringGrid1SelectCell(ARow);
+    }
+
+    if (m_c.AddMemo)
+        m_c.AddMemo->close();
+    setPrinting(false);
+    m_ctx.state.NotActive = true;
+    g->setFocus();
+
+    if (ARow != 0) {
+        const QString path = rowFile(ARow);
+        if (path.isEmpty() || !viewer)
+            return true;
+        // The selection handling has just shown it; no second load.
+        const bool shown =
+            (viewer->GetPageCount() > 0 && viewer->FileName() == path) || viewer->LoadFromFile(path);
+        setPrinting(shown);
+    } else if (viewer) {
+        viewer->Clear();
+    }
+    return true;
+}
+
+void PublicationListView::StringGrid1SelectCell(int ARow)
+{
+    if (m_c.AddMemo)
+        m_c.AddMemo->close();
+    m_ctx.state.NotActive = true;
+    if (ARow == 0) {
+        setPrinting(false); // the viewer keeps its document
+        return;
+    }
+    const QString path = rowFile(ARow);
+    if (path.isEmpty())
+        return; // the file has gone: printing stays as it was
+    PdfView *viewer = m_c.WPViewPDF1;
+    const bool shown = viewer && viewer->LoadFromFile(path);
+    if (m_c.AddMemo)
+        m_c.AddMemo->GetMeno(m_c.StringGrid1->item(ARow, ColFile)->text());
+    // A file the viewer could not show is not printed: the viewer still
+    // holds the previous document.
+    setPrinting(shown);
+    if (m_c.toolbar)
+        m_c.toolbar->UpdateStatus();
+}
+
+void PublicationListView::TabSet1Click(int NewTab)
+{
+    // Giving the tab set its texts at start selects tabs before the identity
+    // is established; the list follows the tabs from its first rebuild on.
+    if (!m_filled)
+        return;
+    m_ctx.InfoText(tr("Tabchange") + QString::number(NewTab), true);
+    int tab = NewTab;
+    if (FillPdfList(tab)) {
+        int row = firstRow();
+        int col = 0;
+        GridPos(row, col);
+    }
+}
+
+void PublicationListView::ComboBox1Select()
+{
+    if (!m_filled)
+        return;
+    int tab = m_c.TabSet1->currentIndex();
+    FillPdfList(tab);
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The publication list of the main window: the status tabs TabSet1, the grid
+// StringGrid1 and the kind filter ComboBox1, with the rebuild (FillPdfList),
+// making a row current (GridPos), the row-selection handling and the tab and
+// kind handlers. The rows themselves come from PublicationList; a selected
+// row opens in the viewer and shows its description in the memo window.
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QStyledItemDelegate>
+
+struct AppContext;
+class PublicationList;
+class PrintMarks;
+class QAbstractButton;
+class QAction;
+class QComboBox;
+class QTabBar;
+class QTableWidget;
+class DescriptionWindow;
+class ViewerToolbar;
+class PdfView;
+
+// Draws the print icons of column 3 over the grid's text: "Print.ico" over
+// the header cell, "Accept.ico" over the cell of a printed publication.
+class StringGrid1DrawCell : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+
+    // The icons shipped with the program (resources ":/Print.ico", ":/Accept.ico").
+    static QImage printIcon();
+    static QImage acceptIcon();
+};
+
+class PublicationListView : public QObject
+{
+    Q_OBJECT
+public:
+    enum Column { ColName = 0, ColStart = 1, ColEnd = 2, ColPrinted = 3, ColFile = 4, ColumnCount = 5 };
+
+    struct Controls
+    {
+        QTabBar *TabSet1 = nullptr;
+        QTableWidget *StringGrid1 = nullptr;
+        QComboBox *ComboBox1 = nullptr;
+        QAbstractButton *SpeedButton2 = nullptr; // "Utskrift ..."
+        QAction *Skrivut1 = nullptr;             // "Skriv ut..."
+        PdfView *WPViewPDF1 = nullptr;
+        ViewerToolbar *toolbar = nullptr; // UpdateStatus after a row is loaded
+        DescriptionWindow *AddMemo = nullptr;
+    };
+
+    // Sets the controls up (fonts, colours, columns) and connects their events.
+    PublicationListView(AppContext &ctx, PublicationList &list, PrintMarks &marks, const Controls &controls,
+                        QObject *parent = nullptr);
+
+    // Rebuilds the grid for tab Tabid. True when some publication of the
+    // customer lies in the folder, in whichever tab.
+    bool FillPdfList(int &Tabid);
+    // Writes one row's five cells.
+    void AddCell(const QString &Name, const QString &Start, const QString &End, const QString &FileName,
+                 bool Printed, int Row);
+    // Makes row ARow current and opens its file (the header row empties the
+    // viewer). Always true.
+    bool GridPos(int &ARow, int &ACol);
+    // The row-selection handling for the row that becomes current.
+    void StringGrid1SelectCell(int ARow);
+    // The selected tab changed.
+    void TabSet1Click(int NewTab);
+    // A kind was chosen from the list.
+    void ComboBox1Select();
+
+    // GridPos's row after a rebuild: 1 when a publication is listed, else 0.
+    int firstRow() const;
+    // The publication folder's file of a row (column 4); empty when there is
+    // no such file.
+    QString rowFile(int ARow) const;
+
+private:
+    void setupControls();
+    void setPrinting(bool enabled);
+    void setCurrentRowQuietly(int row, int col);
+    void currentCellChanged(int row, int col, int previousRow, int previousCol);
+
+    AppContext &m_ctx;
+    PublicationList &m_list;
+    PrintMarks &m_marks;
+    Controls m_c;
+    bool m_filled = false; // the first rebuild has run
+    bool m_quiet = false;  // the program moves the current cell itself
+};

@@ -1,0 +1,99 @@
+#include "viewer/PdfPageImages.h"
+
+#include <cmath>
+
+PdfPageImages::PdfPageImages(QObject *parent) : QObject(parent)
+{
+    connect(&m_queue, &PdfRenderQueue::rendered, this, &PdfPageImages::take);
+    connect(&m_queue, &PdfRenderQueue::textRead, this, &PdfPageImages::takeText);
+    connect(&m_queue, &PdfRenderQueue::idle, this, &PdfPageImages::pump);
+}
+
+void PdfPageImages::open(const QString &path, int pageCount)
+{
+    close();
+    m_queue.open(path);
+    m_open = true;
+    m_pageCount = pageCount;
+}
+
+void PdfPageImages::close()
+{
+    m_queue.close();
+    m_open = false;
+    m_pageCount = 0;
+    m_nextText = 0;
+    for (int k = 0; k < 2; ++k) {
+        m_cache[k].clear();
+        m_wanted[k].clear();
+        m_failed[k].clear();
+    }
+}
+
+void PdfPageImages::setWanted(PdfRenderJob::Kind kind, const QVector<PdfRenderJob> &jobs)
+{
+    m_wanted[kind] = jobs;
+    pump();
+}
+
+const PdfImageCache::Entry *PdfPageImages::find(PdfRenderJob::Kind kind, int page)
+{
+    return m_cache[kind].find(page);
+}
+
+bool PdfPageImages::isCurrent(const PdfRenderJob &job) const
+{
+    const PdfImageCache::Entry *e = m_cache[job.kind].peek(job.page);
+    return e && std::abs(e->scale - job.scale) < 1e-9 && e->clip.contains(job.clip);
+}
+
+bool PdfPageImages::settled() const
+{
+    if (m_queue.busy())
+        return false;
+    for (int k = 0; k < 2; ++k) {
+        for (const PdfRenderJob &job : m_wanted[k]) {
+            if (!m_failed[k].contains(job.page) && !isCurrent(job))
+                return false;
+        }
+    }
+    return true;
+}
+
+void PdfPageImages::pump()
+{
+    if (!m_open || m_queue.busy())
+        return;
+    for (int k = 0; k < 2; ++k) {
+        for (const PdfRenderJob &job : std::as_const(m_wanted[k])) {
+            if (m_failed[k].contains(job.page) || isCurrent(job))
+                continue;
+            m_queue.submit(job);
+            return;
+        }
+    }
+    if (m_nextText < m_pageCount) {
+        PdfRenderJob job;
+        job.kind = PdfRenderJob::Text;
+        job.page = m_nextText;
+        m_queue.submit(job);
+    }
+}
+
+void PdfPageImages::take(const PdfRenderJob &job, const QImage &image)
+{
+    if (image.isNull()) {
+        m_failed[job.kind].insert(job.page);
+    } else {
+        m_cache[job.kind].insert(job.page, PdfImageCache::Entry{image, job.scale, job.clip});
+    }
+    emit imageReady(job.kind, job.page);
+}
+
+void PdfPageImages::takeText(const PdfRenderJob &job, const QString &text)
+{
+    if (job.page == m_nextText)
+        ++m_nextText;
+    if (!text.isNull())
+        emit pageText(job.page, text);
+}

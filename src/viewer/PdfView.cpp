@@ -1,0 +1,332 @@
+#include "viewer/PdfView.h"
+
+#include "viewer/PdfPageImages.h"
+#include "viewer/PdfPageView.h"
+#include "viewer/PdfThumbnailBar.h"
+#include "viewer/PdfViewPrintHandler.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+PdfView::PdfView(QWidget *parent)
+    : QWidget(parent), m_images(new PdfPageImages(this)),
+      m_pages(new PdfPageView(m_images, &m_selection, this)),
+      m_thumbs(new PdfThumbnailBar(m_images, &m_selection, this))
+{
+    setObjectName(QStringLiteral("WPViewPDF1"));
+    buildPanel();
+
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(1);
+    body->addWidget(m_thumbs);
+    body->addWidget(m_pages, 1);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(m_panel);
+    outer->addLayout(body, 1);
+    setFocusProxy(m_pages);
+
+    connect(m_pages, &PdfPageView::currentPageChanged, this, [this](int page) {
+        m_thumbs->setCurrentPage(page);
+        emit OnChangeViewPage(page + 1);
+    });
+    connect(m_pages, &PdfPageView::pageClicked, this,
+            [this](int page, Qt::KeyboardModifiers m) { pageClicked(page, m, false); });
+    connect(m_thumbs, &PdfThumbnailBar::pageClicked, this,
+            [this](int page, Qt::KeyboardModifiers m) { pageClicked(page, m, true); });
+    connect(m_pages, &PdfPageView::keyPressed, this, &PdfView::keyPressed);
+    connect(m_pages, &PdfPageView::pagePainted, this, &PdfView::pagePainted);
+    connect(m_images, &PdfPageImages::pageText, this,
+            [this](int page, const QString &text) { m_finder.setPageText(page, text); });
+    connect(m_pages, &PdfPageView::zoomChanged, this, [this] {
+        syncZoomBox();
+        emit OnViewerMessage(MsgZoomChanged, int(m_pages->zoomPercent() + 0.5));
+    });
+    setViewOptions(m_options);
+    setDeskColor(m_desk);
+}
+
+PdfView::~PdfView()
+{
+    // The render thread must let go of the file before the document goes.
+    closeDocument();
+}
+
+void PdfView::buildPanel()
+{
+    m_panel = new QWidget(this);
+    m_panel->setObjectName(QStringLiteral("viewPanel"));
+    m_panel->setAutoFillBackground(true);
+    auto *row = new QHBoxLayout(m_panel);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(2);
+
+    m_thumbButton = new QToolButton(m_panel);
+    m_thumbButton->setObjectName(QStringLiteral("thumbnailsButton"));
+    m_thumbButton->setText(tr("Miniatyrer"));
+    m_thumbButton->setCheckable(true);
+    m_thumbButton->setAutoRaise(true);
+    m_thumbButton->setFocusPolicy(Qt::NoFocus);
+    connect(m_thumbButton, &QToolButton::toggled, this, [this](bool on) {
+        setViewOptions(on ? (m_options | wpViewThumbnails) : (m_options & ~ViewOptions(wpViewThumbnails)));
+    });
+
+    auto *out = new QToolButton(m_panel);
+    out->setObjectName(QStringLiteral("zoomOutButton"));
+    out->setText(QStringLiteral("\u2212"));
+    out->setToolTip(tr("Förminska"));
+    out->setAutoRaise(true);
+    out->setFocusPolicy(Qt::NoFocus);
+    auto *in = new QToolButton(m_panel);
+    in->setObjectName(QStringLiteral("zoomInButton"));
+    in->setText(QStringLiteral("+"));
+    in->setToolTip(tr("Förstora"));
+    in->setAutoRaise(true);
+    in->setFocusPolicy(Qt::NoFocus);
+    connect(out, &QToolButton::clicked, this, [this] { m_pages->zoomStep(-1); });
+    connect(in, &QToolButton::clicked, this, [this] { m_pages->zoomStep(+1); });
+
+    m_zoomBox = new QComboBox(m_panel);
+    m_zoomBox->setObjectName(QStringLiteral("zoomBox"));
+    m_zoomBox->setFocusPolicy(Qt::NoFocus);
+    m_zoomBox->addItem(tr("Anpassa bredd"), -1);
+    m_zoomBox->addItem(tr("Hel sida"), -2);
+    for (int step : PdfPageView::zoomSteps())
+        m_zoomBox->addItem(QStringLiteral("%1 %").arg(step), step);
+    connect(m_zoomBox, &QComboBox::activated, this, [this](int index) {
+        const int v = m_zoomBox->itemData(index).toInt();
+        if (v == -1)
+            m_pages->setZoom(PdfPageLayout::ZoomMode::FitWidth);
+        else if (v == -2)
+            m_pages->setZoom(PdfPageLayout::ZoomMode::FitPage);
+        else
+            m_pages->setZoom(PdfPageLayout::ZoomMode::Percent, v);
+        m_pages->setFocus();
+    });
+
+    row->addWidget(m_thumbButton);
+    row->addStretch(1);
+    row->addWidget(out);
+    row->addWidget(m_zoomBox);
+    row->addWidget(in);
+    syncZoomBox();
+}
+
+bool PdfView::LoadFromFile(const QString &path)
+{
+    closeDocument();
+    if (path.isEmpty()) {
+        m_fileName.clear();
+        m_pages->clearPages();
+        m_thumbs->setPages({});
+        emit OnViewerMessage(MsgDocumentCleared, 0);
+        return false;
+    }
+    m_doc = new QPdfDocument(this);
+    const QPdfDocument::Error error = m_doc->load(path);
+    if (error != QPdfDocument::Error::None || m_doc->status() != QPdfDocument::Status::Ready ||
+        m_doc->pageCount() <= 0) {
+        closeDocument();
+        // A file that cannot be shown must not stay the one printing uses.
+        m_fileName.clear();
+        m_pages->clearPages(failureText(error, QFileInfo(path).fileName()));
+        m_thumbs->setPages({});
+        emit OnViewerMessage(MsgLoadFailed, int(error));
+        return false;
+    }
+    QVector<QSizeF> sizes(m_doc->pageCount());
+    for (int i = 0; i < sizes.size(); ++i)
+        sizes[i] = m_doc->pagePointSize(i);
+    m_fileName = path;
+    m_finder.setDocument(m_doc);
+    m_selection.reset(int(sizes.size()));
+    m_images->open(path, int(sizes.size()));
+    m_thumbs->setPages(sizes);
+    m_pages->setPages(sizes);
+    emit OnViewerMessage(MsgDocumentLoaded, int(sizes.size()));
+    return true;
+}
+
+void PdfView::Clear()
+{
+    closeDocument();
+    m_pages->clearPages();
+    m_thumbs->setPages({});
+    emit OnViewerMessage(MsgDocumentCleared, 0);
+}
+
+void PdfView::closeDocument()
+{
+    m_finder.setDocument(nullptr);
+    m_images->close();
+    // Deleted, not just closed: a closed QPdfDocument still holds its file.
+    delete m_doc;
+    m_doc = nullptr;
+    m_selection.reset(0);
+}
+
+int PdfView::GetPageCount() const
+{
+    return m_doc && m_doc->status() == QPdfDocument::Status::Ready ? m_doc->pageCount() : 0;
+}
+
+int PdfView::GetViewPage() const
+{
+    return GetPageCount() > 0 ? m_pages->currentPage() + 1 : 0;
+}
+
+QString PdfView::loadMessage() const
+{
+    return m_pages->message();
+}
+
+QPdfDocument *PdfView::document() const
+{
+    return GetPageCount() > 0 ? m_doc : nullptr;
+}
+
+int PdfView::CommandEx(int command, int param)
+{
+    switch (command) {
+    case COMPDF_GotoPage:
+        if (GetPageCount() <= 0)
+            return 0;
+        // Beyond the last page means the last page.
+        m_pages->gotoPage(param);
+        return GetViewPage();
+    case COMPDF_GetPageCount:
+        return GetPageCount();
+    case COMPDF_PageSelectionCount:
+        return m_selection.count();
+    case COMPDF_PageSelectionGet:
+        return m_selection.isSelected(param) ? 1 : 0;
+    case COMPDF_PrintDialog:
+        return m_print ? m_print->PrintDialog(*this) : 0;
+    case COMPDF_PrinterSetup:
+        return m_print ? m_print->PrinterSetup(*this) : 0;
+    case COMPDF_SETDESKCOLORTO:
+        setDeskColor(QColor(param & 0xFF, (param >> 8) & 0xFF, (param >> 16) & 0xFF));
+        return 0;
+    case COMPDF_AdvancedFontDrawing:
+        // Text is always drawn anti-aliased; the choice is only remembered.
+        m_advancedFontDrawing = param != 0;
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+int PdfView::CommandStr(int command, const QString &param)
+{
+    if (command == COMPDF_Print)
+        return m_print ? m_print->Print(*this, param) : 0;
+    return -1;
+}
+
+int PdfView::FindText(const QString &text, bool HighLight, bool DontGoToPage, bool CaseInsensitive,
+                        bool FindNext)
+{
+    const int start = DontGoToPage ? std::max(0, m_pages->currentPage()) : 0;
+    const PdfTextHit hit = m_finder.find(text, CaseInsensitive, FindNext, start);
+    if (!hit.isValid()) {
+        m_pages->setHit(PdfTextHit());
+        emit OnViewerMessage(MsgTextNotFound, 0);
+        return -1;
+    }
+    m_pages->setHit(hit, HighLight);
+    emit OnViewerMessage(MsgTextFound, hit.page + 1);
+    return hit.page + 1;
+}
+
+void PdfView::setViewOptions(ViewOptions options)
+{
+    m_options = options;
+    const bool thumbs = options.testFlag(wpViewThumbnails);
+    m_thumbs->setVisible(thumbs);
+    if (m_thumbButton->isChecked() != thumbs)
+        m_thumbButton->setChecked(thumbs);
+    m_pages->setShowSelection(options.testFlag(wpShowPageSelection));
+    m_thumbs->setShowSelection(options.testFlag(wpShowPageSelection));
+}
+
+void PdfView::setZoom(PdfPageLayout::ZoomMode mode, double percent)
+{
+    m_pages->setZoom(mode, percent);
+}
+
+double PdfView::zoomPercent() const
+{
+    return m_pages->zoomPercent();
+}
+
+void PdfView::pageClicked(int page, Qt::KeyboardModifiers modifiers, bool fromThumbnail)
+{
+    if (fromThumbnail) {
+        m_pages->gotoPage(page);
+        m_pages->setFocus(Qt::MouseFocusReason);
+    }
+    if (!m_options.testFlag(wpSelectPage))
+        return;
+    if (m_selection.click(page, modifiers, m_options.testFlag(wpPageMultiSelection)))
+        selectionChanged();
+}
+
+void PdfView::keyPressed(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (key == Qt::Key_Escape && m_selection.clear())
+        selectionChanged();
+    emit OnKeyDown(key, modifiers);
+}
+
+void PdfView::selectionChanged()
+{
+    m_pages->viewport()->update();
+    m_thumbs->viewport()->update();
+    emit OnViewerMessage(MsgSelectionChanged, m_selection.count());
+}
+
+void PdfView::syncZoomBox()
+{
+    int value = -1;
+    switch (m_pages->zoomMode()) {
+    case PdfPageLayout::ZoomMode::FitWidth:
+        value = -1;
+        break;
+    case PdfPageLayout::ZoomMode::FitPage:
+        value = -2;
+        break;
+    case PdfPageLayout::ZoomMode::Percent:
+        value = int(m_pages->zoomPercent() + 0.5);
+        break;
+    }
+    const int index = m_zoomBox->findData(value);
+    if (index >= 0)
+        m_zoomBox->setCurrentIndex(index);
+}
+
+void PdfView::setDeskColor(const QColor &color)
+{
+    m_desk = color;
+    m_pages->setDeskColor(color);
+    m_thumbs->setDeskColor(color);
+}
+
+QString PdfView::failureText(QPdfDocument::Error error, const QString &name)
+{
+    switch (error) {
+    case QPdfDocument::Error::FileNotFound:
+        return tr("Filen %1 finns inte eller kan inte läsas.").arg(name);
+    case QPdfDocument::Error::IncorrectPassword:
+    case QPdfDocument::Error::UnsupportedSecurityScheme:
+        return tr("Filen %1 är lösenordsskyddad och kan inte visas.").arg(name);
+    case QPdfDocument::Error::InvalidFileFormat:
+        return tr("Filen %1 är inte en giltig PDF-fil eller är skadad.").arg(name);
+    default:
+        return tr("Filen %1 kan inte visas.").arg(name);
+    }
+}

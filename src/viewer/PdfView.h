@@ -1,0 +1,153 @@
+#pragma once
+// The PDF viewer component of the main window (WPViewPDF1): pages one under
+// the other with a thumbnails panel, zoom, keyboard navigation, page marking,
+// text search with the hit highlighted, and numbered commands. It offers no
+// way to save, copy text, fill forms, edit, or follow links out of a document.
+
+#include "viewer/PdfPageLayout.h"
+#include "viewer/PdfPageSelection.h"
+#include "viewer/PdfTextFinder.h"
+
+#include <QColor>
+#include <QPdfDocument>
+#include <QWidget>
+
+class PdfPageImages;
+class PdfPageView;
+class PdfThumbnailBar;
+class QComboBox;
+class QToolButton;
+class PdfViewPrintHandler;
+
+class PdfView : public QWidget
+{
+    Q_OBJECT
+public:
+    // Numbered commands of CommandEx / CommandStr.
+    enum Command {
+        COMPDF_GotoPage = 22,             // page - 1
+        COMPDF_PrinterSetup = 30,         // 0
+        COMPDF_Print = 31,                // CommandStr: page list
+        COMPDF_PrintDialog = 32,          // 0
+        COMPDF_SETDESKCOLORTO = 59,       // colour as 0x00BBGGRR
+        COMPDF_AdvancedFontDrawing = 135, // 0 or 1
+        COMPDF_GetPageCount = 201,        // 0
+        COMPDF_PageSelectionCount = 246,  // 0
+        COMPDF_PageSelectionGet = 247,    // page - 1
+    };
+
+    enum ViewOption {
+        wpDontHighlightLinks = 0x01,
+        wpSelectPage = 0x02,
+        wpPageMultiSelection = 0x04,
+        wpShowPageSelection = 0x08,
+        wpHighlightFields = 0x10,
+        wpViewThumbnails = 0x20,
+    };
+    Q_DECLARE_FLAGS(ViewOptions, ViewOption)
+
+    // What the viewer never allows; there is no switch to allow it.
+    enum SecurityOption {
+        wpDisableSave = 0x01,
+        wpDisableCopy = 0x02,
+        wpDisableForms = 0x04,
+        wpDisableEdit = 0x08,
+        wpDisablePDFSecurityOverride = 0x10,
+    };
+    Q_DECLARE_FLAGS(SecurityOptions, SecurityOption)
+
+    // IDs of OnViewerMessage; Param in brackets.
+    enum ViewerMessage {
+        MsgDocumentLoaded = 1,   // [page count]
+        MsgDocumentCleared = 2,  // [0]
+        MsgLoadFailed = 3,       // [QPdfDocument::Error]
+        MsgSelectionChanged = 4, // [number of marked pages]
+        MsgZoomChanged = 5,      // [zoom in percent]
+        MsgTextFound = 6,        // [1-based page of the hit]
+        MsgTextNotFound = 7,     // [0]
+    };
+
+    explicit PdfView(QWidget *parent = nullptr);
+    ~PdfView() override;
+
+    // Shows the file. Returns false and shows the reason on the desk when it
+    // cannot be shown; an empty path just empties the view. Only a file
+    // shown successfully becomes the current file.
+    bool LoadFromFile(const QString &path);
+    // Empties the view; the current file is kept.
+    void Clear();
+    // Page count; 0 when nothing is loaded.
+    int GetPageCount() const;
+    // The page shown, 1-based; 0 when nothing is loaded.
+    int GetViewPage() const;
+    int CommandEx(int command, int param);
+    int CommandStr(int command, const QString &param);
+    // Returns the 1-based page of the hit, or -1 when the text is not found.
+    // FindNext continues after the previous hit of the same text and wraps
+    // past the last hit to the first. DontGoToPage starts a new search at the
+    // page shown instead of the first page. The hit is always scrolled into
+    // view.
+    int FindText(const QString &text, bool HighLight, bool DontGoToPage, bool CaseInsensitive, bool FindNext);
+
+    // The last file shown successfully (with its folder).
+    QString FileName() const { return m_fileName; }
+    // The text on the desk after a failed load; empty otherwise.
+    QString loadMessage() const;
+    QList<int> selectedPages() const { return m_selection.pages(); }
+    // The open document, for printing; nullptr when none.
+    QPdfDocument *document() const;
+
+    ViewOptions viewOptions() const { return m_options; }
+    void setViewOptions(ViewOptions options);
+    SecurityOptions securityOptions() const { return SecurityOptions(0x1F); }
+    void setPrintHandler(PdfViewPrintHandler *handler) { m_print = handler; }
+    PdfViewPrintHandler *printHandler() const { return m_print; }
+
+    QColor deskColor() const { return m_desk; }
+    bool advancedFontDrawing() const { return m_advancedFontDrawing; }
+    void setZoom(PdfPageLayout::ZoomMode mode, double percent = 100.0);
+    double zoomPercent() const;
+
+    PdfPageView *pageView() const { return m_pages; }
+    const PdfPageImages *pageImages() const { return m_images; }
+    PdfThumbnailBar *thumbnailBar() const { return m_thumbs; }
+
+signals:
+    // The shown page changed (PageNr 1-based, 0 when nothing is shown).
+    void OnChangeViewPage(int PageNr);
+    // A key was pressed in the view, after the view has acted on it.
+    void OnKeyDown(int Key, Qt::KeyboardModifiers Shift);
+    // Every notification of the view; see ViewerMessage.
+    void OnViewerMessage(int ID, int Param);
+    // A page was drawn at the present zoom (0-based), first time per zoom.
+    void pagePainted(int page);
+
+private:
+    void buildPanel();
+    void closeDocument();
+    void pageClicked(int page, Qt::KeyboardModifiers modifiers, bool fromThumbnail);
+    void keyPressed(int key, Qt::KeyboardModifiers modifiers);
+    void selectionChanged();
+    void syncZoomBox();
+    void setDeskColor(const QColor &color);
+    static QString failureText(QPdfDocument::Error error, const QString &name);
+
+    QPdfDocument *m_doc = nullptr; // only while a document is shown
+    PdfTextFinder m_finder;
+    PdfPageSelection m_selection;
+    PdfPageImages *m_images;
+    PdfPageView *m_pages;
+    PdfThumbnailBar *m_thumbs;
+    QWidget *m_panel = nullptr;
+    QToolButton *m_thumbButton = nullptr;
+    QComboBox *m_zoomBox = nullptr;
+    PdfViewPrintHandler *m_print = nullptr;
+    QString m_fileName;
+    ViewOptions m_options = ViewOptions(wpSelectPage | wpPageMultiSelection | wpShowPageSelection |
+                                        wpViewThumbnails | wpDontHighlightLinks);
+    QColor m_desk = QColor(0x80, 0x80, 0x80);
+    bool m_advancedFontDrawing = false;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(PdfView::ViewOptions)
+Q_DECLARE_OPERATORS_FOR_FLAGS(PdfView::SecurityOptions)

@@ -1,0 +1,190 @@
+// The settings file: reading with defaults, the writers, encodings.
+
+#include "base/AppContext.h"
+#include "base/LmvError.h"
+#include "base/SettingsFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class tst_SettingsFile : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    AppContext m_ctx;
+
+    void write(const QByteArray &bytes)
+    {
+        QFile f(m_ctx.state.IniFileName);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray read() const
+    {
+        QFile f(m_ctx.state.IniFileName);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_ctx = AppContext();
+        m_ctx.programFolder = m_dir.path();
+        m_ctx.deploy.ftpHost = QStringLiteral("deploy.host");
+        m_ctx.deploy.ftpUsername = QStringLiteral("deployuser");
+        m_ctx.deploy.ftpPassword = QStringLiteral("deploysecret");
+        m_ctx.state.IniFileName = m_dir.filePath(QStringLiteral("Lumivara_Store.ini"));
+        QFile::remove(m_ctx.state.IniFileName);
+    }
+
+    void missingFileChangesNothing()
+    {
+        m_ctx.state.IniFtpCid = QStringLiteral("keep");
+        SettingsFile::GetSettings(m_ctx);
+        QCOMPARE(m_ctx.state.IniFtpCid, QStringLiteral("keep"));
+        QCOMPARE(m_ctx.state.IniFtpHost, QString());
+        QVERIFY(m_ctx.state.IniFtpNoHost);
+    }
+
+    // The file as the installation dialog creates it: everything else defaults.
+    void dialogCreatedFile()
+    {
+        write("[main]\r\nCId=10001-20002-30003\r\nStoreId=S1\r\nFtpPath_Text=/10001-20002-30003/SE/\r\n\r\n");
+        SettingsFile::GetSettings(m_ctx);
+        const AppState &s = m_ctx.state;
+        QCOMPARE(s.IniFtpCid, QStringLiteral("10001-20002-30003"));
+        QCOMPARE(s.IniedStoreId, QStringLiteral("S1"));
+        QCOMPARE(s.IniFtpPath, QStringLiteral("/10001-20002-30003/SE/"));
+        QCOMPARE(s.IniFtpHost, QStringLiteral("deploy.host"));
+        QCOMPARE(s.IniFtpUsername, QStringLiteral("deployuser"));
+        QCOMPARE(s.IniFtpPassword, QStringLiteral("deploysecret"));
+        QCOMPARE(s.IniFtpLocDir, m_dir.path() + QLatin1Char('/'));
+        QCOMPARE(s.IniPDFTimer, 0u);
+        QVERIFY(s.IniFtpNoHost);
+        QVERIFY(!s.IniLogfile && !s.IniMenuLang && !s.ShowDiagsHigh && !s.ShowDiagsLow && !s.ShowXProgesss);
+        QCOMPARE(s.IniFtpPort, QString());
+    }
+
+    void values_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty host gives default") << QByteArray("FtpHost_Text=") << "host" << "deploy.host";
+        QTest::newRow("host as given") << QByteArray("FtpHost_Text = ftp.example.net ") << "host" << "ftp.example.net";
+        QTest::newRow("lower-case key") << QByteArray("cid=abc") << "cid" << "abc";
+        QTest::newRow("upper-case key") << QByteArray("CID=abc") << "cid" << "abc";
+        QTest::newRow("Logfile true") << QByteArray("Logfile=True") << "log" << "1";
+        QTest::newRow("Logfile other case") << QByteArray("Logfile=true") << "log" << "0";
+        QTest::newRow("Logfile TRUE") << QByteArray("Logfile=TRUE") << "log" << "0";
+        QTest::newRow("FTPNoHost False") << QByteArray("FTPNoHost=False") << "nohost" << "0";
+        QTest::newRow("FTPNoHost garbage") << QByteArray("FTPNoHost=yes") << "nohost" << "0";
+        QTest::newRow("FTPNoHost empty") << QByteArray("FTPNoHost=") << "nohost" << "0";
+        QTest::newRow("timer 5") << QByteArray("PDFTimer=5") << "timer" << "300000";
+        QTest::newRow("timer not whole") << QByteArray("PDFTimer=2.5") << "timer" << "0";
+        QTest::newRow("timer text") << QByteArray("PDFTimer=abc") << "timer" << "0";
+        QTest::newRow("timer negative") << QByteArray("PDFTimer=-3") << "timer" << "0";
+        QTest::newRow("timer largest") << QByteArray("PDFTimer=71582") << "timer" << "4294920000";
+        QTest::newRow("timer beyond 32 bits") << QByteArray("PDFTimer=71583") << "timer" << "0";
+        QTest::newRow("comment skipped") << QByteArray(";Cid=x\r\nStoreId=y") << "cid" << "";
+        QTest::newRow("empty local dir") << QByteArray("FtpLocDir_Text=") << "locdir" << "<program>";
+        QTest::newRow("local dir") << QByteArray("FtpLocDir_Text=D:\\Data\\") << "locdir" << "D:\\Data\\";
+    }
+    void values()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, field);
+        QFETCH(QString, expected);
+        write("[MAIN]\r\n" + line + "\r\n");
+        SettingsFile::GetSettings(m_ctx);
+        const AppState &s = m_ctx.state;
+        QString got;
+        if (field == QLatin1String("host"))
+            got = s.IniFtpHost;
+        else if (field == QLatin1String("cid"))
+            got = s.IniFtpCid;
+        else if (field == QLatin1String("log"))
+            got = QString::number(s.IniLogfile);
+        else if (field == QLatin1String("nohost"))
+            got = QString::number(s.IniFtpNoHost);
+        else if (field == QLatin1String("timer"))
+            got = QString::number(s.IniPDFTimer);
+        else if (field == QLatin1String("locdir"))
+            got = s.IniFtpLocDir == m_dir.path() + QLatin1Char('/') ? QStringLiteral("<program>") : s.IniFtpLocDir;
+        QCOMPARE(got, expected);
+    }
+
+    void encodings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("bom");
+        const QString text = QStringLiteral("[main]\r\nStoreId=Åhus\r\nCid=1\r\n");
+        QTest::newRow("Windows-1252") << QByteArray("[main]\r\nStoreId=\xC5hus\r\nCid=1\r\n") << QByteArray();
+        QTest::newRow("UTF-8 BOM") << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << QByteArray("\xEF\xBB\xBF");
+        QByteArray le("\xFF\xFE");
+        for (QChar c : text) {
+            le.append(char(c.unicode() & 0xFF));
+            le.append(char(c.unicode() >> 8));
+        }
+        QTest::newRow("UTF-16 LE BOM") << le << QByteArray("\xFF\xFE");
+    }
+    // Each encoding is read, and a writer keeps it.
+    void encodings()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, bom);
+        write(bytes);
+        SettingsFile::GetSettings(m_ctx);
+        QCOMPARE(m_ctx.state.IniedStoreId, QStringLiteral("Åhus"));
+        SettingsFile::PutMenuLang(m_ctx, true);
+        const QByteArray after = read();
+        QVERIFY(after.startsWith(bom));
+        if (bom.isEmpty())
+            QVERIFY(after.contains("StoreId=\xC5hus\r\n"));
+        AppContext again;
+        again.state.IniFileName = m_ctx.state.IniFileName;
+        SettingsFile::GetSettings(again);
+        QCOMPARE(again.state.IniedStoreId, QStringLiteral("Åhus"));
+        QVERIFY(again.state.IniMenuLang);
+    }
+
+    // The installation writer keeps other keys, drops comments, rewrites the whole file.
+    void putSettingsRewritesWholeFile()
+    {
+        write("; a comment\r\n[main]\r\nLogfile=True\r\ncid=old\r\nPDFTimer=5\r\n[other]\r\nx=1\r\n");
+        SettingsFile::PutSettings(m_ctx, QStringLiteral("10001-20002-30003"), QStringLiteral("S1"),
+                                  QStringLiteral("SE  "));
+        QCOMPARE(read(), QByteArray("[main]\r\nLogfile=True\r\nCId=10001-20002-30003\r\nPDFTimer=5\r\nStoreId=S1\r\n"
+                                    "FtpPath_Text=/10001-20002-30003/SE/\r\n\r\n[other]\r\nx=1\r\n\r\n"));
+    }
+
+    void putSettingsWithoutCountryKeepsPath()
+    {
+        write("[main]\r\nFtpPath_Text=/a/SE/\r\n");
+        SettingsFile::PutSettings(m_ctx, QStringLiteral("b"), QStringLiteral("S2"), QString());
+        SettingsFile::GetSettings(m_ctx);
+        QCOMPARE(m_ctx.state.IniFtpPath, QStringLiteral("/a/SE/"));
+        QCOMPARE(m_ctx.state.IniFtpCid, QStringLiteral("b"));
+    }
+
+    // An aborted installation: a new file with the three keys empty.
+    void clearSettingsCreatesFile()
+    {
+        SettingsFile::ClearSettings(m_ctx);
+        QCOMPARE(read(), QByteArray("[main]\r\nCId=\r\nStoreId=\r\nFtpPath_Text=\r\n\r\n"));
+        SettingsFile::GetSettings(m_ctx);
+        QVERIFY(m_ctx.state.IniFtpCid.isEmpty() && m_ctx.state.IniedStoreId.isEmpty());
+    }
+
+    void writeFailureRaises()
+    {
+        m_ctx.state.IniFileName = m_dir.filePath(QStringLiteral("missing-folder/Lumivara_Store.ini"));
+        QVERIFY_THROWS_EXCEPTION(LmvError, SettingsFile::PutMenuLang(m_ctx, false));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_SettingsFile)
+#include "tst_settingsfile.moc"

@@ -1,0 +1,288 @@
+// The command-line modes, run as the built program without a display, against
+// the sandbox; their files and rows compared with the main window's.
+
+#include "SandboxFixture.h"
+#include "ScriptedPrompt.h"
+
+#include "base/AppContext.h"
+#include "base/HandlerGuard.h"
+#include "ui/MainWindow.h"
+#include "store/ServerLayout.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+const QString kCid = QString::fromLatin1(SandboxFixture::CustomerId);
+
+struct Result
+{
+    int rc = -1;
+    QStringList out; // lines of standard output
+    QString err;
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// A program folder with the sandbox's deployment file and, unless store is
+// empty, a settings file naming that store of the demo customer.
+struct Home
+{
+    QTemporaryDir dir;
+    Home(const SandboxFixture &sb, const QString &store = QStringLiteral("1001"))
+    {
+        sb.writeDeploymentFile(dir.path());
+        if (!store.isEmpty())
+            addSettings(QStringLiteral("[main]\r\nCid=%1\r\nStoreId=%2\r\nFtpPath_Text=/%1/0046/\r\n"
+                                       "Logfile=True\r\n")
+                            .arg(kCid, store));
+    }
+    QString path(const QString &name = QString()) const
+    {
+        return name.isEmpty() ? dir.path() : dir.filePath(name);
+    }
+    void addSettings(const QString &lines) const
+    {
+        QFile f(dir.filePath(QStringLiteral("Lumivara_Store.ini")));
+        f.open(QIODevice::Append);
+        f.write(lines.toLatin1());
+    }
+    // Points the deployment's database at a port where nothing listens.
+    bool breakDatabase() const
+    {
+        const QString file = dir.filePath(QStringLiteral("Lumivara_Deploy.ini"));
+        QString text = QString::fromUtf8(readAll(file));
+        const int db = text.indexOf(QStringLiteral("[Database]"));
+        const int at = text.indexOf(QStringLiteral("Port="), db);
+        if (db < 0 || at < 0)
+            return false;
+        text.replace(at, text.indexOf(QLatin1Char('\n'), at) - at, QStringLiteral("Port=1\r"));
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text.toUtf8()) > 0;
+    }
+};
+
+Result runClient(const Home &home, const QStringList &args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // No display of any kind: a window or a GUI application would fail to start.
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(LMV_CLIENT_PATH), QStringList{QStringLiteral("--home"), home.path()} + args);
+    p.closeWriteChannel(); // standard input is no terminal
+    Result r;
+    if (!p.waitForFinished(120000))
+        return r;
+    r.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+} // namespace
+
+class tst_Headless : public QObject
+{
+    Q_OBJECT
+
+private:
+    SandboxFixture m_sb;
+
+    QString serverName(const QString &name1) const
+    {
+        for (const SandboxFixture::Publication &p : m_sb.publications()) {
+            if (p.fields.value(4) == name1)
+                return p.fileName();
+        }
+        return QString();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(m_sb.start(QStringLiteral("headless")), qPrintable(m_sb.errorString())); }
+
+    void exitCodes_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("store"); // of the settings file; empty: none
+        QTest::addColumn<bool>("noDatabase");
+        QTest::addColumn<int>("rc");
+        const QString sync = QStringLiteral("--sync");
+        QTest::newRow("wrong arguments")
+            << QStringList{QStringLiteral("--list"), QStringLiteral("a"), QStringLiteral("b")}
+            << QStringLiteral("1001") << false << 64;
+        QTest::newRow("unknown tab") << QStringList{QStringLiteral("--list"), QStringLiteral("later")}
+                                     << QStringLiteral("1001") << false << 64;
+        QTest::newRow("no installation") << QStringList{sync} << QString() << false << 2;
+        QTest::newRow("inactive store")
+            << QStringList{sync, kCid, QStringLiteral("1003")} << QStringLiteral("1001") << false << 2;
+        QTest::newRow("store password, no terminal")
+            << QStringList{QStringLiteral("--list")} << QStringLiteral("1002") << false << 2;
+        QTest::newRow("database unreachable") << QStringList{sync} << QStringLiteral("1001") << true << 3;
+    }
+    void exitCodes()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, store);
+        QFETCH(bool, noDatabase);
+        QFETCH(int, rc);
+        Home home(m_sb, store);
+        if (noDatabase)
+            QVERIFY(home.breakDatabase());
+        const QByteArray settingsBefore = readAll(home.path(QStringLiteral("Lumivara_Store.ini")));
+        const Result r = runClient(home, args);
+        QVERIFY2(r.rc == rc, qPrintable(QStringLiteral("rc %1, stderr: %2").arg(r.rc).arg(r.err)));
+        QCOMPARE(readAll(home.path(QStringLiteral("Lumivara_Store.ini"))), settingsBefore);
+    }
+
+    // The publication server cannot be reached: exit 3, nothing removed.
+    void serverUnreachable()
+    {
+        Home home(m_sb);
+        QDir().mkpath(home.path(QStringLiteral("pdf_") + kCid));
+        QFile keep(home.path(QStringLiteral("pdf_") + kCid +
+                             QStringLiteral("/!_!_!_0046_x_20200101_20991231_") + kCid +
+                             QStringLiteral("_standard_.pdf")));
+        QVERIFY(keep.open(QIODevice::WriteOnly));
+        keep.close();
+        home.addSettings(QStringLiteral("FtpPort_Text=1\r\n"));
+        const Result r = runClient(home, {QStringLiteral("--sync")});
+        QVERIFY2(r.rc == 3, qPrintable(QStringLiteral("rc %1, stderr: %2").arg(r.rc).arg(r.err)));
+        QVERIFY(keep.exists());
+    }
+
+    // --sync fetches what the window's fetch button fetches, and --list
+    // shows the rows of each tab as the window does.
+    void sameAsWindow()
+    {
+        Home window(m_sb);
+        Home headless(m_sb);
+        const QByteArray settingsBefore = readAll(headless.path(QStringLiteral("Lumivara_Store.ini")));
+
+        HandlerGuard::reset();
+        AppContext ctx;
+        ScriptedPrompt prompt;
+        ctx.programFolder = window.path();
+        ctx.deploy = m_sb.deployment();
+        ctx.prompt = &prompt;
+        MainWindow form(ctx);
+        QString err;
+        QVERIFY2(form.FormCreate(&err), qPrintable(err));
+        form.createWindows({});
+        form.show();
+        form.FormActivate();
+        QVERIFY(ctx.state.NotActive);
+        QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+        QVERIFY(prompt.texts(QStringLiteral("error")).isEmpty());
+
+        const Result sync = runClient(headless, {QStringLiteral("--sync")});
+        QVERIFY2(sync.rc == 0, qPrintable(sync.err));
+        const QString pdf = QStringLiteral("pdf_") + kCid;
+        const QString reg = QStringLiteral("reg_") + kCid;
+        const QStringList files = entries(headless.path(pdf));
+        QVERIFY(files.size() > 5);
+        QCOMPARE(files, entries(window.path(pdf)));
+        QCOMPARE(entries(headless.path(reg)), entries(window.path(reg)));
+        QCOMPARE(entries(headless.path()).filter(QStringLiteral(".wmf")),
+                 entries(window.path()).filter(QStringLiteral(".wmf")));
+
+        QStringList fetched;
+        for (const QString &l : sync.out) {
+            if (l.startsWith(QLatin1String("fetched\t")))
+                fetched << l.mid(8);
+        }
+        QCOMPARE(fetched, files);
+        QVERIFY(sync.out.last().startsWith(
+            QStringLiteral("summary\tfetched %1\tremoved 0\tfailed transfers 0").arg(files.size())));
+        QCOMPARE(readAll(headless.path(QStringLiteral("Lumivara_Store.ini"))), settingsBefore);
+        QVERIFY(!readAll(headless.path(QStringLiteral("Lumi2varaLog.txt"))).isEmpty());
+
+        // A second sync has nothing to do.
+        const Result again = runClient(headless, {QStringLiteral("--sync")});
+        QCOMPARE(again.rc, 0);
+        QCOMPARE(again.out, QStringList{QStringLiteral("summary\tfetched 0\tremoved 0\tfailed transfers 0")});
+
+        const QString tabs[] = {QStringLiteral("upcoming"), QStringLiteral("current"),
+                                QStringLiteral("ended")};
+        for (int t = 0; t < 3; ++t) {
+            form.TabSet1->setCurrentIndex(t);
+            QStringList rows;
+            for (int r = 1; r < form.StringGrid1->rowCount(); ++r) {
+                auto cell = [&](int c) { return form.StringGrid1->item(r, c)->text(); };
+                rows << QStringList{cell(0), cell(1), cell(2),
+                                    cell(3).isEmpty() ? QStringLiteral("no") : QStringLiteral("yes"), cell(4)}
+                            .join(QLatin1Char('\t'));
+            }
+            const Result list = runClient(headless, {QStringLiteral("--list"), tabs[t]});
+            QCOMPARE(list.rc, 0);
+            QCOMPARE(list.out, rows);
+        }
+        // Some row of each kind exists: the comparison above is not vacuous.
+        const Result all =
+            runClient(headless, {QStringLiteral("--list"), QStringLiteral("--kind"), QStringLiteral("*.*")});
+        QVERIFY(all.out.size() >= 3);
+        QVERIFY(all.out.join(QLatin1Char('\n')).contains(QStringLiteral("\tyes\t")));
+    }
+
+    void explain_data()
+    {
+        QTest::addColumn<QString>("name1");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("every store of the country")
+            << QStringLiteral("Veckoblad")
+            << QStringList{QStringLiteral("5 Name1\tveckoblad"), QStringLiteral("mask 4\t!_!_!_0046_*_.pdf"),
+                           QStringLiteral("listed\tyes"), QStringLiteral("tab\tcurrent")};
+        QTest::newRow("group") << QStringLiteral("Medlemsvecka")
+                               << QStringList{QStringLiteral("mask group Kedja\tkedja_*_0046_*_.pdf"),
+                                              QStringLiteral("tab\tended")};
+        QTest::newRow("other country")
+            << QStringLiteral("Ukeblad")
+            << QStringList{QStringLiteral(
+                   "mask\tnone: field 4 (country) is \"0047\", the store's country is \"0046\"")};
+        QTest::newRow("other store")
+            << QStringLiteral("Hamnbrev")
+            << QStringList{
+                   QStringLiteral("mask\tnone: field 1 \"1002\" is neither \"!\", the store id \"1001\" nor "
+                                  "a group of the store (Kedja, Sommar)")};
+        QTest::newRow("other customer")
+            << QStringLiteral("Gastblad")
+            << QStringList{QStringLiteral("mask 4\t!_!_!_0046_*_.pdf"),
+                           QStringLiteral("listed\tno: field 8 \"20001-30002-40003\" is not the customer id "
+                                          "\"10001-20002-30003\" (letter case counts)")};
+        QTest::newRow("upcoming") << QStringLiteral("Sommarrea")
+                                  << QStringList{QStringLiteral("tab\tupcoming")};
+    }
+    void explain()
+    {
+        QFETCH(QString, name1);
+        QFETCH(QStringList, lines);
+        Home home(m_sb);
+        const QString file = serverName(name1);
+        QVERIFY(!file.isEmpty());
+        const Result r = runClient(home, {QStringLiteral("--explain"), file});
+        QVERIFY2(r.rc == 0, qPrintable(r.err));
+        QCOMPARE(r.out.first(), QStringLiteral("file\t") + file);
+        for (const QString &l : lines)
+            QVERIFY2(r.out.contains(l), qPrintable(r.out.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(tst_Headless)
+#include "tst_headless.moc"

@@ -1,0 +1,659 @@
+// The transfer service against real servers: proftpd (MLSD, MODE Z, HOST),
+// vsftpd (LIST only) and pyftpdlib, over IPv4 and IPv6.
+
+#include "FtpTestEnv.h"
+#include "base/LmvError.h"
+#include "base/LocalPaths.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(FtpTestServer::Kind)
+Q_DECLARE_METATYPE(FtpTestServer::Family)
+
+namespace {
+
+const QString Folder = QStringLiteral("1001/0046");
+const QDateTime T0(QDate(2024, 10, 5), QTime(12, 13, 14), Qt::UTC);
+
+void addServerRows(bool ipv6 = true, bool vsftpd = true)
+{
+    QTest::addColumn<FtpTestServer::Kind>("kind");
+    QTest::addColumn<FtpTestServer::Family>("family");
+    for (auto kind : {FtpTestServer::Proftpd, FtpTestServer::Vsftpd, FtpTestServer::Pyftpdlib}) {
+        if (kind == FtpTestServer::Vsftpd && !vsftpd)
+            continue;
+        QTest::newRow(qPrintable(FtpTestServer::kindName(kind) + "/IPv4")) << kind << FtpTestServer::IPv4;
+        if (ipv6)
+            QTest::newRow(qPrintable(FtpTestServer::kindName(kind) + "/IPv6")) << kind << FtpTestServer::IPv6;
+    }
+}
+
+// The MODE command in force when `command` was sent: "> MODE Z", "> MODE S" or empty.
+QString modeBefore(const QStringList &notes, const QString &command)
+{
+    const int at = int(notes.indexOf(command));
+    if (at < 0)
+        return QStringLiteral("<not sent>");
+    for (int i = at - 1; i >= 0; --i) {
+        if (notes[i].startsWith(QLatin1String("> MODE ")))
+            return notes[i];
+    }
+    return QString();
+}
+
+} // namespace
+
+#define START(server) QVERIFY2((server).start(), qPrintable((server).errorString() + "\n" + (server).log()))
+
+class TestFtpTransfer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void downloadSelection_data() { addServerRows(); }
+    void downloadSelection();
+    void ignoredExtensionsAndEmptyCopies_data() { addServerRows(false); }
+    void ignoredExtensionsAndEmptyCopies();
+    void sixtyTwoMinuteRule_data() { addServerRows(false); }
+    void sixtyTwoMinuteRule();
+    void uploadReplaceRule_data() { addServerRows(); }
+    void uploadReplaceRule();
+    void queryConnection_data() { addServerRows(); }
+    void queryConnection();
+    void confirmedUpload_data() { addServerRows(false); }
+    void confirmedUpload();
+    void modeZ_data();
+    void modeZ();
+    void hostCommand_data() { addServerRows(false); }
+    void hostCommand();
+    void logonRefused_data();
+    void logonRefused();
+    void missingRemoteFolder();
+    void unreachableServer();
+    void resumeAfterDrop();
+    void dropBelowResumeSize();
+    void serverNeverAnswers();
+    void serverStallsOnRetr();
+    void mdtmRefused();
+    void delayedReplies();
+    void cancel();
+    void oneTransferAtATime();
+    void reportHandlers_data();
+    void reportHandlers();
+};
+
+void TestFtpTransfer::downloadSelection()
+{
+    QFETCH(FtpTestServer::Kind, kind);
+    QFETCH(FtpTestServer::Family, family);
+    FtpTestServer server(kind, family);
+    START(server);
+    const QByteArray a = randomBytes(70000, 1), b = randomBytes(1234, 2), c = "other store";
+    const QString nameA = "!_Standard_!_0046_Kampanj_20210301_20210331_1001_Standard_.pdf";
+    const QString nameB = "!_standard_!_0046_Sale_20210401_20210430_1001_standard_.pdf";
+    QVERIFY(putServerFile(server, Folder + "/" + nameA, a, T0));
+    QVERIFY(putServerFile(server, Folder + "/" + nameB, b, T0.addDays(-3)));
+    QVERIFY(putServerFile(server, Folder + "/!_other_!_0046_Nope_20210401_20210430_1001_x_.pdf", c, T0));
+
+    FtpTestEnv env;
+    env.useServer(server);
+    const QString localDir = env.localPath("Pdf_1001"); // missing: created by the download
+    env.service.FtpDownload("!_STANDARD_!_0046_*_.PDF", localDir, "/" + Folder, false);
+
+    COMPARE_RESULT(env, "OK New");
+    QCOMPARE(env.progListCount("FTP Completed"), 1);
+    const QString made = LocalPaths::resolve(env.local.path(), "Pdf_1001");
+    QCOMPARE(QFileInfo(made).fileName(), QStringLiteral("pdf_1001"));
+    QCOMPARE(entries(made), QStringList({nameA.toLower(), nameB.toLower()}));
+    QVERIFY(readLocal(made + "/" + nameA.toLower()) == a);
+    QVERIFY(readLocal(made + "/" + nameB.toLower()) == b);
+    // The server's time stamp, exact to the second (MLSD or MDTM).
+    QCOMPARE(QFileInfo(made + "/" + nameA.toLower()).lastModified().toUTC(), T0);
+    QCOMPARE(QFileInfo(made + "/" + nameB.toLower()).lastModified().toUTC(), T0.addDays(-3));
+
+    // Again: nothing new, nothing touched.
+    env.notes.clear();
+    env.service.FtpDownload("!_standard_!_0046_*_.pdf", localDir, Folder, false);
+    COMPARE_RESULT(env, "OK None");
+    QCOMPARE(env.progListCount("FTP Completed"), 2);
+    QCOMPARE(entries(made).size(), 2);
+
+    // A mask that matches nothing leaves the folder as it is.
+    env.service.FtpDownload("nothing_*.pdf", localDir, Folder, false);
+    QCOMPARE(env.taskResult(), QStringLiteral("OK None"));
+    QCOMPARE(entries(made).size(), 2);
+}
+
+void TestFtpTransfer::ignoredExtensionsAndEmptyCopies()
+{
+    QFETCH(FtpTestServer::Kind, kind);
+    QFETCH(FtpTestServer::Family, family);
+    FtpTestServer server(kind, family);
+    START(server);
+    QVERIFY(putServerFile(server, Folder + "/x.tmp", "tmp", T0));
+    QVERIFY(putServerFile(server, Folder + "/y.FTP", "ftp", T0));
+    QVERIFY(putServerFile(server, Folder + "/z.pdf", "zzz", T0));
+    QVERIFY(putServerFile(server, Folder + "/Empty.pdf", "not empty on the server", T0.addYears(-3)));
+    QVERIFY(putServerFile(server, Folder + "/both.pdf", "", T0.addYears(-3)));
+
+    FtpTestEnv env;
+    env.useServer(server);
+    const QString localDir = env.localPath("pdf_1001");
+    // Local empty copies, newer than the server's: the empty one is replaced
+    // by a non-empty server copy, not by an empty one.
+    QVERIFY(writeLocal(localDir + "/empty.pdf", "", QDateTime::currentDateTimeUtc()));
+    QVERIFY(writeLocal(localDir + "/both.pdf", "", QDateTime::currentDateTimeUtc()));
+    env.service.FtpDownload("*.*", localDir, Folder, false);
+
+    COMPARE_RESULT(env, "OK New");
+    QCOMPARE(entries(localDir), QStringList({"both.pdf", "empty.pdf", "z.pdf"}));
+    QCOMPARE(readLocal(localDir + "/empty.pdf"), QByteArray("not empty on the server"));
+    QCOMPARE(readLocal(localDir + "/z.pdf"), QByteArray("zzz"));
+    QCOMPARE(QFileInfo(localDir + "/both.pdf").size(), 0);
+}
+
+void TestFtpTransfer::sixtyTwoMinuteRule()
+{
+    QFETCH(FtpTestServer::Kind, kind);
+    QFETCH(FtpTestServer::Family, family);
+    FtpTestServer server(kind, family);
+    START(server);
+    QVERIFY(putServerFile(server, Folder + "/a.pdf", "new a", T0.addSecs(61 * 60)));
+    QVERIFY(putServerFile(server, Folder + "/b.pdf", "new b", T0.addSecs(63 * 60)));
+    QVERIFY(putServerFile(server, Folder + "/c.pdf", "new c", T0.addDays(-1)));
+    QVERIFY(putServerFile(server, Folder + "/d.pdf", "new d", T0.addSecs(2 * 3600)));
+
+    FtpTestEnv env;
+    env.useServer(server);
+    const QString localDir = env.localPath("pdf_1001");
+    for (const char *n : {"a.pdf", "b.pdf", "c.pdf", "D.PDF"})
+        QVERIFY(writeLocal(localDir + "/" + n, "old", T0));
+    env.service.FtpDownload("*.pdf", localDir, Folder, false);
+
+    COMPARE_RESULT(env, "OK New");
+    QCOMPARE(readLocal(localDir + "/a.pdf"), QByteArray("old"));   // newer by 61 minutes: kept
+    QCOMPARE(readLocal(localDir + "/b.pdf"), QByteArray("new b")); // newer by 63 minutes: fetched
+    QCOMPARE(readLocal(localDir + "/c.pdf"), QByteArray("old"));   // older: kept
+    // The upper-case local copy is the same file; it is replaced by the lower-case name.
+    QCOMPARE(entries(localDir), QStringList({"a.pdf", "b.pdf", "c.pdf", "d.pdf"}));
+    QCOMPARE(readLocal(localDir + "/d.pdf"), QByteArray("new d"));
+}
+
+void TestFtpTransfer::uploadReplaceRule()
+{
+    QFETCH(FtpTestServer::Kind, kind);
+    QFETCH(FtpTestServer::Family, family);
+    FtpTestServer server(kind, family);
+    START(server);
+    QVERIFY(putServerFile(server, Folder + "/keep.txt",
+                          "placeholder")); // the country folder exists, "reg" does not
+
+    FtpTestEnv env;
+    env.useServer(server);
+    const QString local = env.localPath("reg_1001/p_12_1001.txt");
+    const QString remote = Folder + "/reg/p_12_1001.txt";
+
+    // No server copy: sent, the missing folder is made.
+    QVERIFY(writeLocal(local, "a.pdf\r\n", T0));
+    env.service.FtpSendOne(local, "/" + Folder + "/reg/", "p_12_1001.txt");
+    COMPARE_RESULT(env, "OK New");
+    QCOMPARE(server.readFile(remote), QByteArray("a.pdf\r\n"));
+
+    // Local newer by 1 s only: skipped although the contents differ.
+    QVERIFY(putServerFile(server, remote, "server copy", T0));
+    QVERIFY(writeLocal(local, "a.pdf\r\nb.pdf\r\n", T0.addSecs(1)));
+    env.service.FtpSendOne(local, "/" + Folder + "/reg/", "p_12_1001.txt");
+    COMPARE_RESULT(env, "OK None");
+    QCOMPARE(server.readFile(remote), QByteArray("server copy"));
+
+    // Newer by 3 s: sent.
+    QVERIFY(writeLocal(local, "a.pdf\r\nb.pdf\r\n", T0.addSecs(3)));
+    env.service.FtpSendOne(local, Folder + "/reg", "p_12_1001.txt");
+    COMPARE_RESULT(env, "OK New");
+    QCOMPARE(server.readFile(remote), QByteArray("a.pdf\r\nb.pdf\r\n"));
+
+    // An empty server copy is replaced by an older local file.
+    QVERIFY(putServerFile(server, remote, "", T0.addDays(1)));
+    env.service.FtpSendOne(local, Folder + "/reg", "p_12_1001.txt");
+    COMPARE_RESULT(env, "OK New");
+    QCOMPARE(server.readFile(remote), QByteArray("a.pdf\r\nb.pdf\r\n"));
+
+    // A missing local file fails without sending anything.
+    env.service.FtpSendOne(local + ".missing", Folder + "/reg", "x.txt");
+    QCOMPARE(env.taskResult(), QStringLiteral("Failed"));
+    QCOMPARE(env.progListCount("FTP Completed"), 5);
+}
+
+void TestFtpTransfer::queryConnection()
+{
+    QFETCH(FtpTestServer::Kind, kind);
+    QFETCH(FtpTestServer::Family, family);
+    FtpTestServer server(kind, family);
+    START(server);
+    const QDateTime when = QDateTime(QDate(2025, 3, 1), QTime(8, 30, 15), Qt::UTC);
+    QVERIFY(putServerFile(server, Folder + "/reg/f.txt", "12345", when));
+
+    FtpTestEnv env;
+    env.useServer(server); // a port other than 21: the query connection must use it
+    QVERIFY(env.service.FtpConnect());
+    // "//" counts as "/".
+    QVERIFY(env.service.CheckFTPFileSize("/" + Folder + "/reg//f.txt", 5));
+    QVERIFY(!env.service.CheckFTPFileSize("/" + Folder + "/reg/f.txt", 6));
+    QVERIFY(!env.service.CheckFTPFileSize("/" + Folder + "/reg/missing.txt", 0));
+    QCOMPARE(env.service.FTP.FileDate(Folder + "/reg/f.txt"), when.toLocalTime());
+    QCOMPARE(env.service.FTP.FileDate(Folder + "/reg/missing.txt").date(), QDate(1899, 12, 30));
+    QCOMPARE(env.service.FTP.lastReply().code, 550);
+    env.service.FTP.Delete("/" + Folder + "/reg/f.txt");
+    QVERIFY(server.readFile(Folder + "/reg/f.txt").isEmpty());
+    QVERIFY(!QFileInfo::exists(server.filePath(Folder + "/reg/f.txt")));
+    QVERIFY_THROWS_EXCEPTION(LmvError, env.service.FTP.Delete("/" + Folder + "/reg/f.txt"));
+    QVERIFY(!env.service.FtpConnect());
+    QVERIFY(!env.service.FTP.Connected());
+    // A new pair opens again; a command without the connection is an error.
+    QVERIFY_THROWS_EXCEPTION(LmvError, env.service.CheckFTPFileSize("/x", 1));
+    QVERIFY(env.service.FtpConnect());
+    QVERIFY(!env.service.FtpConnect());
+
+    if (kind == FtpTestServer::Proftpd) {
+        env.ctx.state.IniFtpPassword = "wrong";
+        QVERIFY_THROWS_EXCEPTION(LmvError, env.service.FtpConnect());
+        QVERIFY(!env.service.FTP.Connected());
+    }
+}
+
+void TestFtpTransfer::confirmedUpload()
+{
+    QFETCH(FtpTestServer::Kind, kind);
+    QFETCH(FtpTestServer::Family, family);
+    FtpTestServer server(kind, family);
+    START(server);
+    QVERIFY(putServerFile(server, Folder + "/reg/other.txt", "x"));
+
+    FtpTestEnv env;
+    env.useServer(server);
+    const QString local = env.localPath("reg_1001/p_12_1001.txt");
+    QVERIFY(writeLocal(local, "one.pdf\r\ntwo.pdf\r\n"));
+    const QString folder = "/" + Folder + "/reg/";
+    QVERIFY(env.service.ConfirmedUpload(local, folder, "p_12_1001.txt"));
+    QCOMPARE(server.readFile(Folder + "/reg/p_12_1001.txt"), QByteArray("one.pdf\r\ntwo.pdf\r\n"));
+    QCOMPARE(env.progListCount("FTP Completed"), 1); // confirmed at the first attempt
+    QVERIFY(!env.service.FTP.Connected());
+
+    // The remove-track form: connection held by the caller, doubled "/" in the size path.
+    QVERIFY(writeLocal(local, "one.pdf\r\n", QDateTime::currentDateTimeUtc().addSecs(10)));
+    QVERIFY(env.service.FtpConnect());
+    QVERIFY(env.service.ConfirmedUpload(local, folder, "p_12_1001.txt",
+                                        FtpTransferService::QueryUse::HeldByCaller,
+                                        folder + "/p_12_1001.txt"));
+    QVERIFY(env.service.FTP.Connected());
+    QVERIFY(!env.service.FtpConnect());
+    QCOMPARE(server.readFile(Folder + "/reg/p_12_1001.txt"), QByteArray("one.pdf\r\n"));
+
+    // A server copy that cannot be replaced (newer) never confirms: 3 attempts.
+    QVERIFY(putServerFile(server, Folder + "/reg/p_12_1001.txt", "server",
+                          QDateTime::currentDateTimeUtc().addDays(1)));
+    QVERIFY(!env.service.ConfirmedUpload(local, folder, "p_12_1001.txt"));
+    QCOMPARE(env.progListCount("FTP Completed"), 5);
+
+    // An empty local file is never sent.
+    QVERIFY(writeLocal(local, ""));
+    QVERIFY(!env.service.ConfirmedUpload(local, folder, "p_12_1001.txt"));
+    QCOMPARE(env.progListCount("FTP Completed"), 5);
+    QCOMPARE(server.readFile(Folder + "/reg/p_12_1001.txt"), QByteArray("server"));
+}
+
+void TestFtpTransfer::modeZ_data()
+{
+    QTest::addColumn<FtpTestServer::Family>("family");
+    QTest::newRow("proftpd/IPv4") << FtpTestServer::IPv4;
+    QTest::newRow("proftpd/IPv6") << FtpTestServer::IPv6;
+}
+
+void TestFtpTransfer::modeZ()
+{
+    QFETCH(FtpTestServer::Family, family);
+    FtpTestServer server(FtpTestServer::Proftpd, family);
+    START(server);
+    QByteArray text;
+    for (int i = 0; text.size() < 3 * 1024 * 1024; ++i)
+        text += "BT /F1 12 Tf 72 712 Td (Kampanj rad " + QByteArray::number(i) + ") Tj ET\n";
+    const QByteArray picture = randomBytes(300000, 9);
+    QVERIFY(putServerFile(server, Folder + "/big.pdf", text, T0));
+    QVERIFY(putServerFile(server, Folder + "/pic.JPG", picture, T0));
+    QVERIFY(putServerFile(server, Folder + "/small.txt", "small", T0));
+
+    FtpTestEnv env;
+    env.useServer(server);
+    const QString localDir = env.localPath("z");
+    env.service.FtpDownload("*", localDir, Folder, false);
+    COMPARE_RESULT(env, "OK New");
+    QVERIFY(readLocal(localDir + "/big.pdf") == text);
+    QVERIFY(readLocal(localDir + "/pic.jpg") == picture);
+    QCOMPARE(readLocal(localDir + "/small.txt"), QByteArray("small"));
+    // Compressed listing and PDF; the picture goes uncompressed.
+    QCOMPARE(modeBefore(env.notes, "> MLSD"), QStringLiteral("> MODE Z"));
+    QCOMPARE(modeBefore(env.notes, "> RETR big.pdf"), QStringLiteral("> MODE Z"));
+    QCOMPARE(modeBefore(env.notes, "> RETR small.txt"), QStringLiteral("> MODE Z"));
+    QCOMPARE(modeBefore(env.notes, "> RETR pic.JPG"), QStringLiteral("> MODE S"));
+    QCOMPARE(env.notes.filter(QRegularExpression("^Downloading big.pdf .*\\(MODE Z\\)$")).size(), 1);
+    QCOMPARE(env.notes.filter(QRegularExpression("^Downloading pic.JPG .*\\(MODE Z\\)$")).size(), 0);
+}
+
+void TestFtpTransfer::hostCommand()
+{
+    QFETCH(FtpTestServer::Kind, kind);
+    QFETCH(FtpTestServer::Family, family);
+    FtpTestServer server(kind, family);
+    START(server);
+    QVERIFY(putServerFile(server, Folder + "/h.pdf", "h"));
+    FtpTestEnv env;
+    env.useServer(server);
+    env.ctx.state.IniFtpNoHost = false;
+    env.service.FtpDownload("h.pdf", env.localPath("h"), Folder, false);
+    // proftpd takes HOST; vsftpd and pyftpdlib refuse it, which is not an error.
+    COMPARE_RESULT(env, "OK New");
+    QCOMPARE(env.notesStartingWith("> HOST " + server.host()), 1);
+    QCOMPARE(readLocal(env.localPath("h/h.pdf")), QByteArray("h"));
+    QVERIFY(env.service.FtpConnect());
+    QVERIFY(env.service.CheckFTPFileSize(Folder + "/h.pdf", 1));
+    QVERIFY(!env.service.FtpConnect());
+}
+
+// pyftpdlib answers a wrong password only after 3 s; proftpd at once.
+void TestFtpTransfer::logonRefused_data()
+{
+    QTest::addColumn<FtpTestServer::Kind>("kind");
+    QTest::addColumn<FtpTestServer::Family>("family");
+    QTest::newRow("proftpd/IPv4") << FtpTestServer::Proftpd << FtpTestServer::IPv4;
+    QTest::newRow("proftpd/IPv6") << FtpTestServer::Proftpd << FtpTestServer::IPv6;
+}
+
+void TestFtpTransfer::logonRefused()
+{
+    QFETCH(FtpTestServer::Kind, kind);
+    QFETCH(FtpTestServer::Family, family);
+    FtpTestServer server(kind, family);
+    START(server);
+    FtpTestEnv env;
+    env.useServer(server);
+    env.ctx.state.IniFtpPassword = "S3cret-never-logged";
+    env.service.FtpDownload("*.pdf", env.localPath("x"), Folder, false);
+    QCOMPARE(env.taskResult(), QStringLiteral("Failed"));
+    QCOMPARE(env.progListCount("FTP Completed"), 1);
+    // Two logon attempts, both reported.
+    int connects = 0;
+    for (const QString &l : env.ctx.ProgList.lines())
+        connects += l.startsWith("Connecting to ") ? 1 : 0;
+    QCOMPARE(connects, 2);
+    QCOMPARE(env.notesStartingWith("> PASS ****"), 2);
+    const QString all = env.notes.join('\n') + env.ctx.ProgList.lines().join('\n') + env.delims.join('\n');
+    QVERIFY(!all.contains("S3cret-never-logged"));
+}
+
+void TestFtpTransfer::missingRemoteFolder()
+{
+    FtpTestServer server(FtpTestServer::Proftpd);
+    START(server);
+    FtpTestEnv env;
+    env.useServer(server);
+    env.service.FtpDownload("AddTrack_1001_12.txt", env.localPath("reg_1001"), "/1001/0046/reg", false);
+    QCOMPARE(env.taskResult(), QStringLiteral("Failed"));
+    QVERIFY(env.notes.filter("Remote folder not found").size() >= 1);
+    // The local folder is made all the same; nothing is in it.
+    QVERIFY(QFileInfo(env.localPath("reg_1001")).isDir());
+    QVERIFY(entries(env.localPath("reg_1001")).isEmpty());
+}
+
+void TestFtpTransfer::unreachableServer()
+{
+    FtpTestEnv env;
+    env.ctx.state.IniFtpHost = "127.0.0.1";
+    env.ctx.state.IniFtpPort = "1"; // nothing listens there
+    env.service.FtpDownload("*.pdf", env.localPath("u"), Folder, false);
+    QCOMPARE(env.taskResult(), QStringLiteral("Failed"));
+    QCOMPARE(env.progListCount("FTP Completed"), 1);
+
+    // A configuration error: nothing is tried, "FTP Completed" all the same.
+    env.notes.clear();
+    env.ctx.state.IniFtpPort = "no-such-service-x";
+    env.service.FtpSendOne(env.localPath("u/a.txt"), Folder, "a.txt");
+    QCOMPARE(env.notesStartingWith("FTP Error - "), 1);
+    QCOMPARE(env.notesStartingWith("Task Result: "), 0);
+    QCOMPARE(env.progListCount("FTP Completed"), 2);
+    QVERIFY(!env.service.isBusy());
+}
+
+void TestFtpTransfer::resumeAfterDrop()
+{
+    FtpTestServer server(FtpTestServer::Pyftpdlib);
+    FtpTestServer::Faults faults;
+    faults.dropAfterBytes = 200000; // every RETR connection breaks after this much
+    server.setFaults(faults);
+    START(server);
+    const QByteArray big = randomBytes(950000, 3);
+    QVERIFY(putServerFile(server, Folder + "/big.pdf", big, T0));
+    FtpTestEnv env;
+    env.useServer(server);
+    env.service.FtpDownload("big.pdf", env.localPath("r"), Folder, false);
+    COMPARE_RESULT(env, "OK New");
+    QVERIFY(readLocal(env.localPath("r/big.pdf")) == big);
+    QCOMPARE(QFileInfo(env.localPath("r/big.pdf")).lastModified().toUTC(), T0);
+    // Resumed from each break (200000 bytes each), not started again.
+    QVERIFY(env.notesStartingWith("Resuming big.pdf at ") >= 3);
+    QCOMPARE(env.notesStartingWith("Retrying big.pdf"), 0);
+    QCOMPARE(entries(env.localPath("r")), QStringList({"big.pdf"}));
+}
+
+void TestFtpTransfer::dropBelowResumeSize()
+{
+    FtpTestServer server(FtpTestServer::Pyftpdlib);
+    FtpTestServer::Faults faults;
+    faults.dropAfterBytes = 30000; // too little to resume from
+    server.setFaults(faults);
+    START(server);
+    QVERIFY(putServerFile(server, Folder + "/big.pdf", randomBytes(100000), T0));
+    QVERIFY(putServerFile(server, Folder + "/ok.pdf", "fits", T0));
+    FtpTestEnv env;
+    env.useServer(server);
+    QVERIFY(writeLocal(env.localPath("d/big.pdf"), "", T0.addYears(-1))); // an old empty copy
+    env.service.FtpDownload("*.pdf", env.localPath("d"), Folder, false);
+    QCOMPARE(env.taskResult(), QStringLiteral("Failed"));
+    QCOMPARE(env.notesStartingWith("Retrying big.pdf"), 3); // 4 tries in all
+    // No partial file under the real name or the temporary one; the other file is there.
+    QCOMPARE(entries(env.localPath("d")), QStringList({"big.pdf", "ok.pdf"}));
+    QCOMPARE(QFileInfo(env.localPath("d/big.pdf")).size(), 0);
+    QCOMPARE(readLocal(env.localPath("d/ok.pdf")), QByteArray("fits"));
+}
+
+void TestFtpTransfer::serverNeverAnswers()
+{
+    FtpTestServer server(FtpTestServer::Pyftpdlib);
+    FtpTestServer::Faults faults;
+    faults.neverGreet = true;
+    server.setFaults(faults);
+    START(server);
+    FtpTestEnv env;
+    env.useServer(server);
+    env.setCommandTimeout(300);
+    QElapsedTimer clock;
+    clock.start();
+    env.service.FtpDownload("*.pdf", env.localPath("n"), Folder, false);
+    QCOMPARE(env.taskResult(), QStringLiteral("Failed"));
+    QVERIFY(env.notes.filter("No answer from the server").size() >= 1);
+    QCOMPARE(env.progListCount("FTP Completed"), 1);
+    QVERIFY(clock.elapsed() < 5000);
+    // The query connection gives up with an error too.
+    QVERIFY_THROWS_EXCEPTION(LmvError, env.service.FtpConnect());
+    QVERIFY(!env.service.FTP.Connected());
+}
+
+void TestFtpTransfer::serverStallsOnRetr()
+{
+    FtpTestServer server(FtpTestServer::Pyftpdlib);
+    FtpTestServer::Faults faults;
+    faults.stallOn = "RETR";
+    server.setFaults(faults);
+    START(server);
+    QVERIFY(putServerFile(server, Folder + "/s.pdf", "stalled", T0));
+    FtpTestEnv env;
+    env.useServer(server);
+    env.setCommandTimeout(300);
+    env.service.FtpDownload("s.pdf", env.localPath("s"), Folder, false);
+    QCOMPARE(env.taskResult(), QStringLiteral("Failed"));
+    QCOMPARE(env.notesStartingWith("Retrying s.pdf"), 3);
+    QVERIFY(entries(env.localPath("s")).isEmpty());
+}
+
+void TestFtpTransfer::mdtmRefused()
+{
+    FtpTestServer server(FtpTestServer::Pyftpdlib);
+    FtpTestServer::Faults faults;
+    faults.mdtmReply = "502 Command not implemented.";
+    server.setFaults(faults);
+    START(server);
+    QVERIFY(
+        putServerFile(server, Folder + "/reg/p.txt", "server", QDateTime::currentDateTimeUtc().addDays(1)));
+    FtpTestEnv env;
+    env.useServer(server);
+    QVERIFY(env.service.FtpConnect());
+    QCOMPARE(env.service.FTP.FileDate(Folder + "/reg/p.txt").date(), QDate(1899, 12, 30));
+    QCOMPARE(env.service.FTP.lastReply().code, 502);
+    QVERIFY(!env.service.FtpConnect());
+    // Without the server's time stamp the upload cannot be judged: it is sent.
+    const QString local = env.localPath("p.txt");
+    QVERIFY(writeLocal(local, "local", T0));
+    env.service.FtpSendOne(local, Folder + "/reg", "p.txt");
+    COMPARE_RESULT(env, "OK New");
+    QCOMPARE(server.readFile(Folder + "/reg/p.txt"), QByteArray("local"));
+}
+
+void TestFtpTransfer::delayedReplies()
+{
+    FtpTestServer server(FtpTestServer::Pyftpdlib);
+    FtpTestServer::Faults faults;
+    faults.replyDelayMs = 40;
+    server.setFaults(faults);
+    START(server);
+    QVERIFY(putServerFile(server, Folder + "/slow.pdf", "slow", T0));
+    FtpTestEnv env;
+    env.useServer(server);
+    env.setCommandTimeout(2000);
+    env.service.FtpDownload("slow.pdf", env.localPath("w"), Folder, false);
+    COMPARE_RESULT(env, "OK New");
+    QCOMPARE(readLocal(env.localPath("w/slow.pdf")), QByteArray("slow"));
+}
+
+void TestFtpTransfer::cancel()
+{
+    FtpTestServer server(FtpTestServer::Pyftpdlib);
+    FtpTestServer::Faults faults;
+    faults.replyDelayMs = 60;
+    server.setFaults(faults);
+    START(server);
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(putServerFile(server, Folder + QString("/f%1.pdf").arg(i), "data", T0));
+    FtpTestEnv env;
+    env.useServer(server);
+
+    // A request made before the transfer does not cancel it.
+    env.ctx.state.AbortFlag = true;
+    env.service.FtpDownload("f0.pdf", env.localPath("c"), Folder, false);
+    QCOMPARE(env.taskResult(), QStringLiteral("OK New"));
+
+    // A request made while it runs (here: once the first new file is in).
+    QObject::connect(&env.service, &FtpTransferService::logText, [&](const QString &s) {
+        if (s.startsWith("Downloaded f"))
+            env.ctx.state.AbortFlag = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    env.service.FtpDownload("*.pdf", env.localPath("c"), Folder, false);
+    COMPARE_RESULT(env, "Aborted");
+    QVERIFY(clock.elapsed() < 8000);
+    QCOMPARE(env.progListCount("FTP Completed"), 2);
+    // Files already fetched stay; no partial or temporary file is left.
+    const QStringList left = entries(env.localPath("c"));
+    QVERIFY2(left.size() == 2 && left.contains("f0.pdf") && left.filter(".ftp").isEmpty(),
+             qPrintable(left.join(',')));
+}
+
+void TestFtpTransfer::oneTransferAtATime()
+{
+    FtpTestServer server(FtpTestServer::Pyftpdlib);
+    FtpTestServer::Faults faults;
+    faults.replyDelayMs = 20;
+    server.setFaults(faults);
+    START(server);
+    QVERIFY(putServerFile(server, Folder + "/one.pdf", "1", T0));
+    QVERIFY(putServerFile(server, Folder + "/two.pdf", "2", T0));
+    FtpTestEnv env;
+    env.useServer(server);
+    QStringList events;
+    bool secondStarted = false;
+    QObject::connect(&env.service, &FtpTransferService::transferStarted, [&] { events << "start"; });
+    QObject::connect(&env.service, &FtpTransferService::transferFinished, [&] { events << "end"; });
+    // A second request made while the first runs (as a timer tick would).
+    QTimer::singleShot(50, [&] {
+        QVERIFY(env.service.isBusy());
+        secondStarted = true;
+        env.service.FtpDownload("two.pdf", env.localPath("b"), Folder, false);
+        events << "second returned";
+    });
+    env.service.FtpDownload("one.pdf", env.localPath("a"), Folder, false);
+    events << "first returned";
+    QVERIFY(secondStarted);
+    QCOMPARE(events, QStringList({"start", "end", "start", "end", "second returned", "first returned"}));
+    QCOMPARE(readLocal(env.localPath("a/one.pdf")), QByteArray("1"));
+    QCOMPARE(readLocal(env.localPath("b/two.pdf")), QByteArray("2"));
+    QCOMPARE(env.progListCount("FTP Completed"), 2);
+}
+
+void TestFtpTransfer::reportHandlers_data()
+{
+    QTest::addColumn<bool>("extended");
+    QTest::addColumn<bool>("diags");
+    QTest::newRow("onCopyEvent") << false << false;
+    QTest::newRow("onProgressEvent, diagnostics") << true << true;
+}
+
+void TestFtpTransfer::reportHandlers()
+{
+    QFETCH(bool, extended);
+    QFETCH(bool, diags);
+    FtpTestServer server(FtpTestServer::Proftpd);
+    START(server);
+    QVERIFY(putServerFile(server, Folder + "/r.pdf", randomBytes(300000), T0));
+    FtpTestEnv env;
+    env.useServer(server);
+    env.ctx.state.ShowXProgesss = extended;
+    env.ctx.state.ShowDiagsLow = false;
+    env.ctx.state.ShowDiagsHigh = diags;
+    env.service.FtpDownload("r.pdf", env.localPath("p"), Folder, false);
+    COMPARE_RESULT(env, "OK New");
+    const QStringList &log = env.ctx.ProgList.lines();
+
+    // File reports: in the activity log only with the plain handler; always noted.
+    QCOMPARE(log.filter(QRegularExpression("^Downloaded r.pdf")).size(), extended ? 0 : 1);
+    QCOMPARE(env.notesStartingWith("Downloaded r.pdf"), 1);
+    // Information (the remote files found) reaches both.
+    QVERIFY(log.filter(QRegularExpression("^Remote file: r.pdf, 300000 bytes")).size() == 1);
+    if (extended) {
+        QVERIFY(env.progListHas("Copying File " + Folder + "/r.pdf to "));
+        QVERIFY(
+            log.filter(QRegularExpression("\r\nTotals: Copying 1 of 1, Total Size 293K, Done 100%")).size() >=
+            1);
+        QVERIFY(!env.progListHas("Progress: "));
+    } else {
+        QVERIFY(env.progListHas("Progress: "));
+        QVERIFY(!env.progListHas("Copying File "));
+    }
+    // The conversation is a diagnostic: noted only when asked for.
+    QCOMPARE(env.notesStartingWith("> USER ") > 0, diags);
+    QVERIFY(!log.filter(QRegularExpression("^> ")).size());
+    // Delimited records go to the delimiter notes only.
+    QVERIFY(env.delims.filter(QRegularExpression("^Download\\|")).size() >= 2);
+    QCOMPARE(env.progListCount("FTP Completed"), 1);
+}
+
+QTEST_MAIN(TestFtpTransfer)
+#include "tst_ftptransfer.moc"

@@ -1,0 +1,443 @@
+// The fetch cycle against real servers with the sandbox tree and databases:
+// what a store receives, the removal check, faulty servers, and the main
+// window's button, timer and status line.
+
+#include "FtpTestEnv.h"
+#include "SandboxFixture.h"
+#include "ScriptedPrompt.h"
+
+#include "db/Verification.h"
+#include "base/AppContext.h"
+#include "base/HandlerGuard.h"
+#include "ui/MainWindow.h"
+#include "base/SettingsFile.h"
+#include "viewer/PdfThumbnailBar.h"
+#include "viewer/PdfView.h"
+#include "db/ServiceDatabase.h"
+#include "session/FtpPrintMarkTransport.h"
+#include "session/PrintMarks.h"
+#include "ui/FetchController.h"
+#include "session/FetchCycle.h"
+#include "store/ServerLayout.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+
+namespace {
+
+const QString kCid = QString::fromLatin1(SandboxFixture::CustomerId);
+
+struct StoreCase
+{
+    QString id;
+    QString country;
+    QString sort1, sort2;
+    QStringList groups;
+    QString password;
+};
+
+StoreCase storeCase(const QString &id)
+{
+    if (id == QLatin1String("1001"))
+        return {id,
+                QStringLiteral("0046"),
+                QStringLiteral("Standard"),
+                QStringLiteral("Stor"),
+                {QStringLiteral("Kedja"), QStringLiteral("Sommar")},
+                QString()};
+    if (id == QLatin1String("1002"))
+        return {id,
+                QStringLiteral("0046"),
+                QStringLiteral("Standard"),
+                QStringLiteral("Liten"),
+                {QStringLiteral("Kedja")},
+                QString::fromLatin1(SandboxFixture::StoreHamnenPassword)};
+    return {id, QStringLiteral("0047"), QStringLiteral("Standard"), QStringLiteral("Stor"), {}, QString()};
+}
+
+// Which sandbox publications a store is meant to get, read from the name
+// fields directly (not through the download masks).
+QStringList meantFor(const SandboxFixture &sb, const StoreCase &st)
+{
+    QStringList out;
+    const auto lower = [](const QString &s) { return s.toLower(); };
+    QStringList groups;
+    std::transform(st.groups.begin(), st.groups.end(), std::back_inserter(groups), lower);
+    for (const SandboxFixture::Publication &p : sb.publicationsIn(kCid, st.country)) {
+        const QStringList f = p.fields;
+        const bool any1 = f[1] == QLatin1String("!") || lower(f[1]) == lower(st.sort1);
+        const bool any2 = f[2] == QLatin1String("!") || lower(f[2]) == lower(st.sort2);
+        const bool mine = f[3] == st.country &&
+                          ((f[0] == QLatin1String("!") && any1 && any2) ||
+                           (f[0] == st.id && f[1] == QLatin1String("!") && f[2] == QLatin1String("!")) ||
+                           groups.contains(lower(f[0])));
+        if (mine)
+            out << p.fileName().toLower();
+    }
+    out.sort();
+    return out;
+}
+
+QHash<QString, qint64> stamps(const QString &folder)
+{
+    QHash<QString, qint64> out;
+    for (const QFileInfo &fi : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+        out.insert(fi.fileName(), fi.lastModified().toMSecsSinceEpoch());
+    return out;
+}
+
+// One installation run through the core classes, as the headless mode holds them.
+struct Client
+{
+    QTemporaryDir home;
+    AppContext ctx;
+    NullStatusLine status;
+    ScriptedPrompt prompt;
+    FtpTransferService transfer{ctx};
+    FtpPrintMarkTransport transport{transfer};
+    PrintMarks marks{ctx, transport};
+    ServiceDatabase db;
+    FetchCycle cycle{ctx, transfer, &db, &marks};
+    QStringList fetched, removed;
+
+    Client(const Deployment &deploy, const StoreCase &st) : db(deploy)
+    {
+        ctx.programFolder = home.path();
+        ctx.deploy = deploy;
+        ctx.status = &status;
+        ctx.prompt = &prompt;
+        SettingsFile::applyDefaults(ctx);
+        ctx.state.IniFtpCid = kCid;
+        ctx.state.IniedStoreId = st.id;
+        ctx.state.IniFtpPath = ServerLayout::storeFolder(kCid, st.country);
+        FtpTransferService::Timing t;
+        t.commandTimeoutMs = 3000;
+        t.logonPauseMs = 100;
+        transfer.setTiming(t);
+        QObject::connect(&cycle, &FetchCycle::fileFetched, [this](const QString &n) { fetched << n; });
+        QObject::connect(&cycle, &FetchCycle::fileRemoved, [this](const QString &n) { removed << n; });
+        if (!st.password.isEmpty())
+            prompt.inputAnswers.enqueue(st.password);
+    }
+    bool signIn()
+    {
+        if (!db.open().ok)
+            return false;
+        Verification v(ctx, db);
+        return v.GetStoreId(false);
+    }
+    void useFtpPort(quint16 port) { ctx.state.IniFtpPort = QString::number(port); }
+    QString folder() const { return ServerLayout::publicationFolder(ctx.state); }
+    QStringList files() const { return entries(folder()); }
+    void clearReports()
+    {
+        fetched.clear();
+        removed.clear();
+    }
+};
+
+// QTimer::timeout is a private signal; the meta-object can still raise it.
+void tick(QTimer *timer)
+{
+    QMetaObject::invokeMethod(timer, "timeout");
+}
+
+} // namespace
+
+class tst_FetchCycle : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::map<int, std::unique_ptr<SandboxFixture>> m_sandboxes;
+
+    SandboxFixture *sandbox(FtpTestServer::Kind kind)
+    {
+        auto &sb = m_sandboxes[kind];
+        if (!sb) {
+            sb = std::make_unique<SandboxFixture>();
+            if (!sb->start(QStringLiteral("fetch_%1").arg(int(kind)), QDate::currentDate(), kind)) {
+                qWarning("%s", qPrintable(sb->errorString()));
+                sb.reset();
+                return nullptr;
+            }
+        }
+        return sb.get();
+    }
+
+    static void addKinds()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("proftpd") << int(FtpTestServer::Proftpd);
+        QTest::newRow("vsftpd") << int(FtpTestServer::Vsftpd);
+    }
+
+    // A window signed in as store 1001 of the proftpd sandbox.
+    struct Window
+    {
+        QTemporaryDir home;
+        AppContext ctx;
+        ScriptedPrompt prompt;
+        std::unique_ptr<MainWindow> form;
+
+        explicit Window(const Deployment &deploy)
+        {
+            HandlerGuard::reset();
+            ctx.programFolder = home.path();
+            ctx.deploy = deploy;
+            ctx.prompt = &prompt;
+            form = std::make_unique<MainWindow>(ctx);
+            form->setArguments({kCid, QStringLiteral("1001")});
+        }
+        bool start()
+        {
+            QString err;
+            if (!form->FormCreate(&err))
+                return false;
+            form->createWindows({});
+            ctx.state.IniFtpPath = ServerLayout::storeFolder(kCid, QStringLiteral("0046"));
+            form->show();
+            form->FormActivate();
+            return ctx.state.NotActive && QTest::qWaitForWindowExposed(form.get());
+        }
+        FetchController *fetch() const { return form->fetchController(); }
+        QString folder() const { return ServerLayout::publicationFolder(ctx.state); }
+    };
+
+private Q_SLOTS:
+    // Five store masks and one download per group bring exactly the
+    // publications meant for the store; the next cycle changes nothing, also
+    // though the server's names hold upper-case letters.
+    void storeGetsItsPublications_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("store");
+        for (int kind : {int(FtpTestServer::Proftpd), int(FtpTestServer::Vsftpd)}) {
+            const QString k = FtpTestServer::kindName(FtpTestServer::Kind(kind));
+            QTest::addRow("%s two groups", qPrintable(k)) << kind << QStringLiteral("1001");
+            QTest::addRow("%s one group, store password", qPrintable(k)) << kind << QStringLiteral("1002");
+            QTest::addRow("%s no group, other country", qPrintable(k)) << kind << QStringLiteral("2001");
+        }
+    }
+    void storeGetsItsPublications()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, store);
+        SandboxFixture *sb = sandbox(FtpTestServer::Kind(kind));
+        QVERIFY(sb);
+        const StoreCase st = storeCase(store);
+        Client c(sb->deployment(), st);
+        QVERIFY(c.signIn());
+        QCOMPARE(c.ctx.state.lbContry, st.country);
+
+        QSignalSpy started(&c.transfer, &FtpTransferService::transferStarted);
+        c.cycle.GetPDFAll();
+        QCOMPARE(started.count(), 5 + st.groups.size());
+        QCOMPARE(c.cycle.failedTransfers(), 0);
+        const QStringList want = meantFor(*sb, st);
+        QVERIFY(!want.isEmpty());
+        QCOMPARE(c.files(), want);
+        QCOMPARE(c.fetched, want);
+
+        const QHash<QString, qint64> before = stamps(c.folder());
+        c.clearReports();
+        c.cycle.manualFetch();
+        QCOMPARE(c.removed, QStringList());
+        QCOMPARE(c.fetched, QStringList());
+        QCOMPARE(stamps(c.folder()), before);
+        QCOMPARE(c.cycle.failedTransfers(), 0);
+        QCOMPARE(c.status.last, QString());
+        QVERIFY(!c.status.busy);
+    }
+
+    // A publication deleted on the server stays after the fetch that follows
+    // an installation and goes at the next manual fetch; nothing else goes.
+    void removedOnServerGoesAtManualFetch_data() { addKinds(); }
+    void removedOnServerGoesAtManualFetch()
+    {
+        QFETCH(int, kind);
+        SandboxFixture *sb = sandbox(FtpTestServer::Kind(kind));
+        QVERIFY(sb);
+        Client c(sb->deployment(), storeCase(QStringLiteral("1001")));
+        QVERIFY(c.signIn());
+        c.cycle.fetchAfterInstallation();
+        const QStringList all = c.files();
+        QVERIFY(all.size() > 3);
+
+        SandboxFixture::Publication gone;
+        for (const SandboxFixture::Publication &p : sb->publicationsIn(kCid, QStringLiteral("0046"))) {
+            if (p.fields[4] == QLatin1String("Veckoblad"))
+                gone = p;
+        }
+        QVERIFY(QFile::remove(sb->ftp().filePath(gone.path)));
+        const QString local = gone.fileName().toLower();
+
+        c.cycle.fetchAfterInstallation();
+        QCOMPARE(c.files(), all);
+        QVERIFY(c.removed.isEmpty());
+
+        c.cycle.manualFetch();
+        QStringList rest = all;
+        rest.removeOne(local);
+        QCOMPARE(c.files(), rest);
+        QCOMPARE(c.removed, QStringList{local});
+        QVERIFY(sb->resetTree());
+    }
+
+    // Servers that cannot say a file is gone delete nothing; a listing that
+    // never comes ends the cycle before any download.
+    void faultyServerDeletesNothing_data()
+    {
+        QTest::addColumn<QString>("mdtmReply");
+        QTest::addColumn<QString>("stallOn");
+        QTest::addColumn<bool>("deleteOnServer");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("MDTM not implemented")
+            << QStringLiteral("502 Command not implemented.") << QString() << true << false;
+        QTest::newRow("MDTM 550 for every file")
+            << QStringLiteral("550 No such file.") << QString() << false << false;
+        QTest::newRow("listing never answered") << QString() << QStringLiteral("MLSD") << true << true;
+    }
+    void faultyServerDeletesNothing()
+    {
+        QFETCH(QString, mdtmReply);
+        QFETCH(QString, stallOn);
+        QFETCH(bool, deleteOnServer);
+        QFETCH(bool, fails);
+        SandboxFixture *sb = sandbox(FtpTestServer::Proftpd);
+        QVERIFY(sb);
+        Client c(sb->deployment(), storeCase(QStringLiteral("1001")));
+        QVERIFY(c.signIn());
+        c.cycle.fetchAfterInstallation();
+        const QStringList all = c.files();
+        QVERIFY(!all.isEmpty());
+
+        FtpTestServer faulty(FtpTestServer::Pyftpdlib);
+        faulty.setRootFolder(sb->ftpRoot());
+        faulty.setCredentials(QStringLiteral("lmv"), QStringLiteral("secret"));
+        FtpTestServer::Faults faults;
+        faults.mdtmReply = mdtmReply;
+        faults.stallOn = stallOn;
+        faulty.setFaults(faults);
+        QVERIFY2(faulty.start(), qPrintable(faulty.errorString()));
+        c.ctx.state.IniFtpHost = faulty.host();
+        c.ctx.state.IniFtpUsername = faulty.user();
+        c.ctx.state.IniFtpPassword = faulty.password();
+        c.useFtpPort(faulty.port());
+        if (deleteOnServer) {
+            const SandboxFixture::Publication p = sb->publicationsIn(kCid, QStringLiteral("0046")).first();
+            QVERIFY(all.contains(p.fileName().toLower()));
+            QVERIFY(QFile::remove(sb->ftp().filePath(p.path)));
+        }
+
+        bool threw = false;
+        try {
+            c.cycle.manualFetch();
+        } catch (const FetchServerError &) {
+            threw = true;
+        }
+        QCOMPARE(threw, fails);
+        QCOMPARE(c.files(), all);
+        QVERIFY(c.removed.isEmpty());
+        QVERIFY(!c.cycle.running());
+        QVERIFY(!c.transfer.queryOpen());
+        faulty.stop();
+        QVERIFY(sb->resetTree());
+    }
+
+    // The window: a tick with pages selected does nothing, one without fetches.
+    void tickWithSelectedPagesDoesNothing()
+    {
+        SandboxFixture *sb = sandbox(FtpTestServer::Proftpd);
+        QVERIFY(sb);
+        Window w(sb->deployment());
+        QVERIFY(w.start());
+        QTest::mouseClick(w.form->SpeedButton1, Qt::LeftButton);
+        PdfView *viewer = w.form->WPViewPDF1;
+        QVERIFY(viewer->GetPageCount() > 0);
+
+        PdfThumbnailBar *bar = viewer->thumbnailBar();
+        QTest::mouseClick(bar->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          bar->thumbRectInViewport(0).center());
+        QCOMPARE(viewer->CommandEx(PdfView::COMPDF_PageSelectionCount, 0), 1);
+
+        QSignalSpy started(w.form->transfer(), &FtpTransferService::transferStarted);
+        tick(w.form->Timer1);
+        QCOMPARE(started.count(), 0);
+
+        QTest::mouseClick(bar->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          bar->thumbRectInViewport(0).center());
+        QCOMPARE(viewer->CommandEx(PdfView::COMPDF_PageSelectionCount, 0), 0);
+        tick(w.form->Timer1);
+        QVERIFY(started.count() >= 5 + 2);
+        QVERIFY(!entries(w.folder()).isEmpty());
+        QVERIFY(w.form->SpeedButton1->isEnabled());
+        QVERIFY(w.form->ProgressBar1->isHidden());
+        QCOMPARE(w.form->StatusPanel0->text(), QString());
+        QVERIFY(w.prompt.texts(QStringLiteral("error")).isEmpty());
+    }
+
+    // The fetch button: the status line names the file being fetched; a tick
+    // while the marks are cleared waits for the end of the manual fetch; the
+    // button and the busy bar come back also after a failed cycle.
+    void fetchButton()
+    {
+        SandboxFixture *sb = sandbox(FtpTestServer::Proftpd);
+        QVERIFY(sb);
+        Window w(sb->deployment());
+        QVERIFY(w.start());
+        FetchCycle &cycle = w.fetch()->cycle();
+
+        QStringList progressTexts;
+        connect(&cycle, &FetchCycle::downloadProgress, this,
+                [&] { progressTexts << w.form->StatusPanel0->text(); });
+        int ticksDuringClearing = 0;
+        bool buttonDisabledWhileClearing = true;
+        QList<FetchCycle::Phase> startedIn;
+        connect(w.form->transfer(), &FtpTransferService::transferStarted, this, [&] {
+            startedIn << cycle.phase();
+            if (cycle.phase() == FetchCycle::Phase::Clearing) {
+                buttonDisabledWhileClearing =
+                    buttonDisabledWhileClearing && !w.form->SpeedButton1->isEnabled();
+                if (ticksDuringClearing++ == 0)
+                    QTimer::singleShot(0, w.form->Timer1, [&] { tick(w.form->Timer1); });
+            }
+        });
+
+        QTest::mouseClick(w.form->SpeedButton1, Qt::LeftButton);
+        QVERIFY(!progressTexts.isEmpty());
+        QVERIFY2(progressTexts.first().startsWith(QStringLiteral("Hämtar ")),
+                 qPrintable(progressTexts.first()));
+        QVERIFY(progressTexts.first().endsWith(QLatin1Char('%')));
+        QVERIFY(ticksDuringClearing > 0);
+        QVERIFY(buttonDisabledWhileClearing);
+        const int manual = startedIn.size();
+        // The tick runs once the manual fetch has ended, as a timer fetch.
+        QTRY_VERIFY(startedIn.size() >= manual + 5 + 2);
+        QTRY_VERIFY(!cycle.running());
+        QVERIFY(!startedIn.mid(manual).contains(FetchCycle::Phase::Clearing));
+        QVERIFY(w.form->SpeedButton1->isEnabled());
+        QVERIFY(w.form->ProgressBar1->isHidden());
+        QCOMPARE(w.form->StatusPanel0->text(), QString());
+
+        // The server cannot be reached: the error box, and the window as before.
+        w.ctx.state.IniFtpPort = QString::number(1);
+        QTest::mouseClick(w.form->SpeedButton1, Qt::LeftButton);
+        QCOMPARE(w.prompt.texts(QStringLiteral("error")).size(), 1);
+        QVERIFY(w.form->SpeedButton1->isEnabled());
+        QVERIFY(w.form->ProgressBar1->isHidden());
+        QVERIFY(!cycle.running());
+    }
+};
+
+QTEST_MAIN(tst_FetchCycle)
+#include "tst_fetchcycle.moc"

@@ -1,0 +1,112 @@
+#pragma once
+// A print-mark transport over a local folder standing for the server's root:
+// downloads copy into the local folder under the lower-case name, uploads
+// copy back, the size check compares the server file's size. Faults are
+// switched on per test.
+
+#include "base/LmvError.h"
+#include "session/PrintMarkTransport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+class FakeMarkServer : public PrintMarkTransport
+{
+public:
+    explicit FakeMarkServer(QString root) : m_root(std::move(root)) {}
+
+    // Faults.
+    bool reachable = true;        // false: downloads and uploads do nothing
+    int failSends = 0;            // the next n uploads do nothing
+    bool sizeUnsupported = false; // SIZE never matches
+    bool sizeThrows = false;      // SIZE raises a command error
+    bool downloadsFail = false;   // downloads fetch nothing, the rest works
+
+    // What happened.
+    int downloads = 0;
+    int sends = 0;
+    int sizeChecks = 0;
+    bool connected = false;
+
+    QString serverPath(const QString &remote) const
+    {
+        QString r = remote;
+        r.replace(QRegularExpression(QStringLiteral("/+")), QStringLiteral("/"));
+        while (r.startsWith(QLatin1Char('/')))
+            r.remove(0, 1);
+        return m_root + QLatin1Char('/') + r;
+    }
+
+    void FtpDownload(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir,
+                     bool) override
+    {
+        ++downloads;
+        if (!reachable || downloadsFail)
+            return;
+        const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(FtpSrcFile.toLower()));
+        const QDir dir(serverPath(FtpSrcDir));
+        const QStringList entries = dir.entryList(QDir::Files);
+        for (const QString &e : entries) {
+            if (!re.match(e.toLower()).hasMatch())
+                continue;
+            QDir().mkpath(FtpLocDir);
+            const QString target = FtpLocDir + QLatin1Char('/') + e.toLower();
+            QFile::remove(target);
+            QFile::copy(dir.filePath(e), target);
+        }
+    }
+
+    void FtpSendOne(const QString &FtpUpFile, const QString &FtpSrcPath, const QString &FtpSrcName) override
+    {
+        ++sends;
+        if (!reachable)
+            return;
+        if (failSends > 0) {
+            --failSends;
+            return;
+        }
+        const QString target = serverPath(FtpSrcPath + QLatin1Char('/') + FtpSrcName);
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::remove(target);
+        QFile::copy(FtpUpFile, target);
+    }
+
+    bool FtpConnect() override
+    {
+        if (connected) {
+            connected = false;
+            return false;
+        }
+        if (!reachable)
+            throw LmvError(QStringLiteral("Connection refused"));
+        connected = true;
+        return true;
+    }
+
+    bool CheckFTPFileSize(const QString &FtpFileName, qint64 CheckFilSize) override
+    {
+        ++sizeChecks;
+        if (sizeThrows)
+            throw LmvError(QStringLiteral("500 SIZE failed"));
+        if (sizeUnsupported)
+            return false;
+        const QFileInfo fi(serverPath(FtpFileName));
+        return fi.exists() && fi.size() == CheckFilSize;
+    }
+
+    qint64 FtpFileSize(const QString &FtpFileName) override
+    {
+        ++sizeChecks;
+        if (sizeThrows)
+            throw LmvError(QStringLiteral("500 SIZE failed"));
+        if (sizeUnsupported)
+            return -2;
+        const QFileInfo fi(serverPath(FtpFileName));
+        return fi.exists() ? fi.size() : -1;
+    }
+
+private:
+    QString m_root;
+};

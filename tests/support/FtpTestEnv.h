@@ -1,0 +1,154 @@
+#pragma once
+// A transfer service wired to one test server, with the notes it passes on
+// collected, and helpers for the local side.
+
+#include "FtpTestServer.h"
+#include "base/AppContext.h"
+#include "ftp/FtpTransferService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStringList>
+#include <QTemporaryDir>
+
+struct FtpTestEnv
+{
+    AppContext ctx;
+    NullStatusLine status;
+    FtpTransferService service{ctx};
+    QStringList notes;  // AddLogText
+    QStringList delims; // AddLogDelim
+    QTemporaryDir local;
+
+    FtpTestEnv()
+    {
+        ctx.status = &status;
+        ctx.state.IniFtpNoHost = true;
+        ctx.state.ShowDiagsLow = true; // the conversation reaches the notes
+        FtpTransferService::Timing t;
+        t.commandTimeoutMs = 10000;
+        t.logonPauseMs = 100;
+        t.progressIntervalMs = 0;
+        service.setTiming(t);
+        QObject::connect(&service, &FtpTransferService::logText,
+                         [this](const QString &s) { notes.append(s); });
+        QObject::connect(&service, &FtpTransferService::logDelim,
+                         [this](const QString &s) { delims.append(s); });
+    }
+
+    ~FtpTestEnv()
+    {
+        if (qEnvironmentVariableIsSet("LMV_TEST_DUMP"))
+            dump();
+    }
+
+    void useServer(const FtpTestServer &server)
+    {
+        ctx.state.IniFtpHost = server.host();
+        ctx.state.IniFtpPort = QString::number(server.port());
+        ctx.state.IniFtpUsername = server.user();
+        ctx.state.IniFtpPassword = server.password();
+    }
+
+    void setCommandTimeout(int ms)
+    {
+        FtpTransferService::Timing t = service.timing();
+        t.commandTimeoutMs = ms;
+        service.setTiming(t);
+    }
+
+    QString localPath(const QString &relative) const { return local.filePath(relative); }
+
+    int progListCount(const QString &line) const { return int(ctx.ProgList.lines().count(line)); }
+    bool progListHas(const QString &start) const
+    {
+        for (const QString &l : ctx.ProgList.lines()) {
+            if (l.startsWith(start))
+                return true;
+        }
+        return false;
+    }
+    int notesStartingWith(const QString &start) const
+    {
+        int n = 0;
+        for (const QString &l : notes)
+            n += l.startsWith(start) ? 1 : 0;
+        return n;
+    }
+    QString taskResult() const
+    {
+        QString last;
+        for (const QString &l : notes) {
+            if (l.startsWith(QLatin1String("Task Result: ")))
+                last = l.mid(13);
+        }
+        return last;
+    }
+    // Prints what was noted and logged (QVERIFY2 would cut it short).
+    QString dump() const
+    {
+        qWarning().noquote() << "--- notes:\n" + notes.join(QLatin1Char('\n')) + "\n--- ProgList:\n" +
+                                    ctx.ProgList.lines().join(QLatin1Char('\n'));
+        return QStringLiteral("notes and activity log above");
+    }
+};
+
+// Compares the last task result; prints the notes only when it differs.
+#define COMPARE_RESULT(env, want)                                                                            \
+    do {                                                                                                     \
+        if ((env).taskResult() != QString(want))                                                             \
+            (env).dump();                                                                                    \
+        QCOMPARE((env).taskResult(), QString(want));                                                         \
+    } while (false)
+
+inline QByteArray randomBytes(qsizetype size, quint32 seed = 7)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    QRandomGenerator gen(seed);
+    for (qsizetype i = 0; i < size; ++i)
+        b[i] = char(gen.generate() & 0xff);
+    return b;
+}
+
+inline bool writeLocal(const QString &path, const QByteArray &data, const QDateTime &mtime = QDateTime())
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size())
+        return false;
+    f.flush();
+    if (mtime.isValid() && !f.setFileTime(mtime, QFileDevice::FileModificationTime))
+        return false;
+    return true;
+}
+
+// Sets a file's modification time without touching its contents.
+inline bool setTime(const QString &path, const QDateTime &mtime)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && f.setFileTime(mtime, QFileDevice::FileModificationTime);
+}
+
+// putFile, then the time stamp on its own: a time set before small data is
+// flushed would be overwritten.
+inline bool putServerFile(FtpTestServer &server, const QString &relative, const QByteArray &data,
+                          const QDateTime &mtime = QDateTime())
+{
+    return server.putFile(relative, data) && (!mtime.isValid() || setTime(server.filePath(relative), mtime));
+}
+
+inline QByteArray readLocal(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Names in a folder, sorted.
+inline QStringList entries(const QString &folder)
+{
+    QStringList l =
+        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    return l;
+}

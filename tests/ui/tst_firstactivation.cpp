@@ -1,0 +1,222 @@
+// The real main window's first activation, offscreen, against the harness database.
+
+#include "ScriptedPrompt.h"
+#include "TestDatabase.h"
+#include "ui/InstallDialog.h"
+#include "base/AppContext.h"
+#include "base/HandlerGuard.h"
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+const char kFixture[] = R"SQL(
+-- @database customer
+INSERT INTO Lumivara_Cid (Cid, CWpID, cWpUser) VALUES ('11111-22222-33333', '7', 'Demo Kedjan');
+-- @database webshop
+INSERT INTO wp_usermeta (user_id, meta_key, meta_value) VALUES ('7', 'billing_lmv_client', 'hemligt');
+-- @database store
+INSERT INTO Lumivara_Store (Scid, Sstore, Sname, Scountry, Sactive, Scity, Smail, Spassword, Ssort1, Ssort2) VALUES
+ ('11111-22222-33333', 'S1', 'Butik Ett', 'SE ', 1, 'Lund', 's1@example.net', NULL, 'A', 'B'),
+ ('11111-22222-33333', 'S2', 'Butik Två', 'SE', 1, 'Malmö', 's2@example.net', 'kod42', 'A', 'B'),
+ ('11111-22222-33333', 'S3', 'Butik Tre', 'SE', 0, 'Ystad', 's3@example.net', 'kod43', 'A', 'B');
+INSERT INTO Lumivara_SortName (Sort_CID, Sort_IDNo, Sort_Name, Sort_Country) VALUES
+ ('11111-22222-33333', '1', 'Region', 'SE'), ('11111-22222-33333', '2', 'Storlek', 'SE');
+INSERT INTO Lumivara_AddSort (AddSort_CID, AddSort_SortName) VALUES
+ ('11111-22222-33333', 'Affisch'), ('11111-22222-33333', 'Folder');
+)SQL";
+
+} // namespace
+
+class tst_FirstActivation : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestDatabase m_tdb;
+
+    struct Program
+    {
+        QTemporaryDir home;
+        AppContext ctx;
+        ScriptedPrompt prompt;
+        std::unique_ptr<MainWindow> form;
+        bool ended = false;
+
+        Program(const Deployment &deploy, const QStringList &args)
+        {
+            HandlerGuard::reset();
+            ctx.programFolder = home.path();
+            ctx.deploy = deploy;
+            ctx.prompt = &prompt;
+            form = std::make_unique<MainWindow>(ctx);
+            form->setArguments(args);
+        }
+        bool create()
+        {
+            QString err;
+            if (!form->FormCreate(&err)) {
+                qWarning("%s", qPrintable(err));
+                return false;
+            }
+            form->createWindows({});
+            return true;
+        }
+        void activate()
+        {
+            form->show();
+            form->FormActivate();
+            ended = HandlerGuard::ending();
+        }
+        bool folderExists(const QString &name) const { return QDir(home.path()).exists(name); }
+    };
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_tdb.create(QStringLiteral("firstactivation")), qPrintable(m_tdb.errorString()));
+        QVERIFY2(m_tdb.loadScript(QString::fromUtf8(kFixture)), qPrintable(m_tdb.errorString()));
+    }
+
+    // No settings file and no arguments: the installation dialog comes first,
+    // before any folder is made.
+    void noSettingsShowsInstallationDialog()
+    {
+        Program p(m_tdb.deployment(), {});
+        QVERIFY(p.create());
+        bool sawDialog = false;
+        bool folderBeforeDialog = true;
+        QTimer::singleShot(0, p.form.get(), [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            sawDialog = modal && modal->objectName() == QLatin1String("Form2");
+            folderBeforeDialog = !QDir(p.home.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
+            if (auto *abort = modal ? modal->findChild<QAbstractButton *>(QStringLiteral("Button3")) : nullptr)
+                abort->click();
+            else if (modal)
+                modal->close();
+        });
+        p.activate();
+        QVERIFY(sawDialog);
+        QVERIFY(!folderBeforeDialog);
+        QCOMPARE(p.form->Form2->windowTitle(), QStringLiteral("Inställningar"));
+        // Aborted: the program ends without folders.
+        QVERIFY(p.ended);
+        QVERIFY(!p.folderExists(QStringLiteral("reg_")));
+        QVERIFY(QDir(p.home.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    }
+
+    // Two arguments: no dialog, the store is verified, folders made, the
+    // settings file untouched.
+    void twoArgumentsSkipDialog()
+    {
+        Program p(m_tdb.deployment(), {QStringLiteral("11111-22222-33333"), QStringLiteral("S1")});
+        QVERIFY(p.create());
+        bool sawModal = false;
+        QTimer::singleShot(0, p.form.get(), [&] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                sawModal = true;
+                modal->close();
+            }
+        });
+        p.activate();
+        QVERIFY(!sawModal);
+        QVERIFY(!p.ended);
+        QVERIFY(p.ctx.state.NotActive);
+        QVERIFY(p.folderExists(QStringLiteral("reg_11111-22222-33333")));
+        QVERIFY(p.folderExists(QStringLiteral("pdf_11111-22222-33333")));
+        QVERIFY(!QFile::exists(p.home.filePath(QStringLiteral("Lumivara_Store.ini"))));
+        QCOMPARE(p.ctx.state.lbStoreName, QStringLiteral("Butik Ett"));
+        QCOMPARE(p.ctx.state.IniFtpCid_Default, QStringLiteral("11111-22222-33333"));
+        QCOMPARE(p.ctx.state.IniedStoreId_Defalut, QStringLiteral("S1"));
+        // No settings file: the verified store's folder serves this run.
+        QCOMPARE(p.ctx.state.IniFtpPath, QStringLiteral("/11111-22222-33333/SE/"));
+        QCOMPARE(p.ctx.state.lbSortName1, QStringLiteral("Region"));
+        QCOMPARE(p.form->ComboBox1->count(), 2);
+        QCOMPARE(p.form->ComboBox1->currentText(), QStringLiteral("Affisch"));
+        QVERIFY(p.form->SpeedButton1->isEnabled());
+        QCOMPARE(p.form->StatusPanel0->text(), QStringLiteral("Butiksid OK!"));
+        QVERIFY(p.prompt.shown.isEmpty());
+    }
+
+    void singleArgumentIgnored_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("one") << QStringList{QStringLiteral("11111-22222-33333")};
+        QTest::newRow("second empty") << QStringList{QStringLiteral("11111-22222-33333"), QString()};
+    }
+    void singleArgumentIgnored()
+    {
+        QFETCH(QStringList, args);
+        Program p(m_tdb.deployment(), args);
+        QVERIFY(p.create());
+        bool sawDialog = false;
+        QTimer::singleShot(0, p.form.get(), [&] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                sawDialog = modal->objectName() == QLatin1String("Form2");
+                modal->close();
+            }
+        });
+        p.activate();
+        QVERIFY(sawDialog);
+    }
+
+    void inactiveStoreEndsProgram()
+    {
+        Program p(m_tdb.deployment(), {QStringLiteral("11111-22222-33333"), QStringLiteral("S3")});
+        QVERIFY(p.create());
+        p.activate();
+        QVERIFY(p.ended);
+        QCOMPARE(p.prompt.texts(QStringLiteral("message")), QStringList{QStringLiteral("ButiksID ej aktiverat. (S3)")});
+        QVERIFY(p.prompt.texts(QStringLiteral("input")).isEmpty()); // never asks a password
+        QCOMPARE(p.form->StatusPanel0->text(), QStringLiteral("ButiksID ej aktiverat."));
+        QVERIFY(!p.ctx.state.NotActive);
+    }
+
+    void storePassword_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("right") << QStringLiteral("kod42") << false;
+        QTest::newRow("wrong") << QStringLiteral("kod41") << true;
+        QTest::newRow("cancelled") << QString() << true;
+    }
+    void storePassword()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, ends);
+        Program p(m_tdb.deployment(), {QStringLiteral("11111-22222-33333"), QStringLiteral("S2")});
+        QVERIFY(p.create());
+        p.prompt.inputAnswers.enqueue(answer);
+        p.activate();
+        QCOMPARE(p.prompt.texts(QStringLiteral("input")),
+                 QStringList{QStringLiteral("Lösenord|Ange lösenord för att logga in")});
+        QVERIFY(p.prompt.lastInputMasked);
+        QCOMPARE(p.ended, ends);
+        QCOMPARE(p.ctx.state.NotActive, !ends);
+        if (ends && !answer.isNull())
+            QCOMPARE(p.prompt.texts(QStringLiteral("message")),
+                     QStringList{QStringLiteral("Felaktigt lösenord, programmet avslutas")});
+    }
+
+    // A database that cannot be reached: creation fails with a clear message.
+    void unreachableDatabase()
+    {
+        Deployment d = m_tdb.deployment();
+        d.dbPort = 1; // nothing listens there
+        Program p(d, {});
+        QString err;
+        QVERIFY(!p.form->FormCreate(&err));
+        QVERIFY(err.startsWith(QStringLiteral("Kan inte ansluta till databasen. Programmet avslutas.")));
+    }
+};
+
+QTEST_MAIN(tst_FirstActivation)
+#include "tst_firstactivation.moc"

@@ -1,0 +1,372 @@
+// The viewer's print commands: printed through a real CUPS scheduler into
+// its cups-pdf queue (the "cups" fixture), or into a PDF file, and the
+// printed pages recognised again.
+
+#include "CupsTestQueue.h"
+#include "PrintTestPdf.h"
+#include "TestPrintSeam.h"
+#include "viewer/PdfView.h"
+#include "ui/PdfPrinter.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#define REQUIRE_CUPS()                                                                                       \
+    do {                                                                                                     \
+        if (!m_haveCups) {                                                                                   \
+            if (m_cups.unavailable())                                                                        \
+                QSKIP(qPrintable(m_noCups));                                                                 \
+            QFAIL(qPrintable(m_noCups));                                                                     \
+        }                                                                                                    \
+    } while (0)
+
+class tst_PdfPrinter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void selectionOnQueue();
+    void dialogOnQueue_data();
+    void dialogOnQueue();
+    void cancelledDialogQueuesNothing();
+    void cancelledSetupCancelsSelection();
+    void cancelWhilePrinting_data();
+    void cancelWhilePrinting();
+    void badPageList_data();
+    void badPageList();
+    void pagesFittedAndTurned();
+    void clearAreasPrintWhite();
+    void renderResolution_data();
+    void renderResolution();
+    void progressWhilePrinting();
+    void desktopDialogCancelled();
+    void nothingLoaded();
+
+private:
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+    QList<int> printedToFile();
+    // As the print flow prints marked pages: set-up, then the list.
+    int printSelection(const QString &list)
+    {
+        m_viewer->CommandEx(PdfView::COMPDF_PrinterSetup, 0);
+        return m_viewer->CommandStr(PdfView::COMPDF_Print, list);
+    }
+
+    CupsTestQueue m_cups;
+    bool m_haveCups = false;
+    QString m_noCups;
+    QTemporaryDir m_dir;
+    QString m_nine;
+    QString m_mixed;
+    TestPrintSeam m_seam;
+    std::unique_ptr<PdfView> m_viewer;
+    std::unique_ptr<PdfPrinter> m_printer;
+};
+
+void tst_PdfPrinter::initTestCase()
+{
+    m_haveCups = m_cups.open(&m_noCups);
+    QVERIFY(m_dir.isValid());
+    m_nine = file(QStringLiteral("nine.pdf"));
+    QVERIFY(PrintTestPdf::write(m_nine, 9));
+    QCOMPARE(PrintTestPdf::pagesOf(m_nine), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    m_mixed = file(QStringLiteral("mixed.pdf"));
+    QVERIFY(PrintTestPdf::write(m_mixed, 3, {2}));
+}
+
+void tst_PdfPrinter::init()
+{
+    m_seam = TestPrintSeam();
+    m_seam.queue = m_cups.queue();
+    m_viewer = std::make_unique<PdfView>();
+    m_viewer->resize(800, 600);
+    m_printer = std::make_unique<PdfPrinter>();
+    m_printer->setDialogSeam(&m_seam);
+    m_printer->setMaxRenderDpi(150); // the tests look at pages, not detail
+    m_viewer->setPrintHandler(m_printer.get());
+    QVERIFY(m_viewer->LoadFromFile(m_nine));
+}
+
+void tst_PdfPrinter::cleanup()
+{
+    m_viewer.reset();
+    m_printer.reset();
+}
+
+QList<int> tst_PdfPrinter::printedToFile()
+{
+    return PrintTestPdf::pagesOf(m_seam.outputFile);
+}
+
+// Pages 2, 5 and 7 marked: exactly those three, in document order.
+void tst_PdfPrinter::selectionOnQueue()
+{
+    REQUIRE_CUPS();
+    const QStringList before = m_cups.outputs();
+    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PrinterSetup, 0), 1);
+    QCOMPARE(m_viewer->CommandStr(PdfView::COMPDF_Print, QStringLiteral("7,5,2,")), 1);
+    QCOMPARE(m_seam.setups, 1);
+    const QString pdf = m_cups.waitForNewOutput(before);
+    QVERIFY2(!pdf.isEmpty(), "no PDF came out of the queue");
+    QCOMPARE(PrintTestPdf::pagesOf(pdf), (QList<int>{2, 5, 7}));
+}
+
+void tst_PdfPrinter::dialogOnQueue_data()
+{
+    QTest::addColumn<int>("range");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QList<int>>("pages");
+    QTest::newRow("whole document") << int(QPrinter::AllPages) << 0 << 0
+                                    << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9};
+    QTest::newRow("range") << int(QPrinter::PageRange) << 3 << 4 << QList<int>{3, 4};
+    QTest::newRow("range past the end") << int(QPrinter::PageRange) << 8 << 12 << QList<int>{8, 9};
+    QTest::newRow("current page") << int(QPrinter::CurrentPage) << 0 << 0 << QList<int>{6};
+}
+
+void tst_PdfPrinter::dialogOnQueue()
+{
+    QFETCH(int, range);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QList<int>, pages);
+    REQUIRE_CUPS();
+    m_viewer->CommandEx(PdfView::COMPDF_GotoPage, 5);
+    m_seam.range = QPrinter::PrintRange(range);
+    m_seam.from = from;
+    m_seam.to = to;
+    const QStringList before = m_cups.outputs();
+    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PrintDialog, 0), 1);
+    QCOMPARE(m_seam.lastPageCount, 9);
+    const QString pdf = m_cups.waitForNewOutput(before);
+    QVERIFY2(!pdf.isEmpty(), "no PDF came out of the queue");
+    QCOMPARE(PrintTestPdf::pagesOf(pdf), pages);
+}
+
+void tst_PdfPrinter::cancelledDialogQueuesNothing()
+{
+    REQUIRE_CUPS();
+    const int jobs = m_cups.jobCount();
+    m_seam.acceptPrint = false;
+    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PrintDialog, 0), 0);
+    QCOMPARE(m_seam.dialogs, 1);
+    QVERIFY(m_cups.waitIdle());
+    QCOMPARE(m_cups.jobCount(), jobs);
+}
+
+// Cancelling the set-up cancels the selection print that follows it, and
+// only that one.
+void tst_PdfPrinter::cancelledSetupCancelsSelection()
+{
+    m_seam.outputFile = file(QStringLiteral("setup.pdf"));
+    m_seam.acceptSetup = false;
+    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PrinterSetup, 0), 0);
+    QCOMPARE(m_viewer->CommandStr(PdfView::COMPDF_Print, QStringLiteral("2,")), 0);
+    QVERIFY(!QFile::exists(m_seam.outputFile));
+    QCOMPARE(m_viewer->CommandStr(PdfView::COMPDF_Print, QStringLiteral("2,")), 1);
+    QCOMPARE(printedToFile(), QList<int>{2});
+}
+
+void tst_PdfPrinter::cancelWhilePrinting_data()
+{
+    QTest::addColumn<bool>("toQueue");
+    QTest::newRow("queue") << true;
+    QTest::newRow("file") << false;
+}
+
+// Cancelled in the progress window after two pages: nothing reaches the
+// queue, no file or spool file is left.
+void tst_PdfPrinter::cancelWhilePrinting()
+{
+    QFETCH(bool, toQueue);
+    if (toQueue)
+        REQUIRE_CUPS();
+    else
+        m_seam.outputFile = file(QStringLiteral("cancelled.pdf"));
+    const int jobs = toQueue ? m_cups.jobCount() : 0;
+    const QStringList spoolBefore = QDir::temp().entryList({QStringLiteral("lmv-print-*")});
+    int drawn = 0;
+    connect(m_printer.get(), &PdfPrinter::pagePrinted, this, [&](int done, int) {
+        drawn = done;
+        if (done == 2 && m_printer->progressDialog())
+            m_printer->progressDialog()->cancel();
+    });
+    QCOMPARE(printSelection(QStringLiteral("9,8,7,6,5,4,3,2,1,")), 0);
+    QCOMPARE(drawn, 2);
+    QVERIFY(!m_printer->isPrinting());
+    QCOMPARE(QDir::temp().entryList({QStringLiteral("lmv-print-*")}), spoolBefore);
+    if (toQueue) {
+        QVERIFY(m_cups.waitIdle());
+        QCOMPARE(m_cups.jobCount(), jobs);
+    } else {
+        QVERIFY(!QFile::exists(m_seam.outputFile));
+    }
+}
+
+void tst_PdfPrinter::badPageList_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("page 0") << QStringLiteral("3,0,");
+    QTest::newRow("past the end") << QStringLiteral("10,2,");
+    QTest::newRow("not a number") << QStringLiteral("2,a,");
+    QTest::newRow("empty entry") << QStringLiteral("5,,2,");
+}
+
+// A list that does not name pages of the document prints nothing at all.
+void tst_PdfPrinter::badPageList()
+{
+    QFETCH(QString, list);
+    m_seam.outputFile = file(QStringLiteral("bad.pdf"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("print failed")));
+    QVERIFY(printSelection(list) < 0);
+    QVERIFY(!QFile::exists(m_seam.outputFile));
+}
+
+// Each page on paper turned its way, filling the printable area.
+void tst_PdfPrinter::pagesFittedAndTurned()
+{
+    QVERIFY(m_viewer->LoadFromFile(m_mixed));
+    m_seam.outputFile = file(QStringLiteral("mixed-printed.pdf"));
+    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PrintDialog, 0), 1);
+    QCOMPARE(printedToFile(), (QList<int>{1, 2, 3}));
+    const QList<QSizeF> sizes = PrintTestPdf::pageSizes(m_seam.outputFile);
+    QCOMPARE(sizes.size(), 3);
+    QVERIFY(sizes.at(0).height() > sizes.at(0).width());
+    QVERIFY(sizes.at(1).width() > sizes.at(1).height());
+    QVERIFY(sizes.at(2).height() > sizes.at(2).width());
+
+    // A4 on A4: the picture fills the printable area both ways (within a
+    // few percent for the margins, which differ little between the sides).
+    const QPageLayout layout = m_printer->printer().pageLayout();
+    const QRectF full = layout.fullRectPoints();
+    const QRectF paint = layout.paintRectPoints();
+    const double share = std::min(paint.width() / full.width(), paint.height() / full.height());
+    for (int i = 0; i < 3; ++i) {
+        const QSizeF cover = PrintTestPdf::coverage(m_seam.outputFile, i);
+        QVERIFY2(qAbs(cover.width() - share) < 0.03 && qAbs(cover.height() - share) < 0.03,
+                 qPrintable(QStringLiteral("page %1 covers %2 x %3, printable share %4")
+                                .arg(i + 1)
+                                .arg(cover.width())
+                                .arg(cover.height())
+                                .arg(share)));
+    }
+}
+
+// What a page leaves undrawn comes out as paper, not as black.
+void tst_PdfPrinter::clearAreasPrintWhite()
+{
+    const QString sparse = file(QStringLiteral("sparse.pdf"));
+    {
+        QPdfWriter writer(sparse);
+        writer.setResolution(72);
+        QPainter p(&writer);
+        p.fillRect(QRect(247, 371, 100, 100), Qt::black);
+    }
+    QVERIFY(m_viewer->LoadFromFile(sparse));
+    m_seam.outputFile = file(QStringLiteral("sparse-printed.pdf"));
+    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PrintDialog, 0), 1);
+    QPdfDocument printed;
+    QCOMPARE(printed.load(m_seam.outputFile), QPdfDocument::Error::None);
+    const QImage img = printed.render(0, QSize(210, 297));
+    QCOMPARE(qGray(img.pixel(50, 70)), 255);
+    QVERIFY(qGray(img.pixel(105, 148)) < 50);
+}
+
+void tst_PdfPrinter::renderResolution_data()
+{
+    QTest::addColumn<int>("printerDpi");
+    QTest::addColumn<int>("maxDpi");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("printer's own") << 300 << 600 << 300;
+    QTest::newRow("halved") << 1200 << 600 << 600;
+    QTest::newRow("divided to the cap") << 720 << 300 << 240;
+}
+
+// Pictures are made at the printer's resolution, divided down to the cap
+// by a whole number.
+void tst_PdfPrinter::renderResolution()
+{
+    QFETCH(int, printerDpi);
+    QFETCH(int, maxDpi);
+    QFETCH(int, expected);
+    m_seam.outputFile = file(QStringLiteral("dpi.pdf"));
+    m_seam.resolution = printerDpi;
+    m_printer->setMaxRenderDpi(maxDpi);
+    QCOMPARE(printSelection(QStringLiteral("4,")), 1);
+
+    QProcess images;
+    images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), m_seam.outputFile});
+    QVERIFY(images.waitForFinished(30000));
+    const QStringList lines = QString::fromLocal8Bit(images.readAllStandardOutput()).split(QLatin1Char('\n'));
+    QVERIFY2(lines.size() > 2, "pdfimages found no picture");
+    // page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio
+    const QStringList cols = lines.at(2).simplified().split(QLatin1Char(' '));
+    QVERIFY(cols.size() > 13);
+    QVERIFY2(qAbs(cols.at(12).toInt() - expected) <= 1, qPrintable(lines.at(2)));
+    QVERIFY2(qAbs(cols.at(13).toInt() - expected) <= 1, qPrintable(lines.at(2)));
+}
+
+// The progress window counts the pages and the event loop keeps running
+// between them.
+void tst_PdfPrinter::progressWhilePrinting()
+{
+    m_seam.outputFile = file(QStringLiteral("progress.pdf"));
+    QStringList labels;
+    connect(m_printer.get(), &PdfPrinter::pagePrinted, this, [&](int, int) {
+        QVERIFY(m_printer->progressDialog());
+        labels << m_printer->progressDialog()->labelText();
+    });
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    connect(&timer, &QTimer::timeout, this, [&] { ++ticks; });
+    timer.start();
+    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PrintDialog, 0), 1);
+    timer.stop();
+    QCOMPARE(labels.size(), 9);
+    QCOMPARE(labels.first(), QStringLiteral("Skriver ut sida 1 av 9"));
+    QCOMPARE(labels.last(), QStringLiteral("Skriver ut sida 9 av 9"));
+    QVERIFY2(ticks >= 9, qPrintable(QString::number(ticks)));
+    QVERIFY(!m_printer->progressDialog());
+}
+
+// Without a seam the desktop's print dialog is shown; closing it prints nothing.
+void tst_PdfPrinter::desktopDialogCancelled()
+{
+    m_printer->setDialogSeam(nullptr);
+    QString title;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        if (dialog) {
+            title = dialog->windowTitle();
+            dialog->reject();
+        }
+    });
+    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PrintDialog, 0), 0);
+    QCOMPARE(title, QStringLiteral("Skriv ut"));
+}
+
+void tst_PdfPrinter::nothingLoaded()
+{
+    m_viewer->LoadFromFile(QString());
+    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PrintDialog, 0), 0);
+    QCOMPARE(m_seam.dialogs, 0);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("print failed")));
+    QVERIFY(m_viewer->CommandStr(PdfView::COMPDF_Print, QStringLiteral("1,")) <= 0);
+}
+
+QTEST_MAIN(tst_PdfPrinter)
+#include "tst_pdfprinter.moc"

@@ -1,0 +1,410 @@
+// Printing from the real main window, offscreen, against the sandbox (its
+// databases and FTP server) and the CUPS queue of the "cups" fixture: marked
+// pages and the whole document printed, the record, the print marks on the
+// server and the list afterwards; a cancelled dialog and a refused insert.
+
+#include "CupsTestQueue.h"
+#include "PrintTestPdf.h"
+#include "SandboxFixture.h"
+#include "ScriptedPrompt.h"
+#include "TestPrintSeam.h"
+#include "base/AppContext.h"
+#include "base/HandlerGuard.h"
+#include "ui/MainWindow.h"
+#include "viewer/PdfThumbnailBar.h"
+#include "ui/PublicationListView.h"
+#include "viewer/PdfView.h"
+#include "session/FtpPrintMarkTransport.h"
+#include "ui/PdfPrinter.h"
+#include "ui/PrintCommands.h"
+
+#include <QAction>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+const QString Cid = QString::fromLatin1(SandboxFixture::CustomerId);
+const QString Store = QString::fromLatin1(SandboxFixture::StoreCentrum);
+const QDate Today(2024, 3, 15);
+const QDateTime Now(Today, QTime(10, 20, 30));
+const QString Marked = QStringLiteral("      ");
+// Nine pages, current on Today, of the sandbox's customer and kind.
+const QString PubName =
+    QStringLiteral("!_!_!_0046_utskrift_20240301_20240331_") + Cid + QStringLiteral("_standard_.pdf");
+
+class RecordingStatus : public StatusLine
+{
+public:
+    bool InfoText(const QString &Text, bool Pg) override
+    {
+        log << Text;
+        return inner ? inner->InfoText(Text, Pg) : true;
+    }
+    StatusLine *inner = nullptr;
+    QStringList log;
+};
+
+} // namespace
+
+#define REQUIRE_CUPS()                                                                                       \
+    do {                                                                                                     \
+        if (!m_haveCups) {                                                                                   \
+            if (m_cups.unavailable())                                                                        \
+                QSKIP(qPrintable(m_noCups));                                                                 \
+            QFAIL(qPrintable(m_noCups));                                                                     \
+        }                                                                                                    \
+    } while (0)
+
+class tst_PrintWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Program
+    {
+        QTemporaryDir home;
+        AppContext ctx;
+        ScriptedPrompt prompt;
+        FixedClock clock{Now};
+        RecordingStatus status;
+        TestPrintSeam seam;
+        std::unique_ptr<MainWindow> form;
+
+        QTableWidget *grid() const { return form->StringGrid1; }
+        PdfView *viewer() const { return form->WPViewPDF1; }
+        bool printingEnabled() const
+        {
+            return form->SpeedButton2->isEnabled() && form->Skrivut1->isEnabled();
+        }
+        QString pdfFolder() const { return home.filePath(QStringLiteral("pdf_") + Cid); }
+        QString localName() const { return PubName.toLower(); }
+        int row() const
+        {
+            for (int r = 1; r < grid()->rowCount(); ++r) {
+                if (grid()->item(r, PublicationListView::ColName)->text() == QLatin1String("utskrift"))
+                    return r;
+            }
+            return -1;
+        }
+    };
+
+    std::unique_ptr<Program> start();
+    static void selectRow(Program &p);
+    static void markPage(Program &p, int page); // 1-based, adds to the marked pages
+    QString serverMarks() const
+    {
+        return m_sandbox.ftpRoot() + QStringLiteral("/%1/%2/reg/p_%3_%1.txt")
+                                         .arg(Cid, QString::fromLatin1(SandboxFixture::Country), Store);
+    }
+    QByteArray serverMarkBytes() const;
+    QList<QVariantMap> records();
+
+    SandboxFixture m_sandbox;
+    CupsTestQueue m_cups;
+    bool m_haveCups = false;
+    QString m_noCups;
+    QTemporaryDir m_dir;
+    QString m_pub;
+
+private slots:
+    void initTestCase();
+    void init();
+    void markedPagesPrintedAndRecorded();
+    void wholeDocumentFromMenu();
+    void cancelledDialogLeavesNothing();
+    void refusedInsertShowsError();
+    void serverFileSize();
+};
+
+void tst_PrintWindow::initTestCase()
+{
+    m_haveCups = m_cups.open(&m_noCups);
+    QVERIFY(m_dir.isValid());
+    m_pub = m_dir.filePath(QStringLiteral("nine.pdf"));
+    QVERIFY(PrintTestPdf::write(m_pub, 9));
+    QVERIFY2(m_sandbox.start(QStringLiteral("printwindow"), Today), qPrintable(m_sandbox.errorString()));
+}
+
+void tst_PrintWindow::init()
+{
+    QVERIFY(m_sandbox.resetTree());
+    // As on a real server, its marks are older than a print made now; an
+    // upload replaces only an older file.
+    QFile marks(serverMarks());
+    QVERIFY(marks.open(QIODevice::ReadWrite));
+    QVERIFY(marks.setFileTime(Now.addDays(-1), QFileDevice::FileModificationTime));
+    QVERIFY(m_sandbox.db().exec(TestDatabase::Store, QStringLiteral("DELETE FROM Lumivara_AddPrint")));
+}
+
+// Store 1001 installed, started with its ids, the nine-page publication in
+// its publication folder; the publication's row selected.
+std::unique_ptr<tst_PrintWindow::Program> tst_PrintWindow::start()
+{
+    HandlerGuard::reset();
+    auto p = std::make_unique<Program>();
+    {
+        QFile ini(p->home.filePath(QStringLiteral("Lumivara_Store.ini")));
+        if (!ini.open(QIODevice::WriteOnly))
+            return nullptr;
+        ini.write(QStringLiteral("[main]\r\nCid=%1\r\nStoreId=%2\r\nFtpPath_Text=/%1/%3/\r\n")
+                      .arg(Cid, Store, QString::fromLatin1(SandboxFixture::Country))
+                      .toLatin1());
+    }
+    QDir().mkpath(p->pdfFolder());
+    if (!QFile::copy(m_pub, p->pdfFolder() + QLatin1Char('/') + p->localName()))
+        return nullptr;
+
+    p->ctx.programFolder = p->home.path();
+    p->ctx.deploy = m_sandbox.deployment();
+    p->ctx.prompt = &p->prompt;
+    p->ctx.clock = &p->clock;
+    p->form = std::make_unique<MainWindow>(p->ctx);
+    p->form->setArguments({Cid, Store});
+    QString err;
+    if (!p->form->FormCreate(&err)) {
+        qWarning("%s", qPrintable(err));
+        return nullptr;
+    }
+    p->form->createWindows({});
+    p->status.inner = p->form.get();
+    p->ctx.status = &p->status;
+    p->form->resize(1400, 900);
+    p->form->show();
+    p->form->FormActivate();
+    if (HandlerGuard::ending() || !p->prompt.shown.isEmpty()) {
+        qWarning() << "activation failed:" << p->prompt.texts(QStringLiteral("error"));
+        return nullptr;
+    }
+    if (!p->form->printing())
+        return nullptr;
+    p->seam.queue = m_cups.queue();
+    p->form->printing()->printer().setDialogSeam(&p->seam);
+    p->form->printing()->printer().setMaxRenderDpi(150);
+    selectRow(*p);
+    if (QTest::currentTestFailed())
+        return nullptr;
+    return p;
+}
+
+void tst_PrintWindow::selectRow(Program &p)
+{
+    const int r = p.row();
+    QVERIFY(r > 0);
+    const QRect cell = p.grid()->visualRect(p.grid()->model()->index(r, PublicationListView::ColName));
+    QTest::mouseClick(p.grid()->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(p.grid()->currentRow(), r);
+    QCOMPARE(QFileInfo(p.viewer()->FileName()).fileName(), p.localName());
+    QCOMPARE(p.viewer()->GetPageCount(), 9);
+    QVERIFY(p.printingEnabled());
+}
+
+void tst_PrintWindow::markPage(Program &p, int page)
+{
+    PdfThumbnailBar *bar = p.viewer()->thumbnailBar();
+    QRect r = bar->thumbRectInViewport(page - 1);
+    if (!bar->viewport()->rect().contains(r.center())) {
+        bar->verticalScrollBar()->setValue(bar->verticalScrollBar()->value() + r.top());
+        r = bar->thumbRectInViewport(page - 1);
+    }
+    QVERIFY(bar->viewport()->rect().contains(r.center()));
+    QTest::mouseClick(bar->viewport(), Qt::LeftButton, Qt::ControlModifier, r.center());
+}
+
+QByteArray tst_PrintWindow::serverMarkBytes() const
+{
+    QFile f(serverMarks());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QList<QVariantMap> tst_PrintWindow::records()
+{
+    return m_sandbox.db().rows(TestDatabase::Store,
+                               QStringLiteral("SELECT * FROM Lumivara_AddPrint ORDER BY AP_ID"));
+}
+
+// Pages 2, 5 and 7 marked in the viewer, then the print button: those three
+// pages come out of the queue in document order; the row, the server's
+// print marks and the list show the print.
+void tst_PrintWindow::markedPagesPrintedAndRecorded()
+{
+    REQUIRE_CUPS();
+    auto p = start();
+    QVERIFY(p);
+    for (int page : {7, 2, 5}) {
+        markPage(*p, page);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(p->viewer()->selectedPages(), (QList<int>{1, 4, 6}));
+    const QByteArray marksBefore = serverMarkBytes();
+    QVERIFY(marksBefore != "<missing>");
+    QVERIFY(!marksBefore.contains(p->localName().toLatin1()));
+    const QStringList before = m_cups.outputs();
+    const int rebuilds = int(p->status.log.count(QStringLiteral("Kontrollerar utskriftsmarkeringar. 1")));
+
+    QTest::mouseClick(p->form->SpeedButton2, Qt::LeftButton);
+
+    QVERIFY2(p->prompt.shown.isEmpty(),
+             qPrintable(p->prompt.texts(QStringLiteral("error")).join(QLatin1Char('\n'))));
+    QCOMPARE(p->seam.setups, 1);
+    QCOMPARE(p->seam.dialogs, 0);
+    const QString pdf = m_cups.waitForNewOutput(before);
+    QVERIFY2(!pdf.isEmpty(), "no PDF came out of the queue");
+    QCOMPARE(PrintTestPdf::pagesOf(pdf), (QList<int>{2, 5, 7}));
+
+    const QList<QVariantMap> rows = records();
+    QCOMPARE(rows.size(), 1);
+    const QVariantMap &r = rows.first();
+    QCOMPARE(r.value(QStringLiteral("AP_CID")).toString(), Cid);
+    QCOMPARE(r.value(QStringLiteral("AP_StoreId")).toString(), Store);
+    QCOMPARE(r.value(QStringLiteral("AP_StoreName")).toString(), QStringLiteral("Butik Centrum"));
+    QCOMPARE(r.value(QStringLiteral("AP_PrintDate")).toDateTime(), Now);
+    QCOMPARE(r.value(QStringLiteral("AP_PrintPage")).toString(), QStringLiteral("7,5,2,"));
+    QCOMPARE(r.value(QStringLiteral("AP_HolePage")).toInt(), 0);
+    QCOMPARE(r.value(QStringLiteral("AP_TotNoPages")).toInt(), 9);
+    QCOMPARE(r.value(QStringLiteral("AP_PrintedNoPages")).toInt(), 3);
+    QCOMPARE(r.value(QStringLiteral("AP_AddName")).toString(), QStringLiteral("utskrift"));
+    QCOMPARE(r.value(QStringLiteral("AP_Country")).toString(), p->ctx.state.lbContry);
+
+    // The server's marks gained one line; the rest is as it was.
+    QCOMPARE(serverMarkBytes(), marksBefore + p->localName().toLatin1() + "\r\n");
+
+    // Rebuilt for the same tab, the publication marked; the header row is
+    // current and printing waits for a row to be chosen.
+    QCOMPARE(p->form->TabSet1->currentIndex(), 1);
+    QCOMPARE(p->status.log.count(QStringLiteral("Kontrollerar utskriftsmarkeringar. 1")), rebuilds + 1);
+    QVERIFY(p->row() > 0);
+    QCOMPARE(p->grid()->item(p->row(), PublicationListView::ColPrinted)->text(), Marked);
+    QCOMPARE(p->grid()->currentRow(), 0);
+    QVERIFY(!p->printingEnabled());
+}
+
+// Nothing marked, the menu item: the print dialog, all nine pages, the
+// whole document recorded. Printed twice, listed once.
+void tst_PrintWindow::wholeDocumentFromMenu()
+{
+    REQUIRE_CUPS();
+    auto p = start();
+    QVERIFY(p);
+    const QByteArray marksBefore = serverMarkBytes();
+    for (int round = 1; round <= 2; ++round) {
+        if (round == 2) {
+            // An upload replaces only a server copy older by some seconds.
+            QFile marks(serverMarks());
+            QVERIFY(marks.open(QIODevice::ReadWrite));
+            QVERIFY(marks.setFileTime(Now.addDays(-1), QFileDevice::FileModificationTime));
+            selectRow(*p);
+        }
+        const QStringList before = m_cups.outputs();
+        p->form->Skrivut1->trigger();
+        QVERIFY2(p->prompt.shown.isEmpty(),
+                 qPrintable(p->prompt.texts(QStringLiteral("error")).join(QLatin1Char('\n'))));
+        QCOMPARE(p->seam.dialogs, round);
+        QCOMPARE(p->seam.lastPageCount, 9);
+        const QString pdf = m_cups.waitForNewOutput(before);
+        QVERIFY2(!pdf.isEmpty(), "no PDF came out of the queue");
+        QCOMPARE(PrintTestPdf::pagesOf(pdf), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    }
+    QCOMPARE(p->seam.setups, 0);
+
+    const QList<QVariantMap> rows = records();
+    QCOMPARE(rows.size(), 2);
+    for (const QVariantMap &r : rows) {
+        QCOMPARE(r.value(QStringLiteral("AP_PrintPage")).toString(), QStringLiteral("9"));
+        QCOMPARE(r.value(QStringLiteral("AP_HolePage")).toInt(), 1);
+        QCOMPARE(r.value(QStringLiteral("AP_TotNoPages")).toInt(), 9);
+        QCOMPARE(r.value(QStringLiteral("AP_PrintedNoPages")).toInt(), 9);
+        QCOMPARE(r.value(QStringLiteral("AP_AddName")).toString(), QStringLiteral("utskrift"));
+    }
+    const QByteArray line = p->localName().toLatin1() + "\r\n";
+    QCOMPARE(serverMarkBytes(), marksBefore + line + line);
+    int listed = 0;
+    for (int r = 1; r < p->grid()->rowCount(); ++r)
+        listed += p->grid()->item(r, PublicationListView::ColName)->text() == QLatin1String("utskrift");
+    QCOMPARE(listed, 1);
+    QCOMPARE(p->grid()->item(p->row(), PublicationListView::ColPrinted)->text(), Marked);
+}
+
+// Cancelled in the print dialog: no job, no row, no mark, no upload, no rebuild.
+void tst_PrintWindow::cancelledDialogLeavesNothing()
+{
+    REQUIRE_CUPS();
+    auto p = start();
+    QVERIFY(p);
+    const QFileInfo server(serverMarks());
+    const QDateTime serverTime = server.lastModified();
+    const QByteArray marksBefore = serverMarkBytes();
+    const QString local = p->home.filePath(QStringLiteral("reg_%1/p_%2_%1.txt").arg(Cid, Store));
+    QFile lf(local);
+    QVERIFY(lf.open(QIODevice::ReadOnly));
+    const QByteArray localBefore = lf.readAll();
+    lf.close();
+    const int jobs = m_cups.jobCount();
+    const int rebuilds = int(p->status.log.count(QStringLiteral("Kontrollerar utskriftsmarkeringar. 1")));
+
+    p->seam.acceptPrint = false;
+    QTest::mouseClick(p->form->SpeedButton2, Qt::LeftButton);
+
+    QCOMPARE(p->seam.dialogs, 1);
+    QVERIFY(p->prompt.shown.isEmpty());
+    QVERIFY(m_cups.waitIdle());
+    QCOMPARE(m_cups.jobCount(), jobs);
+    QVERIFY(records().isEmpty());
+    QVERIFY(lf.open(QIODevice::ReadOnly));
+    QCOMPARE(lf.readAll(), localBefore);
+    QCOMPARE(serverMarkBytes(), marksBefore);
+    QCOMPARE(QFileInfo(serverMarks()).lastModified(), serverTime);
+    QCOMPARE(p->status.log.count(QStringLiteral("Kontrollerar utskriftsmarkeringar. 1")), rebuilds);
+    QVERIFY(p->printingEnabled());
+}
+
+// The database refuses the row: its error in the error box, the flow ends
+// before the upload and the rebuild.
+void tst_PrintWindow::refusedInsertShowsError()
+{
+    REQUIRE_CUPS();
+    auto p = start();
+    QVERIFY(p);
+    const QByteArray marksBefore = serverMarkBytes();
+    const int rebuilds = int(p->status.log.count(QStringLiteral("Kontrollerar utskriftsmarkeringar. 1")));
+    QVERIFY(m_sandbox.db().exec(
+        TestDatabase::Store,
+        QStringLiteral("CREATE TRIGGER addprint_refused BEFORE INSERT ON Lumivara_AddPrint FOR EACH ROW "
+                       "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'utskriftsregistret stangt'")));
+    const QStringList before = m_cups.outputs();
+    p->form->Skrivut1->trigger();
+    QVERIFY(m_sandbox.db().exec(TestDatabase::Store, QStringLiteral("DROP TRIGGER addprint_refused")));
+
+    const QStringList errors = p->prompt.texts(QStringLiteral("error"));
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(QStringLiteral("utskriftsregistret stangt")),
+             qPrintable(errors.first()));
+    QVERIFY(!m_cups.waitForNewOutput(before).isEmpty()); // the print itself was done
+    QVERIFY(records().isEmpty());
+    QCOMPARE(serverMarkBytes(), marksBefore);
+    QCOMPARE(p->status.log.count(QStringLiteral("Kontrollerar utskriftsmarkeringar. 1")), rebuilds);
+}
+
+// What the print flow asks the server before it replaces marks it could not
+// fetch: the size of the file, or that there is none.
+void tst_PrintWindow::serverFileSize()
+{
+    auto p = start();
+    QVERIFY(p);
+    FtpPrintMarkTransport transport(*p->form->transfer());
+    const QString folder =
+        QStringLiteral("/%1/%2/reg/").arg(Cid, QString::fromLatin1(SandboxFixture::Country));
+    QVERIFY(transport.FtpConnect());
+    const qint64 size = transport.FtpFileSize(folder + QFileInfo(serverMarks()).fileName());
+    const qint64 missing = transport.FtpFileSize(folder + QStringLiteral("p_9999_%1.txt").arg(Cid));
+    QVERIFY(!transport.FtpConnect());
+    QCOMPARE(size, QFileInfo(serverMarks()).size());
+    QCOMPARE(missing, qint64(-1));
+}
+
+QTEST_MAIN(tst_PrintWindow)
+#include "tst_printwindow.moc"

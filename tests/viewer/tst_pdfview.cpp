@@ -1,0 +1,668 @@
+// The viewer component on small generated PDFs: loading and bad files,
+// commands, search order, page marking with the mouse, keyboard, rendering.
+
+#include "TestPdf.h"
+#include "viewer/PdfPageImages.h"
+#include "viewer/PdfPageView.h"
+#include "viewer/PdfTextFinder.h"
+#include "viewer/PdfThumbnailBar.h"
+#include "viewer/PdfView.h"
+#include "viewer/PdfViewPrintHandler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPdfDocument>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+// Records what the print commands were asked.
+class FakePrinter : public PdfViewPrintHandler
+{
+public:
+    int PrintDialog(PdfView &) override
+    {
+        calls << QStringLiteral("dialog");
+        return 1;
+    }
+    int PrinterSetup(PdfView &) override
+    {
+        calls << QStringLiteral("setup");
+        return 1;
+    }
+    int Print(PdfView &, const QString &pageList) override
+    {
+        calls << QStringLiteral("print:") + pageList;
+        return 1;
+    }
+    QStringList calls;
+};
+
+bool fileHeldOpen(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo &fd : fds.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        if (fd.symLinkTarget() == target)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+class tst_PdfView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void loadShowsDocument();
+    void badFiles_data();
+    void badFiles();
+    void emptyPathEmptiesView();
+    void clearKeepsCurrentFile();
+    void gotoPage_data();
+    void gotoPage();
+    void searchOrderAndWrap();
+    void searchIgnoresCase_data();
+    void searchIgnoresCase();
+    void searchCaseSensitive();
+    void searchStartsAtShownPage();
+    void searchNotFound();
+    void searchNewDocumentStartsAnew();
+    void levelledText_data();
+    void levelledText();
+    void searchSkipsPagesKnownNotToHoldText();
+    void searchSameAfterTextIndexRead();
+    void selectWithMouseOnThumbnails();
+    void selectWithMouseOnPages();
+    void selectionClearedByNewDocumentAndEscape();
+    void selectionOptions();
+    void keyboardNavigation();
+    void startUpCommands();
+    void printCommands();
+    void pagesAreRendered();
+    void fileReleasedWhenEmptied();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    void showViewer();
+    void clickThumb(int page, Qt::KeyboardModifiers mods);
+    void clickPage(int page, Qt::KeyboardModifiers mods);
+    QList<int> marked() const;
+
+    QTemporaryDir m_dir;
+    QString m_doc; // the twelve-page document
+    PdfView *m_viewer = nullptr;
+};
+
+void tst_PdfView::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_doc = path(QStringLiteral("Sample_12.pdf"));
+    QVERIFY(TestPdf::write(m_doc, TestPdf::standardPages()));
+    QVERIFY(TestPdf::write(path(QStringLiteral("three.pdf")),
+                           {{QStringLiteral("Ett abc")}, {QStringLiteral("Två")}, {QStringLiteral("Tre")}}));
+    QVERIFY(TestPdf::writeEncrypted(path(QStringLiteral("locked.pdf"))));
+    QVERIFY(TestPdf::writeTruncated(m_doc, path(QStringLiteral("broken.pdf")), 0.6));
+    QFile junk(path(QStringLiteral("notes.pdf")));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("Det här är ingen PDF, bara text.\n");
+    junk.close();
+    QFile empty(path(QStringLiteral("empty.pdf")));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+}
+
+void tst_PdfView::init()
+{
+    m_viewer = new PdfView;
+}
+
+void tst_PdfView::cleanup()
+{
+    delete m_viewer;
+    m_viewer = nullptr;
+}
+
+void tst_PdfView::showViewer()
+{
+    m_viewer->resize(900, 700);
+    m_viewer->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_viewer));
+}
+
+void tst_PdfView::clickThumb(int page, Qt::KeyboardModifiers mods)
+{
+    PdfThumbnailBar *bar = m_viewer->thumbnailBar();
+    QRect r = bar->thumbRectInViewport(page);
+    if (!bar->viewport()->rect().contains(r.center())) {
+        bar->verticalScrollBar()->setValue(bar->verticalScrollBar()->value() + r.top());
+        r = bar->thumbRectInViewport(page);
+    }
+    QVERIFY(bar->viewport()->rect().contains(r.center()));
+    QTest::mouseClick(bar->viewport(), Qt::LeftButton, mods, r.center());
+}
+
+void tst_PdfView::clickPage(int page, Qt::KeyboardModifiers mods)
+{
+    PdfPageView *view = m_viewer->pageView();
+    QRect r = view->pageRectInViewport(page);
+    if (!view->viewport()->rect().contains(r.center())) {
+        view->gotoPage(page);
+        r = view->pageRectInViewport(page);
+    }
+    const QPoint at(r.center().x(), std::max(r.top() + 20, 20));
+    QVERIFY(r.contains(at) && view->viewport()->rect().contains(at));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, mods, at);
+}
+
+QList<int> tst_PdfView::marked() const
+{
+    QList<int> out;
+    const int n = m_viewer->CommandEx(PdfView::COMPDF_GetPageCount, 0);
+    for (int i = 0; i < n; ++i) {
+        if (m_viewer->CommandEx(PdfView::COMPDF_PageSelectionGet, i) == 1)
+            out << i + 1;
+    }
+    return out;
+}
+
+void tst_PdfView::loadShowsDocument()
+{
+    QSignalSpy pageSpy(m_viewer, &PdfView::OnChangeViewPage);
+    QSignalSpy msgSpy(m_viewer, &PdfView::OnViewerMessage);
+    QCOMPARE(m_viewer->GetPageCount(), 0);
+    QCOMPARE(m_viewer->GetViewPage(), 0);
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    QCOMPARE(m_viewer->GetPageCount(), 12);
+    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_GetPageCount, 0), 12);
+    QCOMPARE(m_viewer->GetViewPage(), 1);
+    QCOMPARE(m_viewer->FileName(), m_doc);
+    QVERIFY(m_viewer->loadMessage().isEmpty());
+    QVERIFY(!pageSpy.isEmpty());
+    QCOMPARE(pageSpy.last().at(0).toInt(), 1);
+    QVERIFY(!msgSpy.isEmpty());
+    QCOMPARE(msgSpy.last().at(0).toInt(), int(PdfView::MsgDocumentLoaded));
+
+    QVERIFY(m_viewer->LoadFromFile(path(QStringLiteral("three.pdf"))));
+    QCOMPARE(m_viewer->GetPageCount(), 3);
+    QCOMPARE(m_viewer->GetViewPage(), 1);
+}
+
+void tst_PdfView::badFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("not a pdf") << "notes.pdf"
+                               << "inte en giltig PDF";
+    QTest::newRow("truncated") << "broken.pdf"
+                               << "inte en giltig PDF";
+    QTest::newRow("empty file") << "empty.pdf"
+                                << "inte en giltig PDF";
+    QTest::newRow("password") << "locked.pdf"
+                              << "lösenordsskyddad";
+    QTest::newRow("missing") << "gone.pdf"
+                             << "finns inte";
+}
+
+void tst_PdfView::badFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, says);
+    showViewer();
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    QSignalSpy msgSpy(m_viewer, &PdfView::OnViewerMessage);
+
+    QVERIFY(!m_viewer->LoadFromFile(path(name)));
+    QCOMPARE(m_viewer->GetPageCount(), 0);
+    QCOMPARE(m_viewer->GetViewPage(), 0);
+    QVERIFY(m_viewer->document() == nullptr);
+    // The file that could not be shown is not left as the one to print, nor
+    // is the one shown before.
+    QVERIFY(m_viewer->FileName().isEmpty());
+    QVERIFY2(m_viewer->loadMessage().contains(says), qPrintable(m_viewer->loadMessage()));
+    QVERIFY(m_viewer->loadMessage().contains(name));
+    QCOMPARE(msgSpy.last().at(0).toInt(), int(PdfView::MsgLoadFailed));
+    QCOMPARE(m_viewer->FindText(QStringLiteral("abc"), true, true, true, false), -1);
+    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_GotoPage, 3), 0);
+
+    // The message is drawn on the desk, not in a box of its own.
+    const QImage shot = m_viewer->pageView()->viewport()->grab().toImage();
+    const QColor middle = shot.pixelColor(shot.rect().center());
+    QVERIFY(middle != m_viewer->deskColor());
+
+    // And the viewer goes on working.
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    QCOMPARE(m_viewer->GetPageCount(), 12);
+    QVERIFY(m_viewer->loadMessage().isEmpty());
+}
+
+void tst_PdfView::emptyPathEmptiesView()
+{
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    m_viewer->CommandEx(PdfView::COMPDF_GotoPage, 4);
+    QSignalSpy pageSpy(m_viewer, &PdfView::OnChangeViewPage);
+    QVERIFY(!m_viewer->LoadFromFile(QString()));
+    QCOMPARE(m_viewer->GetPageCount(), 0);
+    QCOMPARE(m_viewer->GetViewPage(), 0);
+    QVERIFY(m_viewer->FileName().isEmpty());
+    QVERIFY(m_viewer->loadMessage().isEmpty()); // nothing to complain about
+    QCOMPARE(pageSpy.last().at(0).toInt(), 0);
+}
+
+void tst_PdfView::clearKeepsCurrentFile()
+{
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    m_viewer->Clear();
+    QCOMPARE(m_viewer->GetPageCount(), 0);
+    QCOMPARE(m_viewer->FileName(), m_doc);
+    QVERIFY(m_viewer->loadMessage().isEmpty());
+}
+
+void tst_PdfView::gotoPage_data()
+{
+    QTest::addColumn<int>("param");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("first") << 0 << 1;
+    QTest::newRow("middle") << 6 << 7;
+    QTest::newRow("last") << 11 << 12;
+    QTest::newRow("beyond the last goes to the last") << 40 << 12;
+    QTest::newRow("negative goes to the first") << -3 << 1;
+}
+
+void tst_PdfView::gotoPage()
+{
+    QFETCH(int, param);
+    QFETCH(int, shown);
+    showViewer();
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    m_viewer->CommandEx(PdfView::COMPDF_GotoPage, 5);
+    QSignalSpy pageSpy(m_viewer, &PdfView::OnChangeViewPage);
+    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_GotoPage, param), shown);
+    QCOMPARE(m_viewer->GetViewPage(), shown);
+    if (shown != 6)
+        QCOMPARE(pageSpy.last().at(0).toInt(), shown);
+    // The page is really in view.
+    const QRect r = m_viewer->pageView()->pageRectInViewport(shown - 1);
+    QVERIFY(r.intersects(m_viewer->pageView()->viewport()->rect()));
+}
+
+void tst_PdfView::searchOrderAndWrap()
+{
+    showViewer();
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    // abc: twice on page 2, ABC on 5, Abc on 12; then round again.
+    const QList<int> expected = {2, 2, 5, 12, 2, 2, 5};
+    QList<int> pages;
+    QList<int> indexes;
+    for (int i = 0; i < expected.size(); ++i) {
+        pages << m_viewer->FindText(QStringLiteral("abc"), true, true, true, i > 0);
+        indexes << m_viewer->pageView()->hit().index;
+        // The hit is shown: its page is the page in view, and it is marked.
+        QCOMPARE(m_viewer->GetViewPage(), pages.last());
+        QCOMPARE(m_viewer->pageView()->hit().page, pages.last() - 1);
+        QVERIFY(!m_viewer->pageView()->hit().rects.isEmpty());
+    }
+    QCOMPARE(pages, expected);
+    QCOMPARE(indexes, (QList<int>{0, 1, 0, 0, 0, 1, 0}));
+
+    // The two hits on page 2 are on different lines.
+    QCOMPARE(m_viewer->FindText(QStringLiteral("abc"), true, false, true, false), 2);
+    const double y1 = m_viewer->pageView()->hit().rects.first().y();
+    m_viewer->FindText(QStringLiteral("abc"), true, true, true, true);
+    QVERIFY(m_viewer->pageView()->hit().rects.first().y() > y1 + 20);
+
+    // Without FindNext the search starts anew.
+    m_viewer->CommandEx(PdfView::COMPDF_GotoPage, 0);
+    QCOMPARE(m_viewer->FindText(QStringLiteral("abc"), true, true, true, false), 2);
+    QCOMPARE(m_viewer->pageView()->hit().index, 0);
+    // A different text with FindNext also starts anew.
+    QCOMPARE(m_viewer->FindText(QStringLiteral("Sida 1"), true, false, true, true), 1);
+    QCOMPARE(m_viewer->FindText(QStringLiteral("Sida 1"), true, false, true, true), 10);
+}
+
+void tst_PdfView::searchIgnoresCase_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("pages");
+    QTest::newRow("lower finds all cases") << "abc" << QList<int>{2, 2, 5, 12};
+    QTest::newRow("upper finds all cases") << "ABC" << QList<int>{2, 2, 5, 12};
+    QTest::newRow("swedish letters") << "Räksallad" << QList<int>{7, 9};
+    QTest::newRow("two words") << "BIG abc" << QList<int>{5};
+}
+
+void tst_PdfView::searchIgnoresCase()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<int>, pages);
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    QList<int> got;
+    for (int i = 0; i < pages.size(); ++i)
+        got << m_viewer->FindText(text, true, false, true, i > 0);
+    QCOMPARE(got, pages);
+    // One more wraps to the first.
+    QCOMPARE(m_viewer->FindText(text, true, false, true, true), pages.first());
+}
+
+void tst_PdfView::searchCaseSensitive()
+{
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    QCOMPARE(m_viewer->FindText(QStringLiteral("ABC"), true, false, false, false), 5);
+    QCOMPARE(m_viewer->FindText(QStringLiteral("ABC"), true, false, false, true), 5);
+    QCOMPARE(m_viewer->FindText(QStringLiteral("Abc"), true, false, false, false), 12);
+    QVERIFY(!m_viewer->pageView()->hit().rects.isEmpty());
+    QCOMPARE(m_viewer->FindText(QStringLiteral("aBC"), true, false, false, false), -1);
+}
+
+void tst_PdfView::searchStartsAtShownPage()
+{
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    m_viewer->CommandEx(PdfView::COMPDF_GotoPage, 5); // page 6
+    // DontGoToPage: from the page shown on, then round to the start.
+    QCOMPARE(m_viewer->FindText(QStringLiteral("abc"), true, true, true, false), 12);
+    QCOMPARE(m_viewer->FindText(QStringLiteral("abc"), true, true, true, true), 2);
+    m_viewer->CommandEx(PdfView::COMPDF_GotoPage, 5);
+    // Otherwise from the first page.
+    QCOMPARE(m_viewer->FindText(QStringLiteral("abc"), true, false, true, false), 2);
+}
+
+void tst_PdfView::searchNotFound()
+{
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    QVERIFY(m_viewer->FindText(QStringLiteral("abc"), true, true, true, false) > 0);
+    QSignalSpy msgSpy(m_viewer, &PdfView::OnViewerMessage);
+    QCOMPARE(m_viewer->FindText(QStringLiteral("xyzzy"), true, true, true, false), -1);
+    QCOMPARE(m_viewer->FindText(QStringLiteral("xyzzy"), true, true, true, true), -1);
+    QCOMPARE(m_viewer->FindText(QString(), true, true, true, false), -1);
+    QVERIFY(!m_viewer->pageView()->hit().isValid()); // the old mark is gone
+    QCOMPARE(msgSpy.last().at(0).toInt(), int(PdfView::MsgTextNotFound));
+}
+
+void tst_PdfView::searchNewDocumentStartsAnew()
+{
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    QCOMPARE(m_viewer->FindText(QStringLiteral("abc"), true, true, true, false), 2);
+    QCOMPARE(m_viewer->FindText(QStringLiteral("abc"), true, true, true, true), 2);
+    QVERIFY(m_viewer->LoadFromFile(path(QStringLiteral("three.pdf"))));
+    QVERIFY(!m_viewer->pageView()->hit().isValid());
+    QCOMPARE(m_viewer->FindText(QStringLiteral("abc"), true, true, true, true), 1);
+    QCOMPARE(m_viewer->FindText(QStringLiteral("abc"), true, true, true, true), 1);
+}
+
+void tst_PdfView::levelledText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("levelled");
+    QTest::newRow("case") << "RÄKSALLAD Abc"
+                          << "räksalladabc";
+    QTest::newRow("line breaks and blanks") << "first abc\r\nsecond\tabc"
+                                            << "firstabcsecondabc";
+    QTest::newRow("ligature") << QString::fromUtf8("zebra\xEF\xAC\x81nk") << "zebrafink";
+    QTest::newRow("hyphens") << QString::fromUtf8("räk-\xC2\xADsal\xE2\x80\x90lad") << "räksallad";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void tst_PdfView::levelledText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, levelled);
+    QCOMPARE(PdfTextFinder::levelled(text), levelled);
+}
+
+void tst_PdfView::searchSkipsPagesKnownNotToHoldText()
+{
+    QPdfDocument doc;
+    QCOMPARE(doc.load(m_doc), QPdfDocument::Error::None);
+    PdfTextFinder finder;
+    finder.setDocument(&doc);
+    // Told that page 2 holds other text, the search does not look there...
+    finder.setPageText(1, QStringLiteral("Sida 2 utan träff"));
+    QCOMPARE(finder.find(QStringLiteral("abc"), true, false, 0).page, 4);
+    // ...but reads the pages it knows nothing about, and those that may hold it.
+    finder.setPageText(4, QStringLiteral("big\r\nABC word"));
+    QCOMPARE(finder.find(QStringLiteral("a b c"), true, false, 0).page, -1); // not in the PDF as such
+    QCOMPARE(finder.find(QStringLiteral("abc"), true, false, 0).page, 4);
+    QCOMPARE(finder.find(QStringLiteral("abc"), true, true, 0).page, 11);
+    QCOMPARE(finder.find(QStringLiteral("abc"), true, true, 0).page, 4); // page 2 still skipped
+    finder.setDocument(nullptr);
+    QCOMPARE(finder.find(QStringLiteral("abc"), true, false, 0).page, -1);
+}
+
+void tst_PdfView::searchSameAfterTextIndexRead()
+{
+    showViewer();
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    // The text of every page is read in the background once the pictures in
+    // view are done.
+    QTRY_COMPARE(m_viewer->pageImages()->textPagesRead(), 12);
+    QList<int> pages;
+    for (int i = 0; i < 5; ++i)
+        pages << m_viewer->FindText(QStringLiteral("abc"), true, false, true, i > 0);
+    QCOMPARE(pages, (QList<int>{2, 2, 5, 12, 2}));
+    QCOMPARE(m_viewer->FindText(QStringLiteral("RÄKSALLAD"), true, false, true, false), 7);
+    QCOMPARE(m_viewer->FindText(QStringLiteral("RÄKSALLAD"), true, false, false, false), 9);
+    QCOMPARE(m_viewer->FindText(QStringLiteral("xyzzy"), true, false, true, false), -1);
+}
+
+void tst_PdfView::selectWithMouseOnThumbnails()
+{
+    showViewer();
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    QSignalSpy msgSpy(m_viewer, &PdfView::OnViewerMessage);
+
+    clickThumb(1, Qt::NoModifier);
+    QCOMPARE(marked(), QList<int>{2});
+    QCOMPARE(m_viewer->GetViewPage(), 2); // a thumbnail also shows its page
+    clickThumb(3, Qt::ControlModifier);
+    QCOMPARE(marked(), (QList<int>{2, 4}));
+    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PageSelectionCount, 0), 2);
+    // Shift marks the run from the last clicked page, in place of the rest.
+    clickThumb(6, Qt::ShiftModifier);
+    QCOMPARE(marked(), (QList<int>{4, 5, 6, 7}));
+    clickThumb(4, Qt::ControlModifier);
+    QCOMPARE(marked(), (QList<int>{4, 6, 7}));
+    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PageSelectionCount, 0), 3);
+    QCOMPARE(m_viewer->selectedPages(), (QList<int>{3, 5, 6}));
+    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PageSelectionGet, 40), 0);
+
+    // Each change was told.
+    int changes = 0;
+    for (const auto &m : msgSpy) {
+        if (m.at(0).toInt() == PdfView::MsgSelectionChanged)
+            ++changes;
+    }
+    QCOMPARE(changes, 4);
+}
+
+void tst_PdfView::selectWithMouseOnPages()
+{
+    showViewer();
+    m_viewer->setZoom(PdfPageLayout::ZoomMode::Percent, 25);
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    clickPage(0, Qt::NoModifier);
+    clickPage(2, Qt::ControlModifier);
+    QCOMPARE(marked(), (QList<int>{1, 3}));
+    clickPage(4, Qt::ShiftModifier);
+    QCOMPARE(marked(), (QList<int>{3, 4, 5}));
+    clickPage(3, Qt::NoModifier);
+    QCOMPARE(marked(), QList<int>{4});
+    clickPage(3, Qt::NoModifier);
+    QCOMPARE(marked(), QList<int>{});
+    // A click on the desk beside the pages changes nothing.
+    clickPage(1, Qt::NoModifier);
+    const QRect r = m_viewer->pageView()->pageRectInViewport(1);
+    QTest::mouseClick(m_viewer->pageView()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(r.left() - 5, r.center().y()));
+    QCOMPARE(marked(), QList<int>{2});
+
+    // The marks are drawn: the marked page looks different from the others.
+    const QImage shot = m_viewer->pageView()->viewport()->grab().toImage();
+    const QRect p1 = m_viewer->pageView()->pageRectInViewport(1);
+    const QRect p2 = m_viewer->pageView()->pageRectInViewport(2);
+    QVERIFY(shot.rect().contains(p1.center()) && shot.rect().contains(p2.center()));
+    QVERIFY(shot.pixelColor(p1.left() - 1, p1.center().y()) !=
+            shot.pixelColor(p2.left() - 1, p2.center().y()));
+}
+
+void tst_PdfView::selectionClearedByNewDocumentAndEscape()
+{
+    showViewer();
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    clickThumb(0, Qt::NoModifier);
+    clickThumb(1, Qt::ControlModifier);
+    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PageSelectionCount, 0), 2);
+    QTest::keyClick(m_viewer->pageView(), Qt::Key_Escape);
+    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PageSelectionCount, 0), 0);
+
+    clickThumb(2, Qt::NoModifier);
+    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PageSelectionCount, 0), 1);
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PageSelectionCount, 0), 0);
+    clickThumb(2, Qt::NoModifier);
+    m_viewer->Clear();
+    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PageSelectionCount, 0), 0);
+    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PageSelectionGet, 2), 0);
+}
+
+void tst_PdfView::selectionOptions()
+{
+    showViewer();
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    m_viewer->setViewOptions(m_viewer->viewOptions() &
+                             ~PdfView::ViewOptions(PdfView::wpPageMultiSelection));
+    clickThumb(0, Qt::NoModifier);
+    clickThumb(2, Qt::ControlModifier);
+    QCOMPARE(marked(), QList<int>{3});
+    m_viewer->setViewOptions(m_viewer->viewOptions() & ~PdfView::ViewOptions(PdfView::wpSelectPage));
+    clickThumb(1, Qt::NoModifier);
+    QCOMPARE(marked(), QList<int>{3});
+    QCOMPARE(m_viewer->GetViewPage(), 2); // still navigates
+}
+
+void tst_PdfView::keyboardNavigation()
+{
+    showViewer();
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    QSignalSpy keySpy(m_viewer, &PdfView::OnKeyDown);
+    QWidget *view = m_viewer->pageView();
+    QTest::keyClick(view, Qt::Key_PageDown);
+    QCOMPARE(m_viewer->GetViewPage(), 2);
+    QTest::keyClick(view, Qt::Key_End);
+    QCOMPARE(m_viewer->GetViewPage(), 12);
+    QTest::keyClick(view, Qt::Key_PageDown);
+    QCOMPARE(m_viewer->GetViewPage(), 12);
+    QTest::keyClick(view, Qt::Key_PageUp);
+    QCOMPARE(m_viewer->GetViewPage(), 11);
+    QTest::keyClick(view, Qt::Key_Left);
+    QCOMPARE(m_viewer->GetViewPage(), 10);
+    QTest::keyClick(view, Qt::Key_Right);
+    QCOMPARE(m_viewer->GetViewPage(), 11);
+    QTest::keyClick(view, Qt::Key_Home);
+    QCOMPARE(m_viewer->GetViewPage(), 1);
+    const int y = m_viewer->pageView()->verticalScrollBar()->value();
+    QTest::keyClick(view, Qt::Key_Down);
+    QVERIFY(m_viewer->pageView()->verticalScrollBar()->value() > y);
+    QCOMPARE(keySpy.size(), 8);
+    QCOMPARE(keySpy.first().at(0).toInt(), int(Qt::Key_PageDown));
+
+    // Zoom with the keyboard keeps the page shown.
+    m_viewer->CommandEx(PdfView::COMPDF_GotoPage, 6);
+    const double before = m_viewer->zoomPercent();
+    QTest::keyClick(view, Qt::Key_Plus, Qt::ControlModifier);
+    QVERIFY(m_viewer->zoomPercent() > before);
+    QCOMPARE(m_viewer->GetViewPage(), 7);
+    QTest::keyClick(view, Qt::Key_Minus, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Minus, Qt::ControlModifier);
+    QVERIFY(m_viewer->zoomPercent() < before);
+    QCOMPARE(m_viewer->GetViewPage(), 7);
+}
+
+void tst_PdfView::startUpCommands()
+{
+    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_AdvancedFontDrawing, 0), 0);
+    QVERIFY(!m_viewer->advancedFontDrawing());
+    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_SETDESKCOLORTO, 8421504), 0);
+    QCOMPARE(m_viewer->deskColor(), QColor(0x80, 0x80, 0x80));
+    // Colours come as 0x00BBGGRR.
+    m_viewer->CommandEx(PdfView::COMPDF_SETDESKCOLORTO, 0x00FF0000);
+    QCOMPARE(m_viewer->deskColor(), QColor(0, 0, 255));
+    QCOMPARE(m_viewer->pageView()->deskColor(), QColor(0, 0, 255));
+    QCOMPARE(m_viewer->CommandEx(9999, 0), -1);
+    QCOMPARE(m_viewer->CommandStr(9999, QStringLiteral("x")), -1);
+    // Commands that need a document do nothing without one.
+    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_GotoPage, 2), 0);
+    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PageSelectionCount, 0), 0);
+    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PageSelectionGet, 0), 0);
+    QCOMPARE(m_viewer->securityOptions(),
+             PdfView::SecurityOptions(PdfView::wpDisableSave | PdfView::wpDisableCopy |
+                                        PdfView::wpDisableForms | PdfView::wpDisableEdit |
+                                        PdfView::wpDisablePDFSecurityOverride));
+}
+
+void tst_PdfView::printCommands()
+{
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    // Without a printing handler nothing is printed.
+    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PrintDialog, 0), 0);
+    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PrinterSetup, 0), 0);
+    QCOMPARE(m_viewer->CommandStr(PdfView::COMPDF_Print, QStringLiteral("3,1,")), 0);
+    FakePrinter printer;
+    m_viewer->setPrintHandler(&printer);
+    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PrinterSetup, 0), 1);
+    QCOMPARE(m_viewer->CommandStr(PdfView::COMPDF_Print, QStringLiteral("3,1,")), 1);
+    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PrintDialog, 0), 1);
+    QCOMPARE(printer.calls, (QStringList{"setup", "print:3,1,", "dialog"}));
+    m_viewer->setPrintHandler(nullptr);
+}
+
+void tst_PdfView::pagesAreRendered()
+{
+    showViewer();
+    QSignalSpy painted(m_viewer, &PdfView::pagePainted);
+    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    QTRY_VERIFY(!painted.isEmpty());
+    QCOMPARE(painted.first().at(0).toInt(), 0);
+
+    // The first page now shows the document's blue band, not blank paper.
+    const QRect r = m_viewer->pageView()->pageRectInViewport(0);
+    QTRY_VERIFY(m_viewer->pageView()->viewport()->grab().toImage().pixelColor(
+                    r.left() + r.width() / 2, r.top() + int(r.height() * 0.06)) != QColor(Qt::white));
+
+    // Thumbnails are drawn from their own pictures.
+    PdfThumbnailBar *bar = m_viewer->thumbnailBar();
+    const QRect t = bar->thumbRectInViewport(0);
+    QTRY_VERIFY(bar->viewport()->grab().toImage().pixelColor(
+                    t.center().x(), t.top() + int(t.height() * 0.06)) != QColor(Qt::white));
+
+    // A far page is rendered only once it is shown.
+    painted.clear();
+    m_viewer->CommandEx(PdfView::COMPDF_GotoPage, 10);
+    QTRY_VERIFY(std::any_of(painted.cbegin(), painted.cend(),
+                            [](const QList<QVariant> &a) { return a.at(0).toInt() == 10; }));
+}
+
+void tst_PdfView::fileReleasedWhenEmptied()
+{
+    if (!QFileInfo::exists(QStringLiteral("/proc/self/fd")))
+        QSKIP("needs /proc");
+    const QString copy = path(QStringLiteral("Delete_me.pdf"));
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(m_doc, copy));
+    showViewer();
+    QSignalSpy painted(m_viewer, &PdfView::pagePainted);
+    QVERIFY(m_viewer->LoadFromFile(copy));
+    QTRY_VERIFY(!painted.isEmpty()); // the render thread has the file open too
+    QVERIFY(fileHeldOpen(copy));
+    m_viewer->LoadFromFile(QString());
+    QVERIFY(!fileHeldOpen(copy));
+    QVERIFY(QFile::remove(copy));
+}
+
+QTEST_MAIN(tst_PdfView)
+#include "tst_pdfview.moc"

@@ -1,0 +1,112 @@
+// Shows the viewer as it sits in the main window's right half, with the tool
+// bar's search and page controls: a leaflet open, a search hit highlighted
+// and two pages marked. Saves a picture of the window.
+//
+//   xvfb-run -a -s "-screen 0 1400x900x24" viewer_shot out.png [--broken]
+//
+// With --broken the file is cut short, as by a failed download, and the
+// picture shows what the viewer says about it.
+
+#include "ScriptedPrompt.h"
+#include "TestPdf.h"
+#include "viewer/PdfThumbnailBar.h"
+#include "ui/ViewerToolbar.h"
+#include "viewer/PdfView.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("viewer-shot.png");
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("Vecka_leaflet.pdf"));
+    if (!TestPdf::writeLeaflet(pdf, 8))
+        return 1;
+    const bool broken = argc > 2 && QByteArray(argv[2]) == "--broken";
+    if (broken && !TestPdf::writeTruncated(pdf, pdf, 0.5))
+        return 1;
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Lumivara Publish Client"));
+    QFont tahoma = window.font();
+    tahoma.setFamily(QStringLiteral("DejaVu Sans"));
+    tahoma.setPointSize(9);
+    window.setFont(tahoma);
+
+    auto *toolbar = new QWidget(&window);
+    toolbar->setFixedHeight(65);
+    auto *tb = new QHBoxLayout(toolbar);
+    auto *SpeedButton2 = new QToolButton(toolbar);
+    SpeedButton2->setText(QStringLiteral("Utskrift ..."));
+    SpeedButton2->setMinimumWidth(120);
+    auto *SpeedButton4 = new QToolButton(toolbar);
+    SpeedButton4->setText(QStringLiteral("Sök"));
+    SpeedButton4->setEnabled(false);
+    auto *find = new QWidget(toolbar);
+    auto *fg = new QGridLayout(find);
+    fg->setContentsMargins(0, 0, 0, 0);
+    auto *edFind = new QLineEdit(find);
+    edFind->setFixedWidth(118);
+    fg->addWidget(new QLabel(QStringLiteral("Söka i PDF"), find), 0, 0);
+    fg->addWidget(edFind, 1, 0);
+    auto *edPage = new QLineEdit(toolbar);
+    edPage->setFixedWidth(30);
+    auto *NumPages = new QLabel(toolbar);
+    NumPages->setMinimumWidth(30);
+    tb->addWidget(SpeedButton2);
+    tb->addWidget(SpeedButton4);
+    tb->addWidget(find);
+    tb->addSpacing(8);
+    tb->addWidget(new QLabel(QStringLiteral("Sida"), toolbar));
+    tb->addWidget(edPage);
+    tb->addWidget(NumPages);
+    tb->addStretch(1);
+
+    auto *WPViewPDF1 = new PdfView(&window);
+    WPViewPDF1->CommandEx(PdfView::COMPDF_AdvancedFontDrawing, 0);
+    WPViewPDF1->CommandEx(PdfView::COMPDF_SETDESKCOLORTO, 8421504);
+    auto *outer = new QVBoxLayout(&window);
+    outer->setContentsMargins(6, 0, 6, 6);
+    outer->addWidget(toolbar);
+    outer->addWidget(WPViewPDF1, 1);
+
+    ScriptedPrompt prompt;
+    ViewerToolbar bar({edFind, edPage, NumPages, SpeedButton4, SpeedButton2, WPViewPDF1}, &prompt);
+
+    window.resize(900, 860);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 2;
+    WPViewPDF1->LoadFromFile(pdf);
+    bar.UpdateStatus();
+    // Small enough that the marked neighbours of the hit's page show too.
+    WPViewPDF1->setZoom(PdfPageLayout::ZoomMode::Percent, 50);
+
+    // Two pages marked on the thumbnails, then a search typed and run.
+    PdfThumbnailBar *thumbs = WPViewPDF1->thumbnailBar();
+    QTest::mouseClick(thumbs->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      thumbs->thumbRectInViewport(1).center());
+    QTest::mouseClick(thumbs->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      thumbs->thumbRectInViewport(3).center());
+    edFind->setFocus();
+    edFind->setText(QStringLiteral("räksallad"));
+    QTest::keyClick(edFind, Qt::Key_End); // a key released enables "Sök"
+
+    QTest::mouseClick(SpeedButton4, Qt::LeftButton);
+
+    // Let the pictures of what is in view arrive.
+    QSignalSpy painted(WPViewPDF1, &PdfView::pagePainted);
+    for (int i = 0; i < 40; ++i)
+        QTest::qWait(50);
+    return window.grab().save(out) ? 0 : 3;
+}
