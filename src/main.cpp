@@ -75,7 +75,7 @@ int main(int argc, char *argv[])
     MainWindow form(ctx, progress);
     form.setArguments(args);
     QString error;
-    if (!form.FormCreate(&error)) {
+    if (!form.create(&error)) {
         delete splash;
         prompt.error(error);
         return 1;

@@ -179,21 +179,21 @@ struct Client
         ctx.status = &status;
         SettingsFile::applyDefaults(ctx);
         AppState &s = ctx.state;
-        s.IniFtpHost = QStringLiteral("127.0.0.1");
-        s.IniFtpPort = QString::number(port);
-        s.IniFtpUsername = Server::user();
-        s.IniFtpPassword = Server::password();
-        s.IniFtpCid = kCid;
-        s.IniedStoreId = kStore;
-        s.IniFtpPath = ServerLayout::storeFolder(kCid, QStringLiteral("0046"));
+        s.ftpHost = QStringLiteral("127.0.0.1");
+        s.ftpPort = QString::number(port);
+        s.ftpUsername = Server::user();
+        s.ftpPassword = Server::password();
+        s.customerId = kCid;
+        s.storeId = kStore;
+        s.publicationPath = ServerLayout::storeFolder(kCid, QStringLiteral("0046"));
         if (!db.open().ok)
             fail(QStringLiteral("cannot open the databases"));
         Verification v(ctx, db);
-        if (!v.GetStoreId(false))
+        if (!v.checkStore(false))
             fail(QStringLiteral("store check failed"));
         FetchCycle::Hooks hooks;
         hooks.currentTab = [] { return 1; };
-        hooks.rebuildList = [this](int tab) { list.FillPdfList(tab, QStringLiteral("*.*"), marks.fetchForList(tab)); };
+        hooks.rebuildList = [this](int tab) { list.rebuild(tab, QStringLiteral("*.*"), marks.fetchForList(tab)); };
         cycle.setHooks(hooks);
         QObject::connect(&cycle, &FetchCycle::fileFetched, [this] { ++fetched; });
         QObject::connect(&cycle, &FetchCycle::fileRemoved, [this] { ++removed; });
@@ -328,7 +328,7 @@ int main(int argc, char *argv[])
             if (c->localCount() != mine)
                 fail(QStringLiteral("%1 publications fetched, %2 expected").arg(c->localCount()).arg(mine));
         }
-        c->ctx.state.IniFtpPort = QString::number(server.port());
+        c->ctx.state.ftpPort = QString::number(server.port());
         const Figures timer = timeCycle(*c, log, runs, false);
         const Figures manual = timeCycle(*c, log, runs, true);
         const Figures mirror = timeLftp(lftp, server.port(), lftpDir.path(), log, runs, masks);

@@ -126,10 +126,10 @@ int main(int argc, char **argv)
     AppContext ctx;
     NullStatusLine status;
     ctx.status = &status;
-    ctx.state.IniFtpHost = server.host();
-    ctx.state.IniFtpPort = QString::number(server.port());
-    ctx.state.IniFtpUsername = server.user();
-    ctx.state.IniFtpPassword = server.password();
+    ctx.state.ftpHost = server.host();
+    ctx.state.ftpPort = QString::number(server.port());
+    ctx.state.ftpUsername = server.user();
+    ctx.state.ftpPassword = server.password();
     FtpTransferService service(ctx);
     service.setModeZAllowed(o.modeZ);
 
@@ -156,13 +156,13 @@ int main(int argc, char **argv)
         t.start();
         beat.start();
         heartbeat.start();
-        service.FtpDownload("*.pdf", dirOurs, "/bench", false);
+        service.download("*.pdf", dirOurs, "/bench", false);
         heartbeat.stop();
         longest = std::max(longest, beat.elapsed());
         const qint64 msOurs = t.elapsed();
         int count = 0;
         if (folderBytes(dirOurs, &count) != totalBytes || count != o.files)
-            fail("our download is incomplete: " + ctx.ProgList.lines().join('\n'));
+            fail("our download is incomplete: " + ctx.activityLog.lines().join('\n'));
         ours << msOurs;
         worstBlock = std::max(worstBlock, longest);
 

@@ -29,15 +29,15 @@ class LocalCopyTransport : public PrintMarkTransport
 {
 public:
     explicit LocalCopyTransport(QString root) : m_root(std::move(root)) {}
-    void FtpDownload(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir, bool) override
+    void download(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir, bool) override
     {
         const QString src = m_root + QLatin1Char('/') + FtpSrcDir + QLatin1Char('/') + FtpSrcFile;
         QDir().mkpath(FtpLocDir);
         QFile::copy(src, FtpLocDir + QLatin1Char('/') + FtpSrcFile.toLower());
     }
-    void FtpSendOne(const QString &, const QString &, const QString &) override {}
+    void upload(const QString &, const QString &, const QString &) override {}
     bool FtpConnect() override { return false; }
-    bool CheckFTPFileSize(const QString &, qint64) override { return false; }
+    bool hasRemoteSize(const QString &, qint64) override { return false; }
 
 private:
     QString m_root;
@@ -94,10 +94,10 @@ int main(int argc, char **argv)
     AppContext ctx;
     NullStatusLine status;
     FixedClock clock(QDateTime(QDate(2021, 6, 15), QTime(12, 0)));
-    ctx.state.IniFtpCid = "1001";
-    ctx.state.IniedStoreId = "12";
-    ctx.state.IniFtpPath = "/1001/0046/";
-    ctx.state.IniFtpLocDir = data;
+    ctx.state.customerId = "1001";
+    ctx.state.storeId = "12";
+    ctx.state.publicationPath = "/1001/0046/";
+    ctx.state.dataFolder = data;
     ctx.status = &status;
     ctx.clock = &clock;
     LocalCopyTransport transport(marks ? tmp.path() + "/server" : tmp.path() + "/none");
@@ -109,7 +109,7 @@ int main(int argc, char **argv)
     for (int r = 0; r < rounds; ++r) {
         QElapsedTimer t;
         t.start();
-        const auto result = list.FillPdfList(PublicationList::Aktuella, "*.*", printMarks.fetchForList(PublicationList::Aktuella));
+        const auto result = list.rebuild(PublicationList::Aktuella, "*.*", printMarks.fetchForList(PublicationList::Aktuella));
         listMs.push_back(t.nsecsElapsed() / 1e6);
         rows = result.rows.size();
 

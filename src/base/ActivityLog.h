@@ -1,5 +1,5 @@
 #pragma once
-// ProgList: the run's activity log, lines about file transfers in the order
+// activityLog: the run's activity log, lines about file transfers in the order
 // added, written to "Lumi2varaLog.txt" at exit when logging is on.
 
 #include <QString>

@@ -19,15 +19,15 @@ struct AppContext
     Deployment deploy;
     QString programFolder; // folder of the executable, or --home; no trailing separator
     AnsiCodec codec;
-    ActivityLog ProgList;
+    ActivityLog activityLog;
     UserPrompt *prompt = nullptr;
     StatusLine *status = nullptr;
     const Clock *clock = nullptr;
 
     QDateTime now() const { return clock ? clock->now() : QDateTime::currentDateTime(); }
-    void InfoText(const QString &text, bool pg) const
+    void showStatus(const QString &text, bool pg) const
     {
         if (status)
-            status->InfoText(text, pg);
+            status->showStatus(text, pg);
     }
 };

@@ -9,41 +9,41 @@
 struct AppState
 {
     // Settings file (section "main") and where it lives.
-    QString IniFileName;
-    bool IniLogfile = false;
-    QString IniFtpHost;
-    QString IniedStoreId;
-    QString IniHelpUrlPath;
-    QString IniHelpUrlFile;
-    QString IniFtpCid;
-    QString IniFtpLocDir;
-    QString IniFtpPassword;
-    uint32_t IniPDFTimer = 0; // milliseconds; 0 = fetch on demand only
-    QString IniFtpPath;       // "/" + customer id + "/" + country code + "/"
-    QString IniFtpPort;
-    QString IniFtpUsername;
-    bool IniMenuLang = false;
-    bool ShowDiagsHigh = false;
-    bool ShowDiagsLow = false;
-    bool ShowXProgesss = false;
-    bool IniFtpNoHost = true;
+    QString settingsFilePath;
+    bool writeLogFile = false;
+    QString ftpHost;
+    QString storeId;
+    QString helpUrlPath;
+    QString helpUrlFile;
+    QString customerId;
+    QString dataFolder;
+    QString ftpPassword;
+    uint32_t fetchIntervalMs = 0; // milliseconds; 0 = fetch on demand only
+    QString publicationPath;       // "/" + customer id + "/" + country code + "/"
+    QString ftpPort;
+    QString ftpUsername;
+    bool languageMenu = false;
+    bool showDiagnosticsHigh = false;
+    bool showDiagnosticsLow = false;
+    bool extendedProgress = false;
+    bool ftpNoHost = true;
 
     // The installation's own (standard track) identity.
-    QString IniFtpCid_Default;
-    QString IniedStoreId_Defalut;
+    QString defaultCustomerId;
+    QString defaultStoreId;
 
     // The verified store.
-    QString lbStoreName;
-    QString lbCity;
-    QString lbEmail;
-    QString lbSort1;
-    QString lbSort2;
-    QString lbContry; // as stored, may carry trailing blanks
-    QString lbSortName1;
-    QString lbSortName2;
-    QString SavedPassword; // store password accepted last in this run, memory only
+    QString storeName;
+    QString storeCity;
+    QString storeEmail;
+    QString storeSort1;
+    QString storeSort2;
+    QString country; // as stored, may carry trailing blanks
+    QString sortName1;
+    QString sortName2;
+    QString acceptedStorePassword; // store password accepted last in this run, memory only
 
     // Flags.
-    bool NotActive = false;
-    bool AbortFlag = false;
+    bool firstActivationDone = false;
+    bool cancelRequested = false;
 };

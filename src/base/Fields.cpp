@@ -1,6 +1,6 @@
 #include "base/Fields.h"
 
-QString GetfieldNew(QString &Infield, const QString &DelChar)
+QString takeField(QString &Infield, const QString &DelChar)
 {
     const int pos = DelChar.isEmpty() ? -1 : Infield.indexOf(DelChar);
     if (pos < 0) {

@@ -9,4 +9,4 @@
 // Infield keeps what follows the separator. Without a separator the whole
 // line is returned and Infield becomes empty, so every call after the last
 // field yields an empty text. An empty separator is never found.
-QString GetfieldNew(QString &Infield, const QString &DelChar);
+QString takeField(QString &Infield, const QString &DelChar);

@@ -31,15 +31,15 @@ QString readWithDefault(const IniFile &ini, const char *key, const QString &def)
 // Loads for a writer: a missing file counts as empty; false when it cannot be read.
 bool loadForWrite(AppContext &ctx, IniFile &ini)
 {
-    return ini.load(ctx.state.IniFileName) != IniFile::LoadResult::Failed;
+    return ini.load(ctx.state.settingsFilePath) != IniFile::LoadResult::Failed;
 }
 
 void writeBack(AppContext &ctx, const IniFile &ini)
 {
     QString err;
-    if (!ini.save(ctx.state.IniFileName, &err)) {
+    if (!ini.save(ctx.state.settingsFilePath, &err)) {
         throw LmvError(QCoreApplication::translate("SettingsFile", "Kan inte skriva inställningsfilen %1: %2")
-                           .arg(ctx.state.IniFileName, err));
+                           .arg(ctx.state.settingsFilePath, err));
     }
 }
 
@@ -65,45 +65,45 @@ QString programFolderWithSeparator(const AppContext &ctx)
 void applyDefaults(AppContext &ctx)
 {
     AppState &s = ctx.state;
-    s.IniFtpHost = ctx.deploy.ftpHost;
-    s.IniFtpUsername = ctx.deploy.ftpUsername;
-    s.IniFtpPassword = ctx.deploy.ftpPassword;
-    s.IniFtpPort = ctx.deploy.ftpPort;
-    s.IniFtpLocDir = programFolderWithSeparator(ctx);
+    s.ftpHost = ctx.deploy.ftpHost;
+    s.ftpUsername = ctx.deploy.ftpUsername;
+    s.ftpPassword = ctx.deploy.ftpPassword;
+    s.ftpPort = ctx.deploy.ftpPort;
+    s.dataFolder = programFolderWithSeparator(ctx);
 }
 
-void GetSettings(AppContext &ctx)
+void readSettings(AppContext &ctx)
 {
     AppState &s = ctx.state;
     IniFile ini(ctx.codec);
-    if (ini.load(s.IniFileName) != IniFile::LoadResult::Loaded)
+    if (ini.load(s.settingsFilePath) != IniFile::LoadResult::Loaded)
         return;
     const QString programFolder = programFolderWithSeparator(ctx);
-    s.IniLogfile = readBool(ini, "Logfile", false);
-    s.IniFtpHost = readWithDefault(ini, "FtpHost_Text", ctx.deploy.ftpHost);
-    s.IniedStoreId = ini.value(kMain, QStringLiteral("StoreId"));
-    s.IniHelpUrlPath = ini.value(kMain, QStringLiteral("HelpUrlPath"));
-    s.IniHelpUrlFile = ini.value(kMain, QStringLiteral("HelpUrlFile"));
-    s.IniFtpCid = ini.value(kMain, QStringLiteral("Cid"));
-    s.IniFtpLocDir = readWithDefault(ini, "FtpLocDir_Text", programFolder);
-    s.IniFtpPassword = readWithDefault(ini, "FtpPassword_Text", ctx.deploy.ftpPassword);
+    s.writeLogFile = readBool(ini, "Logfile", false);
+    s.ftpHost = readWithDefault(ini, "FtpHost_Text", ctx.deploy.ftpHost);
+    s.storeId = ini.value(kMain, QStringLiteral("StoreId"));
+    s.helpUrlPath = ini.value(kMain, QStringLiteral("HelpUrlPath"));
+    s.helpUrlFile = ini.value(kMain, QStringLiteral("HelpUrlFile"));
+    s.customerId = ini.value(kMain, QStringLiteral("Cid"));
+    s.dataFolder = readWithDefault(ini, "FtpLocDir_Text", programFolder);
+    s.ftpPassword = readWithDefault(ini, "FtpPassword_Text", ctx.deploy.ftpPassword);
     const QString timer = ini.value(kMain, QStringLiteral("PDFTimer"));
     bool inRange = true;
-    s.IniPDFTimer = minutesToMs(timer, &inRange);
+    s.fetchIntervalMs = minutesToMs(timer, &inRange);
     if (!inRange)
         qCWarning(lcSettings, "PDFTimer \"%s\" is not a count of 0 to 71582 minutes; fetching only on demand",
                   qPrintable(timer));
-    s.IniFtpPath = ini.value(kMain, QStringLiteral("FtpPath_Text"));
-    s.IniFtpPort = readWithDefault(ini, "FtpPort_Text", ctx.deploy.ftpPort);
-    s.IniFtpUsername = readWithDefault(ini, "FtpUsername_Text", ctx.deploy.ftpUsername);
-    s.IniMenuLang = readBool(ini, "MenuLang", false);
-    s.ShowDiagsHigh = readBool(ini, "ShowDiagsHigh_Checked", false);
-    s.ShowDiagsLow = readBool(ini, "ShowDiagsLow_Checked", false);
-    s.ShowXProgesss = readBool(ini, "ShowXProgesss_Checked", false);
-    s.IniFtpNoHost = readBool(ini, "FTPNoHost", true);
+    s.publicationPath = ini.value(kMain, QStringLiteral("FtpPath_Text"));
+    s.ftpPort = readWithDefault(ini, "FtpPort_Text", ctx.deploy.ftpPort);
+    s.ftpUsername = readWithDefault(ini, "FtpUsername_Text", ctx.deploy.ftpUsername);
+    s.languageMenu = readBool(ini, "MenuLang", false);
+    s.showDiagnosticsHigh = readBool(ini, "ShowDiagsHigh_Checked", false);
+    s.showDiagnosticsLow = readBool(ini, "ShowDiagsLow_Checked", false);
+    s.extendedProgress = readBool(ini, "ShowXProgesss_Checked", false);
+    s.ftpNoHost = readBool(ini, "FTPNoHost", true);
 }
 
-void PutSettings(AppContext &ctx, const QString &edCId, const QString &edStoreId, const QString &lbCountry)
+void writeIdentity(AppContext &ctx, const QString &edCId, const QString &edStoreId, const QString &lbCountry)
 {
     IniFile ini(ctx.codec);
     if (!loadForWrite(ctx, ini))
@@ -120,7 +120,7 @@ void PutSettings(AppContext &ctx, const QString &edCId, const QString &edStoreId
     writeBack(ctx, ini);
 }
 
-void ClearSettings(AppContext &ctx)
+void clearSettings(AppContext &ctx)
 {
     IniFile ini(ctx.codec);
     if (!loadForWrite(ctx, ini))
@@ -131,12 +131,12 @@ void ClearSettings(AppContext &ctx)
     writeBack(ctx, ini);
 }
 
-void PutMenuLang(AppContext &ctx, bool menuLang)
+void writeLanguageMenu(AppContext &ctx, bool menuLang)
 {
     IniFile ini(ctx.codec);
     if (!loadForWrite(ctx, ini))
         return;
-    ctx.state.IniMenuLang = menuLang;
+    ctx.state.languageMenu = menuLang;
     ini.setValue(kMain, QStringLiteral("MenuLang"), menuLang ? QStringLiteral("True") : QStringLiteral("False"));
     writeBack(ctx, ini);
 }

@@ -19,17 +19,17 @@ constexpr const char *FileName = "Lumivara_Store.ini";
 void applyDefaults(AppContext &ctx);
 
 // Reads the file into ctx.state; a missing or unreadable file changes nothing.
-void GetSettings(AppContext &ctx);
+void readSettings(AppContext &ctx);
 
 // The installation dialog's writer: CId, StoreId and, when the country
 // caption is not empty, FtpPath_Text. Throws LmvError when the file cannot be written.
-void PutSettings(AppContext &ctx, const QString &edCId, const QString &edStoreId, const QString &lbCountry);
+void writeIdentity(AppContext &ctx, const QString &edCId, const QString &edStoreId, const QString &lbCountry);
 
 // Empties CId, StoreId and FtpPath_Text (aborted installation). Throws LmvError on write failure.
-void ClearSettings(AppContext &ctx);
+void clearSettings(AppContext &ctx);
 
 // The settings overview's writer: MenuLang. Throws LmvError on write failure.
-void PutMenuLang(AppContext &ctx, bool menuLang);
+void writeLanguageMenu(AppContext &ctx, bool menuLang);
 
 // Minutes as text to milliseconds: not a whole number, negative or more than
 // 71582 minutes (beyond 32 bits of milliseconds) all give 0; ok is false then

@@ -9,14 +9,14 @@ class StatusLine
 public:
     virtual ~StatusLine() = default;
     // Shows Text and shows (Pg true) or hides the busy indicator; repaints at once.
-    virtual bool InfoText(const QString &Text, bool Pg) = 0;
+    virtual bool showStatus(const QString &Text, bool Pg) = 0;
 };
 
 // For code running without a window (tests, headless mode).
 class NullStatusLine : public StatusLine
 {
 public:
-    bool InfoText(const QString &Text, bool Pg) override
+    bool showStatus(const QString &Text, bool Pg) override
     {
         last = Text;
         busy = Pg;

@@ -136,9 +136,8 @@ public:
         m_ctx.prompt = &m_prompt;
         m_ctx.status = &m_status;
         m_ctx.clock = &m_clock;
-        QObject::connect(&m_transfer, &FtpTransferService::logText, [this](const QString &text) {
-            if (text.startsWith(QLatin1String("Task Result: ")) &&
-                (text.endsWith(taskResultName(TaskResFail)) || text.endsWith(taskResultName(TaskResAbort))))
+        QObject::connect(&m_transfer, &FtpTransferService::transferEnded, [this](const FtpJobResult &r) {
+            if (r.failed())
                 ++m_failedTransfers;
         });
     }
@@ -195,12 +194,12 @@ private:
         m_loads = std::make_unique<DbLoads>(m_ctx, *m_db);
         m_verification = std::make_unique<Verification>(m_ctx, *m_db);
         m_cycle = std::make_unique<FetchCycle>(m_ctx, m_transfer, m_db.get(), &m_marks);
-        m_ctx.ProgList.clear();
-        m_ctx.state.IniFileName =
+        m_ctx.activityLog.clear();
+        m_ctx.state.settingsFilePath =
             LocalPaths::resolve(m_ctx.programFolder, QString::fromLatin1(SettingsFile::FileName));
         SettingsFile::applyDefaults(m_ctx);
-        SettingsFile::GetSettings(m_ctx);
-        m_loads->DBConnect();
+        SettingsFile::readSettings(m_ctx);
+        m_loads->checkStartupObjects();
         return Ok;
     }
 
@@ -210,33 +209,33 @@ private:
     {
         AppState &s = m_ctx.state;
         if (identity.size() >= 2 && !identity.at(0).isEmpty() && !identity.at(1).isEmpty()) {
-            s.IniFtpCid = identity.at(0);
-            s.IniedStoreId = identity.at(1);
+            s.customerId = identity.at(0);
+            s.storeId = identity.at(1);
         }
-        if (s.IniFtpCid.isEmpty() || s.IniedStoreId.isEmpty()) {
+        if (s.customerId.isEmpty() || s.storeId.isEmpty()) {
             say(QStringLiteral("No installation: the settings file names no customer and store id "
                                "(give CID STOREID, or install with the window first)."));
             return Refused;
         }
         if (full) {
             for (const QString &name :
-                 {QStringLiteral("reg_") + s.IniFtpCid, QStringLiteral("pdf_") + s.IniFtpCid}) {
-                if (LocalPaths::ensureFolder(s.IniFtpLocDir, name).isEmpty())
-                    throw LmvError(tr("Kan inte skapa katalog:") + LocalPaths::join(s.IniFtpLocDir, name));
+                 {QStringLiteral("reg_") + s.customerId, QStringLiteral("pdf_") + s.customerId}) {
+                if (LocalPaths::ensureFolder(s.dataFolder, name).isEmpty())
+                    throw LmvError(tr("Kan inte skapa katalog:") + LocalPaths::join(s.dataFolder, name));
             }
             TrackDownloads::fetch(m_ctx, m_transfer);
         }
-        m_loads->DBInitRead();
-        m_loads->DBInitSort();
-        m_loads->DBInitAddSort(m_kinds);
-        if (!m_verification->GetStoreId(false)) {
-            say(tr("ButiksID ej aktiverat.") + QStringLiteral(" (") + s.IniedStoreId + QLatin1Char(')'));
+        m_loads->loadStores();
+        m_loads->loadSortNames();
+        m_loads->loadKinds(m_kinds);
+        if (!m_verification->checkStore(false)) {
+            say(tr("ButiksID ej aktiverat.") + QStringLiteral(" (") + s.storeId + QLatin1Char(')'));
             return Refused;
         }
-        s.IniedStoreId_Defalut = s.IniedStoreId;
-        s.IniFtpCid_Default = s.IniFtpCid;
+        s.defaultStoreId = s.storeId;
+        s.defaultCustomerId = s.customerId;
         ServerLayout::useStoreFolderWhenMissing(s);
-        m_loads->GetSortId();
+        m_loads->takeSortNames();
         return Ok;
     }
 
@@ -257,7 +256,7 @@ private:
         });
         FetchCycle::Hooks hooks;
         hooks.currentTab = [] { return int(PublicationList::Aktuella); };
-        hooks.rebuildList = [this](int tab) { m_list.FillPdfList(tab, windowKind(), m_marks.fetchForList(tab)); };
+        hooks.rebuildList = [this](int tab) { m_list.rebuild(tab, windowKind(), m_marks.fetchForList(tab)); };
         m_cycle->setHooks(hooks);
         m_cycle->manualFetch();
         print(QStringLiteral("summary\tfetched %1\tremoved %2\tfailed transfers %3")
@@ -279,7 +278,7 @@ private:
         }
         if (int rc = signIn({}, false); rc != Ok)
             return rc;
-        const PublicationList::Result r = m_list.FillPdfList(tab, o.kindGiven ? o.kind : windowKind(),
+        const PublicationList::Result r = m_list.rebuild(tab, o.kindGiven ? o.kind : windowKind(),
                                                                 m_marks.fetchForList(tab));
         for (const PublicationRow &row : r.rows) {
             print(QStringList{row.name, row.start, row.end,
@@ -333,7 +332,7 @@ private:
                 }
             }
             for (const QString &g : groups) {
-                const QString mask = DownloadMasks::groupMask(g, s.lbContry);
+                const QString mask = DownloadMasks::groupMask(g, s.country);
                 if (FtpMask::matches(mask, given)) {
                     print(QStringLiteral("mask group %1\t%2").arg(g, mask));
                     selected = true;
@@ -343,12 +342,12 @@ private:
         if (!selected)
             print(QStringLiteral("mask\tnone: ") + whyNoMask(given, n, groups));
 
-        if (n.CId == s.IniFtpCid)
+        if (n.CId == s.customerId)
             print(QStringLiteral("listed\tyes"));
         else
             print(QStringLiteral(
                       "listed\tno: field 8 \"%1\" is not the customer id \"%2\" (letter case counts)")
-                      .arg(n.CId, s.IniFtpCid));
+                      .arg(n.CId, s.customerId));
 
         const QDate start = n.startDay();
         const QDate end = n.endDay();
@@ -369,9 +368,9 @@ private:
         const QString id1 = n.Id1.toLower();
         const QString id2 = n.Id2.toLower();
         const QString id3 = n.Id3.toLower();
-        const QString country = DownloadMasks::trimTrailingBlanks(s.lbContry).toLower();
-        const QString s1 = s.lbSort1.toLower();
-        const QString s2 = s.lbSort2.toLower();
+        const QString country = DownloadMasks::trimTrailingBlanks(s.country).toLower();
+        const QString s1 = s.storeSort1.toLower();
+        const QString s2 = s.storeSort2.toLower();
         const QString wrongCountry =
             QStringLiteral("field 4 (country) is \"%1\", the store's country is \"%2\"");
         if (id1 == QLatin1String("!")) {
@@ -381,7 +380,7 @@ private:
                                   "(\"%3\", \"%4\") nor \"!\"")
                 .arg(id2, id3, s1, s2);
         }
-        if (id1 == s.IniedStoreId.toLower()) {
+        if (id1 == s.storeId.toLower()) {
             if (n.Country.toLower() != country)
                 return wrongCountry.arg(n.Country, country);
             return QStringLiteral("a publication for one store needs \"!\" in fields 2 and 3");
@@ -389,21 +388,21 @@ private:
         for (const QString &g : groups) {
             if (g.toLower() == id1)
                 return QStringLiteral("the group mask needs the country \"%1\" after fields 2 and 3")
-                    .arg(s.lbContry);
+                    .arg(s.country);
         }
         return QStringLiteral(
                    "field 1 \"%1\" is neither \"!\", the store id \"%2\" nor a group of the store (%3)")
-            .arg(n.Id1, s.IniedStoreId,
+            .arg(n.Id1, s.storeId,
                  groups.isEmpty() ? QStringLiteral("none") : groups.join(QStringLiteral(", ")));
     }
 
     void saveLog()
     {
-        if (!m_ctx.state.IniLogfile)
+        if (!m_ctx.state.writeLogFile)
             return;
         const QString path = LocalPaths::resolve(m_ctx.programFolder, QStringLiteral("Lumi2varaLog.txt"));
         QString error;
-        if (!m_ctx.ProgList.save(path, m_ctx.codec, &error))
+        if (!m_ctx.activityLog.save(path, m_ctx.codec, &error))
             say(QStringLiteral("Cannot write the log file %1: %2")
                     .arg(QDir::toNativeSeparators(path), error));
     }

@@ -1,9 +1,9 @@
 #pragma once
-// The loads of the customer in use (IniFtpCid): its stores, its two sort
-// names and its kind names; and DBConnect, which makes sure the start-up
+// The loads of the customer in use (customerId): its stores, its two sort
+// names and its kind names; and checkStartupObjects, which makes sure the start-up
 // objects are open while the splash shows progress. Run at first activation
-// and on every track switch, in the order DBInitRead, DBInitSort,
-// DBInitAddSort and later GetSortId. Database failures raise DatabaseError.
+// and on every track switch, in the order loadStores, loadSortNames,
+// loadKinds and later takeSortNames. Database failures raise DatabaseError.
 
 #include "base/AppContext.h"
 #include "db/ServiceDatabase.h"
@@ -17,16 +17,16 @@ public:
     DbLoads(AppContext &ctx, ServiceDatabase &db) : m_ctx(ctx), m_db(db) {}
 
     // Splash progress 15, 20, 25, 30, 35, 40 as the objects are checked.
-    void DBConnect(const std::function<void(int)> &progress = {});
-    void DBInitRead();
-    void DBInitSort();
+    void checkStartupObjects(const std::function<void(int)> &progress = {});
+    void loadStores();
+    void loadSortNames();
     // Replaces items with the customer's kind names in the order of the rows;
     // the caller selects the first item, or none when items is empty.
-    void DBInitAddSort(QStringList &items);
-    // Takes the sort names of the rows DBInitSort loaded into lbSortName1
-    // ("Sort_IDNo" exactly "1") and lbSortName2 (any other); a name no row
+    void loadKinds(QStringList &items);
+    // Takes the sort names of the rows loadSortNames loaded into sortName1
+    // ("Sort_IDNo" exactly "1") and sortName2 (any other); a name no row
     // gives keeps its value. Always true.
-    bool GetSortId();
+    bool takeSortNames();
 
 private:
     AppContext &m_ctx;

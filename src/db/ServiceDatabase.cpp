@@ -76,7 +76,7 @@ void ServiceDatabase::ensureConnected(DbConnection &connection)
         connection.Connect(m_deploy, m_timeout);
 }
 
-void ServiceDatabase::FormClose()
+void ServiceDatabase::closeAll()
 {
     ADConnection_Qel_1.Close();
     ADQuery_Cid.Close();

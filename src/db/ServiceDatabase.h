@@ -34,7 +34,7 @@ public:
     void ensureConnected(DbConnection &connection);
     // Closing the main window: customer connection and query, store
     // connection and query, print-record query, in this order.
-    void FormClose();
+    void closeAll();
 
     const Deployment &deployment() const { return m_deploy; }
     int timeoutSeconds() const { return m_timeout; }

@@ -17,7 +17,7 @@ QString trimRight(const QString &s)
 
 } // namespace
 
-bool Verification::GetCId(SetupFields &form)
+bool Verification::checkCustomer(SetupFields &form)
 {
     LmvQuery &cid = m_db.ADQuery_Cid;
     if (!cid.Locate(QStringLiteral("Cid"), form.edCId))
@@ -46,8 +46,8 @@ void Verification::selectStore()
 {
     m_db.ADQuery_Store.select({QStringLiteral("Select *"), QStringLiteral("FROM Lumivara_Store"),
                                QStringLiteral("WHERE Scid = :IniCid and SStore =:StoreID")},
-                              {{QStringLiteral("IniCid"), m_ctx.state.IniFtpCid},
-                               {QStringLiteral("StoreID"), m_ctx.state.IniedStoreId}});
+                              {{QStringLiteral("IniCid"), m_ctx.state.customerId},
+                               {QStringLiteral("StoreID"), m_ctx.state.storeId}});
 }
 
 void Verification::askStorePassword(const QString &storePassword)
@@ -61,10 +61,10 @@ void Verification::askStorePassword(const QString &storePassword)
         m_ctx.prompt->message(tr("Felaktigt lösenord, programmet avslutas"));
         endProgram();
     }
-    m_ctx.state.SavedPassword = storePassword;
+    m_ctx.state.acceptedStorePassword = storePassword;
 }
 
-bool Verification::GetStoreId(bool UpdIni, SetupFields *form)
+bool Verification::checkStore(bool UpdIni, SetupFields *form)
 {
     selectStore();
     LmvQuery &q = m_db.ADQuery_Store;
@@ -75,19 +75,19 @@ bool Verification::GetStoreId(bool UpdIni, SetupFields *form)
 
     const QString password = q.AsString(QStringLiteral("Spassword")); // NULL reads as empty
     const QString owner = q.AsString(QStringLiteral("Scid"));
-    if (!q.AsBoolean(QStringLiteral("SActive")) || owner != m_ctx.state.IniFtpCid)
+    if (!q.AsBoolean(QStringLiteral("SActive")) || owner != m_ctx.state.customerId)
         return false;
 
-    if (!password.isEmpty() && password != m_ctx.state.SavedPassword)
+    if (!password.isEmpty() && password != m_ctx.state.acceptedStorePassword)
         askStorePassword(password);
 
     AppState &s = m_ctx.state;
-    s.lbStoreName = q.AsString(QStringLiteral("SName"));
-    s.lbCity = q.AsString(QStringLiteral("SCity"));
-    s.lbEmail = q.AsString(QStringLiteral("SMail"));
-    s.lbSort1 = q.AsString(QStringLiteral("SSort1"));
-    s.lbSort2 = q.AsString(QStringLiteral("SSort2"));
-    s.lbContry = q.AsString(QStringLiteral("SCountry"));
+    s.storeName = q.AsString(QStringLiteral("SName"));
+    s.storeCity = q.AsString(QStringLiteral("SCity"));
+    s.storeEmail = q.AsString(QStringLiteral("SMail"));
+    s.storeSort1 = q.AsString(QStringLiteral("SSort1"));
+    s.storeSort2 = q.AsString(QStringLiteral("SSort2"));
+    s.country = q.AsString(QStringLiteral("SCountry"));
 
     if (UpdIni && form && form->edStoreId == store) {
         form->lbStoreId = q.AsString(QStringLiteral("SName"));
@@ -96,7 +96,7 @@ bool Verification::GetStoreId(bool UpdIni, SetupFields *form)
     return true;
 }
 
-bool Verification::StoreInst()
+bool Verification::markStoreInstalled()
 {
     LmvQuery &q = m_db.ADQuery_Store;
     if (!q.Active())

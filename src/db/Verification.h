@@ -21,16 +21,16 @@ public:
 
     // Customer id and password of the dialog's entries; on success the
     // customer's name goes to form.lbCName.
-    bool GetCId(SetupFields &form);
+    bool checkCustomer(SetupFields &form);
 
-    // Store IniedStoreId of customer IniFtpCid. With UpdIni and a dialog
+    // Store storeId of customer customerId. With UpdIni and a dialog
     // whose store id equals the stored one exactly, also fills the dialog's
     // lbStoreId and lbCountry.
-    bool GetStoreId(bool UpdIni, SetupFields *form = nullptr);
+    bool checkStore(bool UpdIni, SetupFields *form = nullptr);
 
-    // Sets Sinstall on the row of IniFtpCid and IniedStoreId; false when
+    // Sets Sinstall on the row of customerId and storeId; false when
     // there is no such row.
-    bool StoreInst();
+    bool markStoreInstalled();
 
 private:
     void selectStore();

@@ -31,6 +31,7 @@ public:
     // Blocks until the worker has ended (shutdown only); true when it has.
     bool waitForWorker(int ms);
 
+    FtpJobResult jobResult() const { return m_result; }
     TaskResult result() const { return m_result.result; }
     QString responseText() const { return m_result.response; }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The transfer client's configuration, as SetFTPGen applies it.
+// The transfer client's configuration, as configureClient applies it.
 
 #include <QString>
 #include <QStringList>
@@ -29,7 +29,7 @@ struct FtpClientConfig
     bool allowUtf8 = true;
     bool reportRemoteFiles = true;   // the list of remote files found, as information
     bool reportRawListing = true;    // every raw listing line, as a diagnostic
-    bool useProgressHandler = false; // onProgressEvent instead of onCopyEvent
+    bool useProgressHandler = false; // onProgressReport instead of onCopyReport
     int progressIntervalMs = 2000;
     QString ansiCodePage;
 

@@ -398,7 +398,13 @@ FtpJobResult FtpTransferJob::finish(const QString &kind, const FtpJobResult &out
                                 .arg(m_sessTransferred)
                                 .arg(m_sessClock.elapsed())
                                 .arg(taskResultName(out.result)));
-    return out;
+    FtpJobResult done = out;
+    done.written = m_written;
+    done.filesDone = m_filesOk;
+    done.filesFailed = m_filesFailed;
+    done.filesSkipped = m_filesSkipped;
+    done.bytes = m_sessTransferred;
+    return done;
 }
 
 FtpJobResult FtpTransferJob::download(const FtpDownloadRequest &req)
@@ -526,9 +532,10 @@ void FtpTransferJob::downloadFolder(const FtpDownloadRequest &req, const QString
         const FileOutcome outcome = downloadFile(c);
         if (outcome == FileOutcome::Cancelled)
             throw FtpError(FtpError::Kind::Cancelled, QStringLiteral("Cancelled"));
-        if (outcome == FileOutcome::Done)
+        if (outcome == FileOutcome::Done) {
             ++m_filesOk;
-        else
+            m_written.append(c.finalPath);
+        } else
             ++m_filesFailed;
     }
 

@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -38,10 +39,19 @@ struct FtpUploadRequest
     QString remoteName;
 };
 
+// The outcome of one download or upload, as a value: what the callers count
+// and report. The log lines are written from it, never read back.
 struct FtpJobResult
 {
     TaskResult result = TaskResNone;
-    QString response;
+    QString response;   // the summary, or the reason of a failure
+    QStringList written; // local paths of the files a download wrote
+    int filesDone = 0;
+    int filesFailed = 0;
+    int filesSkipped = 0; // already current
+    qint64 bytes = 0;
+
+    bool failed() const { return result == TaskResFail || result == TaskResAbort; }
 };
 
 class FtpTransferJob
@@ -112,4 +122,5 @@ private:
     int m_filesOk = 0;
     int m_filesFailed = 0;
     int m_filesSkipped = 0;
+    QStringList m_written;
 };

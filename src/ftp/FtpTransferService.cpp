@@ -29,29 +29,29 @@ FtpTransferService::~FtpTransferService()
 {
     // A transfer still running (program closing in the middle of one): its
     // client stops the worker when it is destroyed with this object.
-    if (MagFTPClient)
-        MagFTPClient->cancel();
+    if (runningClient)
+        runningClient->cancel();
 }
 
 bool FtpTransferService::diagsOn() const
 {
-    return m_ctx.state.ShowDiagsLow || m_ctx.state.ShowDiagsHigh;
+    return m_ctx.state.showDiagnosticsLow || m_ctx.state.showDiagnosticsHigh;
 }
 
-bool FtpTransferService::SetFTPGen()
+bool FtpTransferService::configureClient()
 {
-    AddLogText(QLocale().toString(m_ctx.now(), QStringLiteral("dd-MMM-yyyy hh:mm:ss")));
-    m_ctx.state.AbortFlag = false;
+    addNote(QLocale().toString(m_ctx.now(), QStringLiteral("dd-MMM-yyyy hh:mm:ss")));
+    m_ctx.state.cancelRequested = false;
 
     QString error;
     FtpClientConfig cfg;
     const AppState &s = m_ctx.state;
     cfg.localHostName = QHostInfo::localHostName();
-    cfg.host = s.IniFtpHost.trimmed().isEmpty() ? m_ctx.deploy.ftpHost.trimmed() : s.IniFtpHost.trimmed();
-    cfg.user = s.IniFtpUsername.isEmpty() ? m_ctx.deploy.ftpUsername : s.IniFtpUsername;
-    cfg.password = s.IniFtpPassword.isEmpty() ? m_ctx.deploy.ftpPassword : s.IniFtpPassword;
-    const QString portText = s.IniFtpPort.trimmed().isEmpty() ? m_ctx.deploy.ftpPort : s.IniFtpPort;
-    if (!MagFTPClient)
+    cfg.host = s.ftpHost.trimmed().isEmpty() ? m_ctx.deploy.ftpHost.trimmed() : s.ftpHost.trimmed();
+    cfg.user = s.ftpUsername.isEmpty() ? m_ctx.deploy.ftpUsername : s.ftpUsername;
+    cfg.password = s.ftpPassword.isEmpty() ? m_ctx.deploy.ftpPassword : s.ftpPassword;
+    const QString portText = s.ftpPort.trimmed().isEmpty() ? m_ctx.deploy.ftpPort : s.ftpPort;
+    if (!runningClient)
         error = QStringLiteral("No transfer client");
     else if (cfg.host.isEmpty())
         error = QStringLiteral("No FTP host given");
@@ -60,53 +60,53 @@ bool FtpTransferService::SetFTPGen()
     else if (hasLineBreak(cfg.host) || hasLineBreak(cfg.user) || hasLineBreak(cfg.password))
         error = QStringLiteral("Invalid character in the host, user name or password");
     if (!error.isEmpty()) {
-        AddLogText(QStringLiteral("FTP Error - ") + error);
+        addNote(QStringLiteral("FTP Error - ") + error);
         return true;
     }
-    cfg.sendHost = !s.IniFtpNoHost;
+    cfg.sendHost = !s.ftpNoHost;
     cfg.commandTimeoutMs = m_timing.commandTimeoutMs;
     cfg.logonPauseMs = m_timing.logonPauseMs;
     cfg.progressIntervalMs = m_timing.progressIntervalMs;
     cfg.zlibNoExtensions = FtpClientConfig::defaultZlibNoExtensions();
     cfg.allowModeZ = m_modeZAllowed;
-    cfg.useProgressHandler = s.ShowXProgesss;
+    cfg.useProgressHandler = s.extendedProgress;
     cfg.ansiCodePage = m_ctx.deploy.codePage;
     m_useProgressHandler = cfg.useProgressHandler;
-    MagFTPClient->config = cfg;
+    runningClient->config = cfg;
     return false;
 }
 
-void FtpTransferService::FtpDownload(const QString &FtpSrcFile, const QString &FtpLocDir,
-                                     const QString &FtpSrcDir, bool SubDir)
+FtpJobResult FtpTransferService::download(const QString &FtpSrcFile, const QString &FtpLocDir,
+                                          const QString &FtpSrcDir, bool SubDir)
 {
     FtpDownloadRequest req;
     req.mask = FtpSrcFile;
     req.localDir = FtpLocDir;
     req.remoteDir = FtpSrcDir;
     req.subDirs = SubDir;
-    runTransfer([req](FtpClient *client) { client->startDownload(req); });
+    return runTransfer([req](FtpClient *client) { client->startDownload(req); });
 }
 
-void FtpTransferService::FtpSendOne(const QString &FtpUpFile, const QString &FtpSrcPath,
-                                    const QString &FtpSrcName)
+FtpJobResult FtpTransferService::upload(const QString &FtpUpFile, const QString &FtpSrcPath,
+                                        const QString &FtpSrcName)
 {
     FtpUploadRequest req;
     req.localFile = FtpUpFile;
     req.remoteDir = FtpSrcPath;
     req.remoteName = FtpSrcName;
-    runTransfer([req](FtpClient *client) { client->startUpload(req); });
+    return runTransfer([req](FtpClient *client) { client->startUpload(req); });
 }
 
 void FtpTransferService::waitUntilIdle()
 {
-    while (MagFTPClient && !m_endingApp) {
+    while (runningClient && !m_endingApp) {
         QEventLoop loop;
         connect(this, &FtpTransferService::transferFinished, &loop, &QEventLoop::quit);
-        if (loop.exec() == -1 && MagFTPClient) {
+        if (loop.exec() == -1 && runningClient) {
             // The application is ending: event loops return at once. Stop the
             // running transfer and deliver its end here.
             m_endingApp = true;
-            FtpClient *running = MagFTPClient;
+            FtpClient *running = runningClient;
             running->cancel();
             running->waitForWorker(ShutdownWaitMs);
             QCoreApplication::sendPostedEvents(running);
@@ -114,25 +114,28 @@ void FtpTransferService::waitUntilIdle()
     }
 }
 
-void FtpTransferService::runTransfer(const std::function<void(FtpClient *)> &start)
+FtpJobResult FtpTransferService::runTransfer(const std::function<void(FtpClient *)> &start)
 {
     waitUntilIdle();
-    m_ctx.state.AbortFlag = false;
+    m_ctx.state.cancelRequested = false;
     FtpClient *client = new FtpClient(this);
-    MagFTPClient = client;
+    runningClient = client;
     emit transferStarted();
-    if (m_endingApp || SetFTPGen()) {
-        endTransfer(client);
-        return;
+    if (m_endingApp || configureClient()) {
+        const FtpJobResult notStarted{TaskResFail, QStringLiteral("The transfer client could not be set up")};
+        endTransfer(client, notStarted);
+        return notStarted;
     }
 
     bool done = false;
+    FtpJobResult result;
     QEventLoop loop;
     connect(client, &FtpClient::report, this, &FtpTransferService::dispatchReport);
-    connect(client, &FtpClient::finished, &loop, [this, client, &done, &loop] {
-        AddLogText(QStringLiteral("Task Result: ") + taskResultName(client->result()));
-        AddLogText(client->responseText());
-        endTransfer(client);
+    connect(client, &FtpClient::finished, &loop, [this, client, &done, &loop, &result] {
+        result = client->jobResult();
+        addNote(QStringLiteral("Task Result: ") + taskResultName(result.result));
+        addNote(result.response);
+        endTransfer(client, result);
         done = true;
         loop.quit();
     });
@@ -141,7 +144,7 @@ void FtpTransferService::runTransfer(const std::function<void(FtpClient *)> &sta
     QTimer abortPoll;
     abortPoll.setInterval(AbortPollMs);
     connect(&abortPoll, &QTimer::timeout, client, [this, client] {
-        if (m_ctx.state.AbortFlag)
+        if (m_ctx.state.cancelRequested)
             client->cancel();
     });
     abortPoll.start();
@@ -155,21 +158,24 @@ void FtpTransferService::runTransfer(const std::function<void(FtpClient *)> &sta
             if (!done) {
                 // The worker did not stop in time; account for the transfer
                 // all the same (the client waits for its thread when deleted).
-                AddLogText(QStringLiteral("Task Result: ") + taskResultName(TaskResAbort));
-                endTransfer(client);
+                result = FtpJobResult{TaskResAbort, QStringLiteral("Transfer cancelled")};
+                addNote(QStringLiteral("Task Result: ") + taskResultName(result.result));
+                endTransfer(client, result);
                 done = true;
             }
         }
     }
+    return result;
 }
 
-void FtpTransferService::endTransfer(FtpClient *client)
+void FtpTransferService::endTransfer(FtpClient *client, const FtpJobResult &result)
 {
-    if (MagFTPClient == client)
-        MagFTPClient = nullptr;
+    if (runningClient == client)
+        runningClient = nullptr;
     client->disconnect(this);
     client->deleteLater();
-    m_ctx.ProgList.add(QStringLiteral("FTP Completed"));
+    m_ctx.activityLog.add(QStringLiteral("FTP Completed"));
+    emit transferEnded(result);
     emit transferFinished();
 }
 
@@ -177,61 +183,61 @@ void FtpTransferService::dispatchReport(LogLevel level, const QString &info, con
 {
     bool cancel = false;
     if (m_useProgressHandler)
-        onProgressEvent(MagFTPClient, progress, cancel);
+        onProgressReport(runningClient, progress, cancel);
     else
-        onCopyEvent(level, info, cancel);
-    if (cancel && MagFTPClient)
-        MagFTPClient->cancel();
+        onCopyReport(level, info, cancel);
+    if (cancel && runningClient)
+        runningClient->cancel();
 }
 
-void FtpTransferService::onCopyEvent(LogLevel LogLevel, const QString &Info, bool &Cancel)
+void FtpTransferService::onCopyReport(LogLevel LogLevel, const QString &Info, bool &Cancel)
 {
     switch (LogLevel) {
     case LogLevelInfo:
     case LogLevelFile:
-        AddLogText(Info);
-        m_ctx.ProgList.add(Info);
+        addNote(Info);
+        m_ctx.activityLog.add(Info);
         break;
     case LogLevelProg:
-        m_ctx.ProgList.add(Info.isEmpty() ? QString() : QStringLiteral("Progress: ") + Info);
+        m_ctx.activityLog.add(Info.isEmpty() ? QString() : QStringLiteral("Progress: ") + Info);
         break;
     case LogLevelDiag:
         if (diagsOn())
-            AddLogText(Info);
+            addNote(Info);
         break;
     case LogLevelDelimFile:
     case LogLevelDelimTot:
-        AddLogDelim(Info);
+        addNoteDelimiter(Info);
         break;
     }
-    if (m_ctx.state.AbortFlag)
+    if (m_ctx.state.cancelRequested)
         Cancel = true;
 }
 
-void FtpTransferService::onProgressEvent(QObject *Sender, const TCopyProgress &CopyProgress, bool &Cancel)
+void FtpTransferService::onProgressReport(QObject *Sender, const TCopyProgress &CopyProgress, bool &Cancel)
 {
     Q_UNUSED(Sender);
     switch (CopyProgress.LogLevel) {
     case LogLevelInfo:
-        AddLogText(CopyProgress.Info);
-        m_ctx.ProgList.add(CopyProgress.Info);
+        addNote(CopyProgress.Info);
+        m_ctx.activityLog.add(CopyProgress.Info);
         break;
     case LogLevelFile:
-        AddLogText(CopyProgress.Info);
+        addNote(CopyProgress.Info);
         break;
     case LogLevelProg:
-        m_ctx.ProgList.add(FtpProgressText::progressText(CopyProgress));
+        m_ctx.activityLog.add(FtpProgressText::progressText(CopyProgress));
         break;
     case LogLevelDiag:
         if (diagsOn())
-            AddLogText(CopyProgress.Info);
+            addNote(CopyProgress.Info);
         break;
     case LogLevelDelimFile:
     case LogLevelDelimTot:
-        AddLogDelim(CopyProgress.Info);
+        addNoteDelimiter(CopyProgress.Info);
         break;
     }
-    if (m_ctx.state.AbortFlag)
+    if (m_ctx.state.cancelRequested)
         Cancel = true;
 }
 
@@ -245,18 +251,18 @@ bool FtpTransferService::FtpConnect()
         return false;
     }
     const AppState &s = m_ctx.state;
-    FTP.Host = s.IniFtpHost.trimmed().isEmpty() ? m_ctx.deploy.ftpHost.trimmed() : s.IniFtpHost.trimmed();
-    FTP.Username = s.IniFtpUsername.isEmpty() ? m_ctx.deploy.ftpUsername : s.IniFtpUsername;
-    FTP.Password = s.IniFtpPassword.isEmpty() ? m_ctx.deploy.ftpPassword : s.IniFtpPassword;
-    FTP.Port = s.IniFtpPort.trimmed().isEmpty() ? m_ctx.deploy.ftpPort : s.IniFtpPort;
-    FTP.SendHost = !s.IniFtpNoHost;
+    FTP.Host = s.ftpHost.trimmed().isEmpty() ? m_ctx.deploy.ftpHost.trimmed() : s.ftpHost.trimmed();
+    FTP.Username = s.ftpUsername.isEmpty() ? m_ctx.deploy.ftpUsername : s.ftpUsername;
+    FTP.Password = s.ftpPassword.isEmpty() ? m_ctx.deploy.ftpPassword : s.ftpPassword;
+    FTP.Port = s.ftpPort.trimmed().isEmpty() ? m_ctx.deploy.ftpPort : s.ftpPort;
+    FTP.SendHost = !s.ftpNoHost;
     FTP.commandTimeoutMs = m_timing.commandTimeoutMs;
     FTP.Connect();
     m_queryOpen = FTP.Connected();
     return m_queryOpen;
 }
 
-bool FtpTransferService::CheckFTPFileSize(const QString &FtpFileName, qint64 CheckFilSize)
+bool FtpTransferService::hasRemoteSize(const QString &FtpFileName, qint64 CheckFilSize)
 {
     return FTP.Size(FtpFileName) == CheckFilSize;
 }
@@ -270,9 +276,9 @@ bool FtpTransferService::ConfirmedUpload(const QString &localFile, const QString
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (!QFileInfo::exists(localFile) || size <= 0)
             return false;
-        FtpSendOne(localFile, remoteFolder, remoteName);
+        upload(localFile, remoteFolder, remoteName);
         if (use == QueryUse::HeldByCaller) {
-            if (FTP.Connected() && CheckFTPFileSize(checkPath, size))
+            if (FTP.Connected() && hasRemoteSize(checkPath, size))
                 return true;
             continue;
         }
@@ -280,7 +286,7 @@ bool FtpTransferService::ConfirmedUpload(const QString &localFile, const QString
             continue;
         bool same = false;
         try {
-            same = CheckFTPFileSize(checkPath, size);
+            same = hasRemoteSize(checkPath, size);
         } catch (...) {
             FtpConnect(); // close, so that the next pair starts closed
             throw;

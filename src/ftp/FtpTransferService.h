@@ -1,11 +1,11 @@
 #pragma once
 // Every exchange with the publication server: downloads of one remote folder
-// by mask (FtpDownload), the upload of one file (FtpSendOne), the query
+// by mask (download), the upload of one file (upload), the query
 // connection for sizes, time stamps and deletions (FtpConnect, FTP,
-// CheckFTPFileSize), the confirmed upload, and the report handlers that turn
+// hasRemoteSize), the confirmed upload, and the report handlers that turn
 // the transfer client's reports into activity-log lines.
 //
-// FtpDownload and FtpSendOne return when the transfer has ended; while they
+// download and upload return when the transfer has ended; while they
 // wait, the caller's thread keeps handling events (repaints, clicks, timers).
 // Only one of them runs at a time: a request made meanwhile waits for the
 // running one. They never throw; the outcome is on disk, on the server and in
@@ -28,24 +28,24 @@ public:
     explicit FtpTransferService(AppContext &ctx, QObject *parent = nullptr);
     ~FtpTransferService() override;
 
-    // Configures MagFTPClient from the settings; true when that failed.
-    bool SetFTPGen();
+    // Configures runningClient from the settings; true when that failed.
+    bool configureClient();
     // Fetches from FtpSrcDir every file matching FtpSrcFile into FtpLocDir.
-    void FtpDownload(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir,
-                     bool SubDir);
+    FtpJobResult download(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir,
+                          bool SubDir);
     // Sends FtpUpFile to the folder FtpSrcPath as FtpSrcName, when the server's copy is older.
-    void FtpSendOne(const QString &FtpUpFile, const QString &FtpSrcPath, const QString &FtpSrcName);
+    FtpJobResult upload(const QString &FtpUpFile, const QString &FtpSrcPath, const QString &FtpSrcName);
     // Opens the query connection on the first call of a pair (true when open),
     // closes it on the second (false). Connection and logon errors throw LmvError.
     bool FtpConnect();
     // True when the server reports exactly CheckFilSize for FtpFileName. Needs
     // the query connection open; connection errors throw LmvError.
-    bool CheckFTPFileSize(const QString &FtpFileName, qint64 CheckFilSize);
+    bool hasRemoteSize(const QString &FtpFileName, qint64 CheckFilSize);
 
-    void onCopyEvent(LogLevel LogLevel, const QString &Info, bool &Cancel);
-    void onProgressEvent(QObject *Sender, const TCopyProgress &CopyProgress, bool &Cancel);
+    void onCopyReport(LogLevel LogLevel, const QString &Info, bool &Cancel);
+    void onProgressReport(QObject *Sender, const TCopyProgress &CopyProgress, bool &Cancel);
 
-    // The confirmed upload: up to 3 attempts of FtpSendOne, each confirmed by
+    // The confirmed upload: up to 3 attempts of upload, each confirmed by
     // comparing the server's size of sizePath (default remoteFolder +
     // remoteName) with the local size taken before the first attempt. With
     // OpenPerAttempt the query connection is opened and closed around each
@@ -58,7 +58,7 @@ public:
                          QueryUse use = QueryUse::OpenPerAttempt, const QString &sizePath = QString());
 
     // The transfer client; exists only while a download or upload runs.
-    FtpClient *MagFTPClient = nullptr;
+    FtpClient *runningClient = nullptr;
     // The query connection.
     FtpQueryConnection FTP;
 
@@ -75,25 +75,28 @@ public:
     // Compression may be switched off for comparisons (benchmarks); on by default.
     void setModeZAllowed(bool allowed) { m_modeZAllowed = allowed; }
 
-    bool isBusy() const { return MagFTPClient != nullptr; }
+    bool isBusy() const { return runningClient != nullptr; }
     // A caller holds the query connection open (between the two FtpConnect calls of a pair).
     bool queryOpen() const { return m_queryOpen; }
 
 signals:
-    // Notes for the log note operations (AddLogText / AddLogDelim of the main window).
+    // Notes for the log note operations (addNote / addNoteDelimiter of the main window).
     void logText(const QString &S);
     void logDelim(const QString &S);
     // A download or upload has started or ended (busy bar, tests).
     void transferStarted();
     void transferFinished();
+    // The outcome of every download and upload, also of those that never
+    // reached the server.
+    void transferEnded(const FtpJobResult &result);
 
 private:
-    void AddLogText(const QString &S) { emit logText(S); }
-    void AddLogDelim(const QString &S) { emit logDelim(S); }
-    void runTransfer(const std::function<void(FtpClient *)> &start);
+    void addNote(const QString &S) { emit logText(S); }
+    void addNoteDelimiter(const QString &S) { emit logDelim(S); }
+    FtpJobResult runTransfer(const std::function<void(FtpClient *)> &start);
     void waitUntilIdle();
     void dispatchReport(LogLevel level, const QString &info, const TCopyProgress &progress);
-    void endTransfer(FtpClient *client);
+    void endTransfer(FtpClient *client, const FtpJobResult &result);
     bool diagsOn() const;
 
     AppContext &m_ctx;

@@ -10,22 +10,14 @@
 #include "ftp/FtpTransferService.h"
 #include "store/ServerLayout.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-
-namespace {
-
-const QLatin1String kTaskResult("Task Result: ");
-
-} // namespace
 
 FetchCycle::FetchCycle(AppContext &ctx, FtpTransferService &transfer, ServiceDatabase *db, PrintMarks *marks,
                        QObject *parent)
     : QObject(parent), m_ctx(ctx), m_transfer(transfer), m_db(db), m_marks(marks)
 {
-    connect(&m_transfer, &FtpTransferService::logText, this, &FetchCycle::onLogText);
     connect(&m_transfer, &FtpTransferService::transferStarted, this, &FetchCycle::onTransferStarted);
 }
 
@@ -36,9 +28,10 @@ QString FetchCycle::searchingText()
 
 void FetchCycle::begin()
 {
-    m_failed = 0;
+    m_result = Result();
+    m_written.clear();
     m_phase = Phase::RemovalCheck;
-    m_ctx.InfoText(searchingText(), true);
+    m_ctx.showStatus(searchingText(), true);
 }
 
 void FetchCycle::finish()
@@ -51,7 +44,7 @@ void FetchCycle::finish()
         m_hooks.setBusy(false);
     // Also after an error: a busy indicator left running would claim work
     // that no longer goes on.
-    m_ctx.InfoText(QString(), false);
+    m_ctx.showStatus(QString(), false);
 }
 
 void FetchCycle::manualFetch()
@@ -62,12 +55,12 @@ void FetchCycle::manualFetch()
     m_holdButton = true;
     try {
         removalCheck();
-        GetPDFAll();
+        downloadAll();
         // The button stays disabled while the marks are cleared and uploaded,
         // so that no tick starts a cycle in the middle of that upload.
         m_phase = Phase::Clearing;
         if (m_marks)
-            m_marks->DelPrintList();
+            m_marks->clearStaleMarks();
     } catch (...) {
         finish();
         throw;
@@ -82,7 +75,7 @@ void FetchCycle::timerFetch()
     begin();
     try {
         removalCheck();
-        GetPDFAll();
+        downloadAll();
     } catch (...) {
         finish();
         throw;
@@ -96,7 +89,7 @@ void FetchCycle::fetchAfterInstallation()
         return;
     begin();
     try {
-        GetPDFAll();
+        downloadAll();
     } catch (...) {
         finish();
         throw;
@@ -115,7 +108,7 @@ void FetchCycle::removalCheck()
     if (!opened)
         return;
     try {
-        DelPdf();
+        removeGone();
     } catch (const LmvError &e) {
         m_transfer.FtpConnect(); // close, so that the next pair starts closed
         throw FetchServerError(e.text());
@@ -123,7 +116,7 @@ void FetchCycle::removalCheck()
     m_transfer.FtpConnect();
 }
 
-void FetchCycle::DelPdf()
+void FetchCycle::removeGone()
 {
     const AppState &s = m_ctx.state;
     const QString folder = ServerLayout::publicationFolder(s);
@@ -135,7 +128,7 @@ void FetchCycle::DelPdf()
 
     QList<FtpListEntry> listing;
     if (!ftp.List(remote, &listing)) {
-        m_ctx.ProgList.add(QStringLiteral("Removal check: no listing of %1 (%2), nothing removed")
+        m_ctx.activityLog.add(QStringLiteral("Removal check: no listing of %1 (%2), nothing removed")
                                .arg(remote, ftp.lastReply().text()));
         return;
     }
@@ -152,13 +145,14 @@ void FetchCycle::DelPdf()
             continue;
         const QString path = LocalPaths::join(folder, name);
         if (QFileInfo(path).isFile() && QFile::remove(path)) {
-            m_ctx.ProgList.add(QStringLiteral("Removed %1: no longer on the server").arg(name));
+            m_ctx.activityLog.add(QStringLiteral("Removed %1: no longer on the server").arg(name));
+            m_result.removed.append(name);
             emit fileRemoved(name);
         }
     }
 }
 
-void FetchCycle::GetPDFAll()
+void FetchCycle::downloadAll()
 {
     const Phase outer = m_phase;
     m_phase = Phase::Downloads;
@@ -171,7 +165,6 @@ void FetchCycle::GetPDFAll()
     const AppState &s = m_ctx.state;
     const QString localDir = ServerLayout::publicationFolder(s);
     const QString remoteDir = ServerLayout::countryFolder(s);
-    const Snapshot before = snapshot(localDir);
     auto end = [&] {
         if (m_hooks.setFetchEnabled && !m_holdButton)
             m_hooks.setFetchEnabled(true);
@@ -183,26 +176,26 @@ void FetchCycle::GetPDFAll()
     try {
         for (const QString &mask : DownloadMasks::storeMasks(s))
             download(mask, localDir, remoteDir);
-        GetGroupListNew();
-        reportFetched(before);
+        downloadGroups();
+        reportFetched();
         if (m_hooks.rebuildList)
             m_hooks.rebuildList(tab);
     } catch (...) {
-        reportFetched(before);
+        reportFetched();
         end();
         throw;
     }
     end();
 }
 
-bool FetchCycle::GetGroupListNew()
+bool FetchCycle::downloadGroups()
 {
     const QStringList groups = storeGroups();
     const AppState &s = m_ctx.state;
     const QString localDir = ServerLayout::publicationFolder(s);
     const QString remoteDir = ServerLayout::countryFolder(s);
     for (const QString &group : groups)
-        download(DownloadMasks::groupMask(group, s.lbContry), localDir, remoteDir);
+        download(DownloadMasks::groupMask(group, s.country), localDir, remoteDir);
     return true;
 }
 
@@ -215,8 +208,8 @@ QStringList FetchCycle::storeGroups()
     LmvQuery &q = m_db->ADQuery_GroupItem;
     q.select({QStringLiteral("Select * "), QStringLiteral("FROM Lumivara_GroupItem"),
               QStringLiteral("WHERE groupitem_cid = :IniCid and groupitem_storeid=:Sid")},
-             {{QStringLiteral("IniCid"), m_ctx.state.IniFtpCid},
-              {QStringLiteral("Sid"), m_ctx.state.IniedStoreId}});
+             {{QStringLiteral("IniCid"), m_ctx.state.customerId},
+              {QStringLiteral("Sid"), m_ctx.state.storeId}});
     QStringList groups;
     for (q.First(); !q.Eof(); q.Next())
         groups.append(q.AsString(QStringLiteral("groupitem_name")));
@@ -225,54 +218,34 @@ QStringList FetchCycle::storeGroups()
 
 void FetchCycle::download(const QString &mask, const QString &localDir, const QString &remoteDir)
 {
-    m_transfer.FtpDownload(mask, localDir, remoteDir, false);
+    const FtpJobResult r = m_transfer.download(mask, localDir, remoteDir, false);
+    m_written.append(r.written);
+    if (r.failed()) {
+        ++m_result.failedTransfers;
+        m_result.lastFailure = r.response;
+        emit transferFailed(taskResultName(r.result));
+    }
 }
 
-FetchCycle::Snapshot FetchCycle::snapshot(const QString &folder) const
+void FetchCycle::reportFetched()
 {
-    Snapshot out;
-    if (folder.isEmpty())
-        return out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo fi = it.fileInfo();
-        if (!fi.fileName().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-            continue;
-        out.insert(fi.fileName(), {fi.size(), fi.lastModified().toMSecsSinceEpoch()});
+    QStringList names;
+    for (const QString &path : qAsConst(m_written)) {
+        const QString name = QFileInfo(path).fileName();
+        if (name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) && !names.contains(name))
+            names.append(name);
     }
-    return out;
-}
-
-void FetchCycle::reportFetched(const Snapshot &before)
-{
-    // The first download may have made the folder, in its own letter case.
-    const Snapshot after = snapshot(ServerLayout::publicationFolder(m_ctx.state));
-    QStringList changed;
-    for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        const auto old = before.constFind(it.key());
-        if (old == before.cend() || old->size != it->size || old->mtime != it->mtime)
-            changed.append(it.key());
-    }
-    changed.sort(Qt::CaseInsensitive);
-    for (const QString &name : changed)
+    m_written.clear();
+    names.sort(Qt::CaseInsensitive);
+    for (const QString &name : qAsConst(names)) {
+        m_result.fetched.append(name);
         emit fileFetched(name);
-}
-
-void FetchCycle::onLogText(const QString &text)
-{
-    if (!running() || !text.startsWith(kTaskResult))
-        return;
-    const QString result = text.mid(kTaskResult.size());
-    if (result == taskResultName(TaskResFail) || result == taskResultName(TaskResAbort)) {
-        ++m_failed;
-        emit transferFailed(result);
     }
 }
 
 void FetchCycle::onTransferStarted()
 {
-    FtpClient *client = m_transfer.MagFTPClient;
+    FtpClient *client = m_transfer.runningClient;
     if (!running() || !client)
         return;
     connect(client, &FtpClient::report, this,

@@ -1,6 +1,6 @@
 #pragma once
-// The publication fetch cycle: the removal check (DelPdf), the downloads of
-// the store's masks and groups (GetPDFAll, GetGroupListNew), the list rebuild
+// The publication fetch cycle: the removal check (removeGone), the downloads of
+// the store's masks and groups (downloadAll, downloadGroups), the list rebuild
 // and, after a manual fetch, the clearing of stale print marks. It runs the
 // same for the window (fetch button, timer, after an installation) and for
 // the headless sync; what it needs of a window it gets through Hooks.
@@ -14,7 +14,6 @@
 #include "base/LmvError.h"
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -43,7 +42,7 @@ public:
         std::function<void(bool)> setFetchEnabled; // SpeedButton1
         std::function<void(bool)> setBusy;         // ProgressBar1 without a status text
         std::function<int()> currentTab;           // TabSet1's index when the downloads start
-        std::function<void(int)> rebuildList;      // FillPdfList for that tab, then GridPos
+        std::function<void(int)> rebuildList;      // rebuild for that tab, then openRow
     };
     // Reads the store's group names; by default the parameterised query on ADQuery_GroupItem.
     using GroupLoader = std::function<QStringList()>;
@@ -65,18 +64,26 @@ public:
     void fetchAfterInstallation(); // downloads and rebuild only
 
     // The steps, as the flows above use them.
-    void removalCheck(); // FtpConnect, DelPdf, FtpConnect (closed on every way out)
-    void DelPdf();       // needs the query connection open
-    void GetPDFAll();
-    bool GetGroupListNew();
+    void removalCheck(); // FtpConnect, removeGone, FtpConnect (closed on every way out)
+    void removeGone();       // needs the query connection open
+    void downloadAll();
+    bool downloadGroups();
     // The store's group names, in the order the query returns them.
     QStringList storeGroups();
 
     FtpTransferService &transfer() const { return m_transfer; }
     bool running() const { return m_phase != Phase::Idle; }
     Phase phase() const { return m_phase; }
-    // Transfers of the last (or running) cycle that ended "Failed" or "Aborted".
-    int failedTransfers() const { return m_failed; }
+    // What the last (or running) cycle did.
+    struct Result
+    {
+        QStringList fetched;     // publication files new or replaced, sorted without regard to case
+        QStringList removed;     // deleted by the removal check
+        int failedTransfers = 0; // downloads that ended "Failed" or "Aborted"
+        QString lastFailure;     // the reason the last failed download gave
+    };
+    const Result &result() const { return m_result; }
+    int failedTransfers() const { return m_result.failedTransfers; }
 
     // "Letar efter nya PDF filer!"
     static QString searchingText();
@@ -89,19 +96,10 @@ signals:
     void downloadProgress(const QString &fileName, int percent);
 
 private:
-    struct LocalFile
-    {
-        qint64 size = 0;
-        qint64 mtime = 0;
-    };
-    using Snapshot = QHash<QString, LocalFile>;
-
     void begin();
     void finish();
     void download(const QString &mask, const QString &localDir, const QString &remoteDir);
-    Snapshot snapshot(const QString &folder) const;
-    void reportFetched(const Snapshot &before);
-    void onLogText(const QString &text);
+    void reportFetched();
     void onTransferStarted();
     void onProgress(const TCopyProgress &progress);
 
@@ -113,5 +111,6 @@ private:
     GroupLoader m_groupLoader;
     Phase m_phase = Phase::Idle;
     bool m_holdButton = false; // a manual fetch keeps the button disabled until its end
-    int m_failed = 0;
+    Result m_result;
+    QStringList m_written; // files the downloads wrote, not yet reported
 };

@@ -2,16 +2,16 @@
 
 #include "ftp/FtpTransferService.h"
 
-void FtpPrintMarkTransport::FtpDownload(const QString &FtpSrcFile, const QString &FtpLocDir,
+void FtpPrintMarkTransport::download(const QString &FtpSrcFile, const QString &FtpLocDir,
                                         const QString &FtpSrcDir, bool SubDir)
 {
-    m_service.FtpDownload(FtpSrcFile, FtpLocDir, FtpSrcDir, SubDir);
+    m_service.download(FtpSrcFile, FtpLocDir, FtpSrcDir, SubDir);
 }
 
-void FtpPrintMarkTransport::FtpSendOne(const QString &FtpUpFile, const QString &FtpSrcPath,
+void FtpPrintMarkTransport::upload(const QString &FtpUpFile, const QString &FtpSrcPath,
                                        const QString &FtpSrcName)
 {
-    m_service.FtpSendOne(FtpUpFile, FtpSrcPath, FtpSrcName);
+    m_service.upload(FtpUpFile, FtpSrcPath, FtpSrcName);
 }
 
 bool FtpPrintMarkTransport::FtpConnect()
@@ -19,9 +19,9 @@ bool FtpPrintMarkTransport::FtpConnect()
     return m_service.FtpConnect();
 }
 
-bool FtpPrintMarkTransport::CheckFTPFileSize(const QString &FtpFileName, qint64 CheckFilSize)
+bool FtpPrintMarkTransport::hasRemoteSize(const QString &FtpFileName, qint64 CheckFilSize)
 {
-    return m_service.CheckFTPFileSize(FtpFileName, CheckFilSize);
+    return m_service.hasRemoteSize(FtpFileName, CheckFilSize);
 }
 
 qint64 FtpPrintMarkTransport::FtpFileSize(const QString &FtpFileName)

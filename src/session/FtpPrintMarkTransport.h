@@ -10,11 +10,11 @@ class FtpPrintMarkTransport : public PrintMarkTransport
 public:
     explicit FtpPrintMarkTransport(FtpTransferService &service) : m_service(service) {}
 
-    void FtpDownload(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir,
+    void download(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir,
                      bool SubDir) override;
-    void FtpSendOne(const QString &FtpUpFile, const QString &FtpSrcPath, const QString &FtpSrcName) override;
+    void upload(const QString &FtpUpFile, const QString &FtpSrcPath, const QString &FtpSrcName) override;
     bool FtpConnect() override;
-    bool CheckFTPFileSize(const QString &FtpFileName, qint64 CheckFilSize) override;
+    bool hasRemoteSize(const QString &FtpFileName, qint64 CheckFilSize) override;
     qint64 FtpFileSize(const QString &FtpFileName) override;
 
 private:

@@ -23,17 +23,17 @@ QString PrintFlow::PageList(int n, const std::function<bool(int)> &selected)
     return list;
 }
 
-int PrintFlow::PageListCount(QString pageList)
+int PrintFlow::pageListCount(QString pageList)
 {
     int count = 0;
     while (!pageList.isEmpty()) {
-        GetfieldNew(pageList, QStringLiteral(","));
+        takeField(pageList, QStringLiteral(","));
         ++count;
     }
     return count;
 }
 
-void PrintFlow::SpeedButton2Click()
+void PrintFlow::onPrintClicked()
 {
     const AppState &s = m_ctx.state;
 
@@ -63,16 +63,16 @@ void PrintFlow::SpeedButton2Click()
     const QDateTime printDate = m_ctx.now();
 
     // 6-7.
-    m_marks.SavePrintId(printed);
+    m_marks.addMark(printed);
     qint64 size = m_marks.localSize();
 
     // 8.
     if (k == 0)
-        SetAddPrint(s.IniFtpCid, s.IniedStoreId, s.lbStoreName, QString::number(n), addName, s.lbContry,
+        insertPrintRecord(s.customerId, s.storeId, s.storeName, QString::number(n), addName, s.country,
                     printDate, true, n, n);
     else
-        SetAddPrint(s.IniFtpCid, s.IniedStoreId, s.lbStoreName, pageList, addName, s.lbContry, printDate,
-                    false, PageListCount(pageList), n);
+        insertPrintRecord(s.customerId, s.storeId, s.storeName, pageList, addName, s.country, printDate,
+                    false, pageListCount(pageList), n);
 
     // 9. Only a local copy built on the server's may replace it; otherwise
     // the mark stays pending for a later upload.
@@ -82,11 +82,11 @@ void PrintFlow::SpeedButton2Click()
         m_marks.upload(size);
 
     // 10.
-    if (m_list.FillPdfList)
-        m_list.FillPdfList(tab);
+    if (m_list.rebuild)
+        m_list.rebuild(tab);
 }
 
-void PrintFlow::SetAddPrint(const QString &CID, const QString &StoreId, const QString &StoreName,
+void PrintFlow::insertPrintRecord(const QString &CID, const QString &StoreId, const QString &StoreName,
                             const QString &PrintPage, const QString &AddName, const QString &Country,
                             const QDateTime &PrintDate, bool Hole, int TotPrinted, int TotPages)
 {

@@ -40,23 +40,23 @@ public:
     {
         std::function<int()> selectedTab;       // TabSet1's index
         std::function<QString()> currentName;   // column 0 of the current row
-        std::function<void(int &)> FillPdfList; // rebuild for a tab
+        std::function<void(int &)> rebuild; // rebuild for a tab
     };
 
     PrintFlow(AppContext &ctx, Viewer &viewer, PrintMarks &marks, LmvQuery &ADQuery_AddPrint, List list);
 
-    void SpeedButton2Click();
-    void Skrivut1Click() { SpeedButton2Click(); }
+    void onPrintClicked();
+    void onPrintMenuClicked() { onPrintClicked(); }
 
     // Inserts one print record.
-    void SetAddPrint(const QString &CID, const QString &StoreId, const QString &StoreName,
+    void insertPrintRecord(const QString &CID, const QString &StoreId, const QString &StoreName,
                      const QString &PrintPage, const QString &AddName, const QString &Country,
                      const QDateTime &PrintDate, bool Hole, int TotPrinted, int TotPages);
 
     // The marked pages of n, highest first, each followed by "," ("7,5,2,").
     static QString PageList(int n, const std::function<bool(int)> &selected);
     // Entries of a page list, counted with the field splitter.
-    static int PageListCount(QString pageList);
+    static int pageListCount(QString pageList);
 
 private:
     AppContext &m_ctx;

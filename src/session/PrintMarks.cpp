@@ -55,8 +55,8 @@ QString PrintMarks::localPath() const
 
 QString PrintMarks::pendingPath() const
 {
-    const QString name = QLatin1String("p_") + m_ctx.state.IniedStoreId + QLatin1Char('_') +
-                         m_ctx.state.IniFtpCid + QLatin1String(".pending");
+    const QString name = QLatin1String("p_") + m_ctx.state.storeId + QLatin1Char('_') +
+                         m_ctx.state.customerId + QLatin1String(".pending");
     return ServerLayout::localFile(registerFolder(), name);
 }
 
@@ -156,9 +156,9 @@ QStringList PrintMarks::fetch(const QString &statusText)
     if (QFileInfo::exists(local) && !QFile::remove(local))
         qCWarning(lcPrintMarks) << "cannot remove" << local; // the download replaces it when it can
 
-    m_ctx.InfoText(statusText, true);
-    m_transport.FtpDownload(name, regFolder, ServerLayout::registerFolder(m_ctx.state.IniFtpPath), false);
-    m_ctx.InfoText(QString(), false);
+    m_ctx.showStatus(statusText, true);
+    m_transport.download(name, regFolder, ServerLayout::registerFolder(m_ctx.state.publicationPath), false);
+    m_ctx.showStatus(QString(), false);
 
     QVector<Pending> waiting = pending();
     local = ServerLayout::localFile(regFolder, name); // the download may have made it in lower case
@@ -221,7 +221,7 @@ QStringList PrintMarks::fetchForList(int Tabid)
     return fetch(tr("Kontrollerar utskriftsmarkeringar.") + QLatin1Char(' ') + QString::number(Tabid));
 }
 
-bool PrintMarks::SavePrintId(const QString &FileName)
+bool PrintMarks::addMark(const QString &FileName)
 {
     // One name a line: a name that would split into several lines is no mark.
     if (FileName.isEmpty() || hasLineBreak(FileName)) {
@@ -278,7 +278,7 @@ bool PrintMarks::refreshBeforeUpload()
         return true;
 
     // Still no copy: a server that holds marks must not get a shorter file.
-    const QString remote = ServerLayout::registerUploadFolder(m_ctx.state.IniFtpPath) + fileName();
+    const QString remote = ServerLayout::registerUploadFolder(m_ctx.state.publicationPath) + fileName();
     if (!m_transport.FtpConnect())
         return false;
     qint64 remoteSize = -2;
@@ -306,18 +306,18 @@ bool PrintMarks::refreshBeforeUpload()
 
 bool PrintMarks::upload(qint64 size)
 {
-    const QString remoteFolder = ServerLayout::registerUploadFolder(m_ctx.state.IniFtpPath);
+    const QString remoteFolder = ServerLayout::registerUploadFolder(m_ctx.state.publicationPath);
     const QString name = fileName();
     for (int attempt = 0; attempt < 3; ++attempt) {
         const QString local = localPath();
         if (local.isEmpty() || !QFileInfo::exists(local) || size <= 0)
             return false; // nothing to send: the server keeps its copy
-        m_transport.FtpSendOne(local, remoteFolder, name);
+        m_transport.upload(local, remoteFolder, name);
         if (!m_transport.FtpConnect())
             continue;
         bool same = false;
         try {
-            same = m_transport.CheckFTPFileSize(remoteFolder + name, size);
+            same = m_transport.hasRemoteSize(remoteFolder + name, size);
         } catch (...) {
             m_transport.FtpConnect(); // never leave the query connection open
             throw;
@@ -330,7 +330,7 @@ bool PrintMarks::upload(qint64 size)
     return false;
 }
 
-void PrintMarks::DelPrintList()
+void PrintMarks::clearStaleMarks()
 {
     const QStringList marks = fetch(tr("Rensar utskriftsmarkeringar."));
     const QString local = localPath();

@@ -53,7 +53,7 @@ public:
     // Appends FileName (no folder) to the local copy and to the pending marks.
     // Raises LmvError when the local copy cannot be opened or written; false
     // when flushing or closing failed.
-    bool SavePrintId(const QString &FileName);
+    bool addMark(const QString &FileName);
 
     // Size in bytes of the local copy, 0 when missing.
     qint64 localSize() const;
@@ -77,7 +77,7 @@ public:
 
     // Clears the marks of publications no longer in the publication folder
     // (status "Rensar utskriftsmarkeringar."), writes and uploads the rest.
-    void DelPrintList();
+    void clearStaleMarks();
 
     QVector<Pending> pending() const;
 

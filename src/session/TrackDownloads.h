@@ -1,6 +1,6 @@
 #pragma once
 // The first activation's downloads of the track image and the track file of
-// the identity in use (IniFtpCid, IniedStoreId): a stale track image in the
+// the identity in use (customerId, storeId): a stale track image in the
 // program folder is deleted first, so a missing one on the server leaves
 // none. Downloads never raise; the track code looks at what is on disk.
 
@@ -10,7 +10,7 @@ class FtpTransferService;
 namespace TrackDownloads {
 
 // "track_<cid>.wmf" from "/<cid>" into the program folder, then
-// "AddTrack_<cid>_<sid>.txt" from IniFtpPath + "reg" into the register folder.
+// "AddTrack_<cid>_<sid>.txt" from publicationPath + "reg" into the register folder.
 void fetch(AppContext &ctx, FtpTransferService &transfer);
 
 } // namespace TrackDownloads

@@ -34,7 +34,7 @@ QStringList storeMasks(const QString &sort1, const QString &sort2, const QString
 
 QStringList storeMasks(const AppState &state)
 {
-    return storeMasks(state.lbSort1, state.lbSort2, state.lbContry, state.IniedStoreId);
+    return storeMasks(state.storeSort1, state.storeSort2, state.country, state.storeId);
 }
 
 QString groupMask(const QString &group, const QString &country)

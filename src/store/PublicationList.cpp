@@ -80,19 +80,19 @@ PublicationList::Result PublicationList::build(const QStringList &fileNames, con
     return r;
 }
 
-PublicationList::Result PublicationList::FillPdfList(int Tabid, const QString &kindFilter,
+PublicationList::Result PublicationList::rebuild(int Tabid, const QString &kindFilter,
                                                      const QStringList &printMarks)
 {
     const QSet<QString> printed(printMarks.begin(), printMarks.end());
     const QStringList files = ServerLayout::publicationFiles(ServerLayout::publicationFolder(m_ctx.state));
-    Result r = build(files, m_ctx.state.IniFtpCid, Tabid, kindFilter, m_ctx.now(), printed);
+    Result r = build(files, m_ctx.state.customerId, Tabid, kindFilter, m_ctx.now(), printed);
     for (const QString &s : qAsConst(r.skipped)) {
         qCWarning(lcPublicationList) << "skipped, start or end is not a date (YYYYMMDD):" << s;
         if (!m_reported.contains(s)) {
             m_reported.insert(s);
-            m_ctx.ProgList.add(QStringLiteral("Publication skipped, start or end is not a date: ") + s);
+            m_ctx.activityLog.add(QStringLiteral("Publication skipped, start or end is not a date: ") + s);
         }
     }
-    m_ctx.state.NotActive = true;
+    m_ctx.state.firstActivationDone = true;
     return r;
 }

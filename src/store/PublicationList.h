@@ -2,8 +2,8 @@
 // What the publication list shows: the customer's publications of the
 // publication folder placed into the three tabs by their start and end
 // days, filtered by kind on "Aktuella", with the printed flag from the print
-// marks. The window writes the rows into StringGrid1 (AddCell) and makes a
-// row current (GridPos); this class holds no grid and keeps nothing between
+// marks. The window writes the rows into StringGrid1 (writeRow) and makes a
+// row current (openRow); this class holds no grid and keeps nothing between
 // rebuilds.
 
 #include <QDateTime>
@@ -47,9 +47,9 @@ public:
     explicit PublicationList(AppContext &ctx);
 
     // The rebuild for tab Tabid: enumerates the publication folder, places
-    // each file, flags those named in printMarks and sets NotActive. Skipped
-    // names are logged (and added to ProgList once per run).
-    Result FillPdfList(int Tabid, const QString &kindFilter, const QStringList &printMarks);
+    // each file, flags those named in printMarks and sets firstActivationDone. Skipped
+    // names are logged (and added to activityLog once per run).
+    Result rebuild(int Tabid, const QString &kindFilter, const QStringList &printMarks);
 
     // The placement itself, without files or server.
     static Result build(const QStringList &fileNames, const QString &cid, int tab, const QString &kindFilter,
@@ -67,5 +67,5 @@ public:
 
 private:
     AppContext &m_ctx;
-    QSet<QString> m_reported; // skipped names already in ProgList
+    QSet<QString> m_reported; // skipped names already in activityLog
 };

@@ -7,15 +7,15 @@ PublicationName PublicationName::parse(const QString &fileName)
     const QString sep = QStringLiteral("_");
     QString line = fileName;
     PublicationName n;
-    n.Id1 = GetfieldNew(line, sep);
-    n.Id2 = GetfieldNew(line, sep);
-    n.Id3 = GetfieldNew(line, sep);
-    n.Country = GetfieldNew(line, sep);
-    n.Name1 = GetfieldNew(line, sep);
-    n.StartD = GetfieldNew(line, sep);
-    n.EndD = GetfieldNew(line, sep);
-    n.CId = GetfieldNew(line, sep);
-    n.AddSort = GetfieldNew(line, sep);
+    n.Id1 = takeField(line, sep);
+    n.Id2 = takeField(line, sep);
+    n.Id3 = takeField(line, sep);
+    n.Country = takeField(line, sep);
+    n.Name1 = takeField(line, sep);
+    n.StartD = takeField(line, sep);
+    n.EndD = takeField(line, sep);
+    n.CId = takeField(line, sep);
+    n.AddSort = takeField(line, sep);
     return n;
 }
 

@@ -40,7 +40,7 @@ QString countryFolder(const QString &cid, const QString &country)
 
 QString countryFolder(const AppState &state)
 {
-    return countryFolder(state.IniFtpCid, state.lbContry);
+    return countryFolder(state.customerId, state.country);
 }
 
 QString storeFolder(const QString &cid, const QString &country)
@@ -71,7 +71,7 @@ QString printMarkFileName(const QString &storeId, const QString &cid)
 
 QString printMarkFileName(const AppState &state)
 {
-    return printMarkFileName(state.IniedStoreId, state.IniFtpCid);
+    return printMarkFileName(state.storeId, state.customerId);
 }
 
 QString trackFileName(const QString &cid, const QString &storeId)
@@ -116,7 +116,7 @@ QString publicationFolder(const QString &dataFolder, const QString &cid)
 
 QString publicationFolder(const AppState &state)
 {
-    return publicationFolder(state.IniFtpLocDir, state.IniFtpCid);
+    return publicationFolder(state.dataFolder, state.customerId);
 }
 
 QString registerFolder(const QString &dataFolder, const QString &cid)
@@ -126,7 +126,7 @@ QString registerFolder(const QString &dataFolder, const QString &cid)
 
 QString registerFolderLocal(const AppState &state)
 {
-    return registerFolder(state.IniFtpLocDir, state.IniFtpCid);
+    return registerFolder(state.dataFolder, state.customerId);
 }
 
 QString helpFolderLocal(const QString &dataFolder)
@@ -172,8 +172,8 @@ QStringList publicationFiles(const QString &folder)
 
 void useStoreFolderWhenMissing(AppState &state)
 {
-    if (state.IniFtpPath.isEmpty() && !state.IniFtpCid.isEmpty() && !state.lbContry.trimmed().isEmpty())
-        state.IniFtpPath = storeFolder(state.IniFtpCid, state.lbContry);
+    if (state.publicationPath.isEmpty() && !state.customerId.isEmpty() && !state.country.trimmed().isEmpty())
+        state.publicationPath = storeFolder(state.customerId, state.country);
 }
 
 } // namespace ServerLayout

@@ -22,15 +22,15 @@ QString customerFolder(const QString &cid);
 // cid + "/" + country, the country code as read from the store record.
 QString countryFolder(const QString &cid, const QString &country);
 QString countryFolder(const AppState &state);
-// "/" + cid + "/" + country without trailing blanks + "/", the form kept in IniFtpPath.
+// "/" + cid + "/" + country without trailing blanks + "/", the form kept in publicationPath.
 QString storeFolder(const QString &cid, const QString &country);
 // A run started with an identity but no stored store folder (two arguments,
 // no settings file) takes the verified store's folder for this run, so that
 // print marks and tracks go to the store's register folder, not to "/reg".
 void useStoreFolderWhenMissing(AppState &state);
-// IniFtpPath + "reg": the register folder as downloads name it.
+// publicationPath + "reg": the register folder as downloads name it.
 QString registerFolder(const QString &ftpPath);
-// IniFtpPath + "reg/": the register folder as uploads and size checks name it.
+// publicationPath + "reg/": the register folder as uploads and size checks name it.
 QString registerUploadFolder(const QString &ftpPath);
 // "client_help/"
 QString helpFolder();

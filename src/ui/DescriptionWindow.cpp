@@ -43,7 +43,7 @@ DescriptionWindow::DescriptionWindow(AppContext &ctx, QWidget *parent)
     Memo1->document()->setDefaultFont(font);
     Memo1->viewport()->installEventFilter(this);
     connect(Memo1, &QTextBrowser::anchorClicked, this,
-            [this](const QUrl &url) { Memo1URLClick(url.toString(), Qt::LeftButton); });
+            [this](const QUrl &url) { onLinkClicked(url.toString(), Qt::LeftButton); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -51,17 +51,17 @@ DescriptionWindow::DescriptionWindow(AppContext &ctx, QWidget *parent)
     resize(ClientWidth, ClientHeight);
 }
 
-void DescriptionWindow::GetMeno(const QString &FileName)
+void DescriptionWindow::loadDescription(const QString &FileName)
 {
     if (!m_descriptions)
         return;
-    const QString text = m_descriptions->GetMeno(FileName);
+    const QString text = m_descriptions->loadDescription(FileName);
     if (text.isEmpty())
         return; // the selection handling closed the window just before
     setDescription(text);
     placeOnScreen();
     show();
-    m_ctx.state.NotActive = true;
+    m_ctx.state.firstActivationDone = true;
 }
 
 void DescriptionWindow::setDescription(const QString &text)
@@ -74,7 +74,7 @@ void DescriptionWindow::setDescription(const QString &text)
     Memo1->moveCursor(QTextCursor::Start);
 }
 
-void DescriptionWindow::Memo1URLClick(const QString &link, Qt::MouseButton Button)
+void DescriptionWindow::onLinkClicked(const QString &link, Qt::MouseButton Button)
 {
     Q_UNUSED(Button) // either button opens the link
     if (!WebAddresses::isOpenable(link)) {
@@ -97,7 +97,7 @@ bool DescriptionWindow::eventFilter(QObject *watched, QEvent *event)
             auto *e = static_cast<QMouseEvent *>(event);
             const QString href = Memo1->anchorAt(e->position().toPoint());
             if (e->button() == Qt::RightButton && !href.isEmpty()) {
-                Memo1URLClick(href, Qt::RightButton);
+                onLinkClicked(href, Qt::RightButton);
                 return true;
             }
         }
@@ -127,11 +127,11 @@ void DescriptionWindow::placeOnScreen()
 
 void DescriptionWindow::closeEvent(QCloseEvent *e)
 {
-    FormClose();
+    onClosed();
     QDialog::closeEvent(e);
 }
 
-void DescriptionWindow::FormClose()
+void DescriptionWindow::onClosed()
 {
-    m_ctx.state.NotActive = true;
+    m_ctx.state.firstActivationDone = true;
 }

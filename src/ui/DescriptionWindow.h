@@ -15,12 +15,12 @@ class DescriptionWindow : public QDialog
 public:
     DescriptionWindow(AppContext &ctx, QWidget *parent = nullptr);
 
-    // Where GetMeno looks descriptions up; without it there are none.
+    // Where loadDescription looks descriptions up; without it there are none.
     void setDescriptions(Descriptions *descriptions) { m_descriptions = descriptions; }
 
     // Looks the description of FileName up and, when there is one, shows the
     // window (not modal) with it. Database errors are raised.
-    void GetMeno(const QString &FileName);
+    void loadDescription(const QString &FileName);
     // Puts a description into Memo1: RTF with its formatting, anything else
     // as plain text; web addresses become links.
     void setDescription(const QString &text);
@@ -28,7 +28,7 @@ public:
     // A click on a link, with either mouse button. Only http, https and
     // mailto addresses are opened (through the prompt seam); anything else
     // is ignored.
-    void Memo1URLClick(const QString &link, Qt::MouseButton Button);
+    void onLinkClicked(const QString &link, Qt::MouseButton Button);
 
     QTextBrowser *Memo1 = nullptr;
 
@@ -37,7 +37,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void FormClose();
+    void onClosed();
     void placeOnScreen();
 
     AppContext &m_ctx;

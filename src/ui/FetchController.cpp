@@ -22,18 +22,18 @@ FetchController::FetchController(AppContext &ctx, FetchCycle &cycle, const Contr
     : QObject(parent), m_ctx(ctx), m_cycle(cycle), m_c(controls)
 {
     FetchCycle::Hooks h;
-    h.setFetchEnabled = [this](bool on) { m_c.SpeedButton1->setEnabled(on); };
+    h.setFetchEnabled = [this](bool on) { m_c.fetchButton->setEnabled(on); };
     h.setBusy = [this](bool on) {
-        m_c.ProgressBar1->setVisible(on);
+        m_c.busyBar->setVisible(on);
         if (on)
-            m_c.ProgressBar1->raise();
+            m_c.busyBar->raise();
     };
-    h.currentTab = [this] { return m_c.TabSet1->currentIndex(); };
+    h.currentTab = [this] { return m_c.statusTabs->currentIndex(); };
     h.rebuildList = [this](int tab) {
-        if (m_c.list && m_c.list->FillPdfList(tab)) {
+        if (m_c.list && m_c.list->rebuild(tab)) {
             int row = m_c.list->firstRow();
             int col = 0;
-            m_c.list->GridPos(row, col);
+            m_c.list->openRow(row, col);
         }
     };
     m_cycle.setHooks(h);
@@ -54,9 +54,9 @@ bool FetchController::othersBusy() const
     return t.isBusy() || t.queryOpen();
 }
 
-void FetchController::SpeedButton1Click()
+void FetchController::onFetchClicked()
 {
-    if (m_cycle.running() || !m_c.SpeedButton1->isEnabled())
+    if (m_cycle.running() || !m_c.fetchButton->isEnabled())
         return;
     if (othersBusy()) {
         defer(Pending::Click);
@@ -65,19 +65,19 @@ void FetchController::SpeedButton1Click()
     HandlerGuard::run(m_ctx, [this] { m_cycle.manualFetch(); });
     if (m_tickAfterCycle) {
         m_tickAfterCycle = false;
-        QTimer::singleShot(0, this, &FetchController::Timer1Timer);
+        QTimer::singleShot(0, this, &FetchController::onTimerTick);
     }
 }
 
-void FetchController::Timer1Timer()
+void FetchController::onTimerTick()
 {
-    if (!m_c.SpeedButton1->isEnabled()) {
+    if (!m_c.fetchButton->isEnabled()) {
         // Clearing the print marks: this tick runs when the manual fetch has ended.
         if (m_cycle.phase() == FetchCycle::Phase::Clearing)
             m_tickAfterCycle = true;
         return;
     }
-    if (m_c.WPViewPDF1 && m_c.WPViewPDF1->CommandEx(PdfView::COMPDF_PageSelectionCount, 0) != 0)
+    if (m_c.viewer && m_c.viewer->CommandEx(PdfView::COMPDF_PageSelectionCount, 0) != 0)
         return;
     if (othersBusy()) {
         defer(Pending::Tick);
@@ -88,14 +88,14 @@ void FetchController::Timer1Timer()
 
 void FetchController::startTimer()
 {
-    const uint32_t interval = m_ctx.state.IniPDFTimer;
+    const uint32_t interval = m_ctx.state.fetchIntervalMs;
     if (interval == 0)
         return;
     // A running timer with the same interval keeps its rhythm.
-    if (m_c.Timer1->isActive() && m_c.Timer1->interval() == int(interval))
+    if (m_c.fetchTimer->isActive() && m_c.fetchTimer->interval() == int(interval))
         return;
-    m_c.Timer1->setInterval(int(interval));
-    m_c.Timer1->start();
+    m_c.fetchTimer->setInterval(int(interval));
+    m_c.fetchTimer->start();
 }
 
 void FetchController::fetchAfterInstallation()
@@ -121,20 +121,20 @@ void FetchController::runPending()
     const Pending what = m_pending;
     m_pending = Pending::None;
     if (what == Pending::Click)
-        SpeedButton1Click();
+        onFetchClicked();
     else
-        Timer1Timer();
+        onTimerTick();
 }
 
 void FetchController::showProgress(const QString &fileName, int percent)
 {
     if (!m_showingProgress) {
         m_savedText = m_c.statusPanel ? m_c.statusPanel->text() : QString();
-        m_savedBusy = m_c.ProgressBar1->isVisible();
+        m_savedBusy = m_c.busyBar->isVisible();
         m_showingProgress = true;
     }
     m_progressText = tr("Hämtar %1 %2%").arg(fileName).arg(percent);
-    m_ctx.InfoText(m_progressText, true);
+    m_ctx.showStatus(m_progressText, true);
 }
 
 void FetchController::restoreStatus()
@@ -144,5 +144,5 @@ void FetchController::restoreStatus()
     m_showingProgress = false;
     // Someone else may have written the status line meanwhile; theirs stays.
     if (!m_c.statusPanel || m_c.statusPanel->text() == m_progressText)
-        m_ctx.InfoText(m_savedText, m_savedBusy);
+        m_ctx.showStatus(m_savedText, m_savedBusy);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The main window's side of the fetch cycle: the fetch button's click
-// (SpeedButton1Click), the timer's tick (Timer1Timer), the timer's start at
+// (onFetchClicked), the timer's tick (Timer1Timer), the timer's start at
 // the first activation and the fetch after an installation. It lends the
 // cycle the window's controls and shows the current download's file name and
 // percentage on the status line while it runs.
@@ -30,20 +30,20 @@ class FetchController : public QObject
 public:
     struct Controls
     {
-        QAbstractButton *SpeedButton1 = nullptr;
-        QTimer *Timer1 = nullptr;
-        QProgressBar *ProgressBar1 = nullptr;
-        QTabBar *TabSet1 = nullptr;
-        PdfView *WPViewPDF1 = nullptr;
+        QAbstractButton *fetchButton = nullptr;
+        QTimer *fetchTimer = nullptr;
+        QProgressBar *busyBar = nullptr;
+        QTabBar *statusTabs = nullptr;
+        PdfView *viewer = nullptr;
         QLabel *statusPanel = nullptr; // panel 0 of the status bar, to restore after a download
         PublicationListView *list = nullptr;
     };
 
     FetchController(AppContext &ctx, FetchCycle &cycle, const Controls &controls, QObject *parent = nullptr);
 
-    void SpeedButton1Click();
-    void Timer1Timer();
-    // Step 19 of the first activation: the timer runs every IniPDFTimer ms when that is not 0.
+    void onFetchClicked();
+    void onTimerTick();
+    // Step 19 of the first activation: the timer runs every fetchIntervalMs ms when that is not 0.
     void startTimer();
     // Step 21: right after an installation was activated.
     void fetchAfterInstallation();

@@ -83,13 +83,13 @@ InstallDialog::InstallDialog(AppContext &ctx, QWidget *parent) : QDialog(parent)
     buildControls();
     setStyleSheet(QString::fromLatin1(kFlatStyle));
 
-    connect(edCId, &QLineEdit::textChanged, this, &InstallDialog::edCIdChange);
-    connect(edPassw, &QLineEdit::textChanged, this, &InstallDialog::edPasswChange);
-    connect(edStoreId, &QLineEdit::textChanged, this, &InstallDialog::edStoreIdChange);
-    connect(Button1, &QPushButton::clicked, this, &InstallDialog::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &InstallDialog::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &InstallDialog::Button3Click);
-    connect(SpeedButton3, &QToolButton::clicked, this, &InstallDialog::SpeedButton3Click);
+    connect(edCId, &QLineEdit::textChanged, this, &InstallDialog::onCustomerIdEdited);
+    connect(edPassw, &QLineEdit::textChanged, this, &InstallDialog::onPasswordEdited);
+    connect(edStoreId, &QLineEdit::textChanged, this, &InstallDialog::onStoreIdEdited);
+    connect(Button1, &QPushButton::clicked, this, &InstallDialog::onCheckClicked);
+    connect(Button2, &QPushButton::clicked, this, &InstallDialog::onActivateClicked);
+    connect(Button3, &QPushButton::clicked, this, &InstallDialog::onCancelClicked);
+    connect(SpeedButton3, &QToolButton::clicked, this, &InstallDialog::onWebClicked);
 }
 
 void InstallDialog::buildControls()
@@ -193,7 +193,7 @@ bool InstallDialog::event(QEvent *e)
 {
     const bool r = QDialog::event(e);
     if (e->type() == QEvent::WindowActivate)
-        FormActivate();
+        onActivated();
     return r;
 }
 
@@ -217,13 +217,13 @@ void InstallDialog::closeEvent(QCloseEvent *e)
     QDialog::closeEvent(e);
 }
 
-void InstallDialog::FormActivate()
+void InstallDialog::onActivated()
 {
     Button1->setEnabled(false);
     if (!HotKey1) {
         HotKey1 = new AppHotKey(QKeyCombination(Qt::ControlModifier, Qt::Key_A), this);
         HotKey1->setObjectName(QStringLiteral("HotKey1"));
-        connect(HotKey1, &AppHotKey::activated, this, &InstallDialog::HotKey1HotKey);
+        connect(HotKey1, &AppHotKey::activated, this, &InstallDialog::onHotKey);
     }
     // Held elsewhere (the add-track dialog): stays inactive, without a word.
     if (!HotKey1->isRegistered())
@@ -238,22 +238,22 @@ void InstallDialog::fieldChanged(bool &flag, const QLineEdit *field)
     Button2->setEnabled(false);
 }
 
-void InstallDialog::edCIdChange()
+void InstallDialog::onCustomerIdEdited()
 {
     fieldChanged(edCidB, edCId);
 }
 
-void InstallDialog::edPasswChange()
+void InstallDialog::onPasswordEdited()
 {
     fieldChanged(edCPasswB, edPassw);
 }
 
-void InstallDialog::edStoreIdChange()
+void InstallDialog::onStoreIdEdited()
 {
     fieldChanged(edStoreIdB, edStoreId);
 }
 
-void InstallDialog::Button1Click()
+void InstallDialog::onCheckClicked()
 {
     HandlerGuard::run(m_ctx, [this] { check(); });
 }
@@ -276,7 +276,7 @@ void InstallDialog::check()
     f.lbStoreId = lbStoreId->text();
     f.lbCountry = lbCountry->text();
 
-    if (!m_verification->GetCId(f)) {
+    if (!m_verification->checkCustomer(f)) {
         edCId->clear();
         edPassw->clear();
         lbError->setText(tr("Felaktigt ID eller Lösen"));
@@ -285,14 +285,14 @@ void InstallDialog::check()
     lbCName->setText(f.lbCName);
 
     // The store check reads the identity from the settings just written.
-    SettingsFile::PutSettings(m_ctx, edCId->text(), edStoreId->text(), lbCountry->text());
-    SettingsFile::GetSettings(m_ctx);
-    const bool storeOk = m_verification->GetStoreId(true, &f);
+    SettingsFile::writeIdentity(m_ctx, edCId->text(), edStoreId->text(), lbCountry->text());
+    SettingsFile::readSettings(m_ctx);
+    const bool storeOk = m_verification->checkStore(true, &f);
     lbStoreId->setText(f.lbStoreId);
     lbCountry->setText(f.lbCountry);
     // Again, so that FtpPath_Text follows the country just shown.
-    SettingsFile::PutSettings(m_ctx, edCId->text(), edStoreId->text(), lbCountry->text());
-    SettingsFile::GetSettings(m_ctx);
+    SettingsFile::writeIdentity(m_ctx, edCId->text(), edStoreId->text(), lbCountry->text());
+    SettingsFile::readSettings(m_ctx);
 
     if (storeOk) {
         Button2->setEnabled(true);
@@ -302,7 +302,7 @@ void InstallDialog::check()
     }
 }
 
-void InstallDialog::Button2Click()
+void InstallDialog::onActivateClicked()
 {
     HandlerGuard::run(m_ctx, [this] { activate(); });
 }
@@ -314,9 +314,9 @@ void InstallDialog::activate()
         return;
     }
     m_outcome = Outcome::Activated;
-    SettingsFile::PutSettings(m_ctx, edCId->text(), edStoreId->text(), lbCountry->text());
-    SettingsFile::GetSettings(m_ctx);
-    m_verification->StoreInst();
+    SettingsFile::writeIdentity(m_ctx, edCId->text(), edStoreId->text(), lbCountry->text());
+    SettingsFile::readSettings(m_ctx);
+    m_verification->markStoreInstalled();
     deleteCustomerRegister();
     done(QDialog::Accepted);
 }
@@ -324,18 +324,18 @@ void InstallDialog::activate()
 void InstallDialog::deleteCustomerRegister()
 {
     const AppState &s = m_ctx.state;
-    const QString folder = QStringLiteral("reg_") + s.IniFtpCid;
+    const QString folder = QStringLiteral("reg_") + s.customerId;
     // Without a data folder the path would be taken from the working folder.
-    if (s.IniFtpLocDir.isEmpty() || s.IniFtpCid.isEmpty() || !LocalPaths::isSafeName(folder)) {
-        qCWarning(lcSetup, "no register folder for customer id \"%s\"", qPrintable(s.IniFtpCid));
+    if (s.dataFolder.isEmpty() || s.customerId.isEmpty() || !LocalPaths::isSafeName(folder)) {
+        qCWarning(lcSetup, "no register folder for customer id \"%s\"", qPrintable(s.customerId));
         return;
     }
-    const QString path = LocalPaths::resolvePath(s.IniFtpLocDir, folder + QStringLiteral("/Kundreg.txt"));
+    const QString path = LocalPaths::resolvePath(s.dataFolder, folder + QStringLiteral("/Kundreg.txt"));
     if (QFileInfo(path).isFile() && !QFile::remove(path))
         qCWarning(lcSetup, "cannot delete %s", qPrintable(path));
 }
 
-void InstallDialog::Button3Click()
+void InstallDialog::onCancelClicked()
 {
     HandlerGuard::run(m_ctx, [this] { abortInstallation(); });
 }
@@ -345,35 +345,35 @@ void InstallDialog::abortInstallation()
     // A settings file that cannot be written is reported, but the
     // installation is given up all the same: Avbryt always leaves.
     try {
-        ClearSettings();
+        clearSettings();
     } catch (const LmvError &e) {
         qCWarning(lcSetup, "%s", qPrintable(e.text()));
         if (m_ctx.prompt)
             m_ctx.prompt->error(e.text());
     }
-    m_ctx.state.AbortFlag = true;
+    m_ctx.state.cancelRequested = true;
     m_outcome = Outcome::Aborted;
     done(QDialog::Rejected);
 }
 
-void InstallDialog::ClearSettings()
+void InstallDialog::clearSettings()
 {
-    SettingsFile::ClearSettings(m_ctx);
+    SettingsFile::clearSettings(m_ctx);
 }
 
-void InstallDialog::HotKey1HotKey()
+void InstallDialog::onHotKey()
 {
     HandlerGuard::run(m_ctx, [this] {
         if (!m_ctx.prompt || !m_ctx.prompt->confirm(tr("Avsluta?"), false))
             return;
-        m_ctx.state.AbortFlag = true;
+        m_ctx.state.cancelRequested = true;
         m_outcome = Outcome::Aborted;
         if (isVisible())
             done(QDialog::Rejected);
     });
 }
 
-void InstallDialog::SpeedButton3Click()
+void InstallDialog::onWebClicked()
 {
     HandlerGuard::run(m_ctx, [this] {
         if (m_ctx.prompt && !m_ctx.deploy.productUrl.isEmpty())

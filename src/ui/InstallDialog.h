@@ -29,16 +29,16 @@ public:
     void setVerification(Verification *verification) { m_verification = verification; }
 
     // Handlers, as connected to the controls (each catches its own errors).
-    void FormActivate();
-    void edCIdChange();
-    void edPasswChange();
-    void edStoreIdChange();
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void HotKey1HotKey();
-    void SpeedButton3Click();
-    void ClearSettings();
+    void onActivated();
+    void onCustomerIdEdited();
+    void onPasswordEdited();
+    void onStoreIdEdited();
+    void onCheckClicked();
+    void onActivateClicked();
+    void onCancelClicked();
+    void onHotKey();
+    void onWebClicked();
+    void clearSettings();
 
     // Controls, named as in the window's definition.
     QLabel *Label3 = nullptr, *Label8 = nullptr, *lbCName = nullptr, *Label9 = nullptr, *lbCountry = nullptr,

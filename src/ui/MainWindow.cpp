@@ -82,15 +82,15 @@ MainWindow::MainWindow(AppContext &ctx, std::function<void(int)> progress) : m_c
     buildBody();
 
     m_transfer = std::make_unique<FtpTransferService>(m_ctx);
-    connect(m_transfer.get(), &FtpTransferService::logText, this, &MainWindow::AddLogText);
-    connect(m_transfer.get(), &FtpTransferService::logDelim, this, &MainWindow::AddLogDelim);
+    connect(m_transfer.get(), &FtpTransferService::logText, this, &MainWindow::addNote);
+    connect(m_transfer.get(), &FtpTransferService::logDelim, this, &MainWindow::addNoteDelimiter);
     m_markTransport = std::make_unique<FtpPrintMarkTransport>(*m_transfer);
     m_printMarks = std::make_unique<PrintMarks>(m_ctx, *m_markTransport);
     m_publications = std::make_unique<PublicationList>(m_ctx);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(0);
+    fetchTimer = new QTimer(this);
+    fetchTimer->setObjectName(QStringLiteral("Timer1"));
+    fetchTimer->setInterval(0);
 
     resize(1144, 614 + menuBar()->sizeHint().height());
     m_ctx.status = this;
@@ -98,7 +98,7 @@ MainWindow::MainWindow(AppContext &ctx, std::function<void(int)> progress) : m_c
 
 MainWindow::~MainWindow()
 {
-    FormDestroy();
+    saveLogAndClear();
     if (m_ctx.status == this)
         m_ctx.status = nullptr;
 }
@@ -110,83 +110,83 @@ void MainWindow::buildMenu()
 
     QMenu *arkiv = bar->addMenu(tr("Arkiv"));
     arkiv->setObjectName(QStringLiteral("Arkiv1"));
-    Stng1 = arkiv->addAction(tr("Stäng"));
-    Stng1->setObjectName(QStringLiteral("Stng1"));
-    Skrivut1 = arkiv->addAction(tr("Skriv ut..."));
-    Skrivut1->setObjectName(QStringLiteral("Skrivut1"));
-    Skrivut1->setEnabled(false);
+    closeAction = arkiv->addAction(tr("Stäng"));
+    closeAction->setObjectName(QStringLiteral("Stng1"));
+    printAction = arkiv->addAction(tr("Skriv ut..."));
+    printAction->setObjectName(QStringLiteral("Skrivut1"));
+    printAction->setEnabled(false);
 
     QMenu *tools = bar->addMenu(tr("Verktyg"));
     tools->setObjectName(QStringLiteral("Instllningar1"));
-    Instllningar2 = tools->addAction(tr("Inställningar"));
-    Instllningar2->setObjectName(QStringLiteral("Instllningar2"));
-    AdderaSpr1 = tools->addAction(tr("Addera Spår"));
-    AdderaSpr1->setObjectName(QStringLiteral("AdderaSpr1"));
-    abortSpr1 = tools->addAction(tr("Ta bort Spår"));
-    abortSpr1->setObjectName(QStringLiteral("abortSpr1"));
+    settingsAction = tools->addAction(tr("Inställningar"));
+    settingsAction->setObjectName(QStringLiteral("Instllningar2"));
+    addTrackAction = tools->addAction(tr("Addera Spår"));
+    addTrackAction->setObjectName(QStringLiteral("AdderaSpr1"));
+    removeTrackAction = tools->addAction(tr("Ta bort Spår"));
+    removeTrackAction->setObjectName(QStringLiteral("abortSpr1"));
 
     QMenu *help = bar->addMenu(tr("Hjälp"));
     help->setObjectName(QStringLiteral("Hjlp1"));
-    Hjlp2 = help->addAction(tr("Hjälp"));
-    Hjlp2->setObjectName(QStringLiteral("Hjlp2"));
-    HjlpOnline1 = help->addAction(tr("Hjälp Online"));
-    HjlpOnline1->setObjectName(QStringLiteral("HjlpOnline1"));
-    Uppdatering1 = help->addAction(tr("Uppdatering"));
-    Uppdatering1->setObjectName(QStringLiteral("Uppdatering1"));
-    miLang = help->addMenu(tr("Språk"));
-    miLang->setObjectName(QStringLiteral("miLang"));
+    helpAction = help->addAction(tr("Hjälp"));
+    helpAction->setObjectName(QStringLiteral("Hjlp2"));
+    onlineHelpAction = help->addAction(tr("Hjälp Online"));
+    onlineHelpAction->setObjectName(QStringLiteral("HjlpOnline1"));
+    updateAction = help->addAction(tr("Uppdatering"));
+    updateAction->setObjectName(QStringLiteral("Uppdatering1"));
+    languagesMenu = help->addMenu(tr("Språk"));
+    languagesMenu->setObjectName(QStringLiteral("miLang"));
     help->addSeparator()->setObjectName(QStringLiteral("N1"));
-    OmLumivaraClient1 = help->addAction(tr("Om Lumivara Client"));
-    OmLumivaraClient1->setObjectName(QStringLiteral("OmLumivaraClient1"));
+    aboutAction = help->addAction(tr("Om Lumivara Client"));
+    aboutAction->setObjectName(QStringLiteral("OmLumivaraClient1"));
 
-    connect(Stng1, &QAction::triggered, this, &MainWindow::Stng1Click);
-    connect(Instllningar2, &QAction::triggered, this, &MainWindow::Instllningar2Click);
-    connect(AdderaSpr1, &QAction::triggered, this, &MainWindow::AdderaSpr1Click);
-    connect(abortSpr1, &QAction::triggered, this, &MainWindow::abortSpr1Click);
+    connect(closeAction, &QAction::triggered, this, &MainWindow::onCloseClicked);
+    connect(settingsAction, &QAction::triggered, this, &MainWindow::onSettingsClicked);
+    connect(addTrackAction, &QAction::triggered, this, &MainWindow::onAddTrackClicked);
+    connect(removeTrackAction, &QAction::triggered, this, &MainWindow::onRemoveTrackClicked);
 }
 
 void MainWindow::buildToolbar()
 {
-    JvSpeedBar1 = new QWidget(this);
-    JvSpeedBar1->setObjectName(QStringLiteral("JvSpeedBar1"));
-    JvSpeedBar1->setFixedHeight(65);
-    auto *row = new QHBoxLayout(JvSpeedBar1);
+    toolBar = new QWidget(this);
+    toolBar->setObjectName(QStringLiteral("JvSpeedBar1"));
+    toolBar->setFixedHeight(65);
+    auto *row = new QHBoxLayout(toolBar);
     row->setContentsMargins(6, 4, 6, 4);
     row->setSpacing(8);
 
-    SpeedButton1 = toolButton(JvSpeedBar1, "SpeedButton1", tr("Hämta PDF"));
-    SpeedButton1->setEnabled(false);
-    SpeedButton2 = toolButton(JvSpeedBar1, "SpeedButton2", tr("Utskrift ..."));
-    SpeedButton4 = toolButton(JvSpeedBar1, "SpeedButton4", tr("Sök"));
-    SpeedButton4->setEnabled(false);
-    SpeedButton3 = toolButton(JvSpeedBar1, "SpeedButton3", tr("Hjälp Online"));
+    fetchButton = toolButton(toolBar, "SpeedButton1", tr("Hämta PDF"));
+    fetchButton->setEnabled(false);
+    printButton = toolButton(toolBar, "SpeedButton2", tr("Utskrift ..."));
+    searchButton = toolButton(toolBar, "SpeedButton4", tr("Sök"));
+    searchButton->setEnabled(false);
+    onlineHelpButton = toolButton(toolBar, "SpeedButton3", tr("Hjälp Online"));
 
-    Label3 = label(JvSpeedBar1, "Label3", tr("Söka i PDF"));
-    edFind = new QLineEdit(JvSpeedBar1);
-    edFind->setObjectName(QStringLiteral("edFind"));
-    edFind->setFixedWidth(150);
-    Label1 = label(JvSpeedBar1, "Label1", tr("Sida"));
-    edPage = new QLineEdit(JvSpeedBar1);
-    edPage->setObjectName(QStringLiteral("edPage"));
-    edPage->setFixedWidth(45);
-    NumPages = label(JvSpeedBar1, "NumPages", QString());
-    NumPages->setMinimumWidth(40);
-    Label2 = label(JvSpeedBar1, "Label2", tr("PDF Sortering"));
-    ComboBox1 = new QComboBox(JvSpeedBar1);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setMinimumWidth(140);
-    lbTrack = label(JvSpeedBar1, "lbTrack", tr("Spår"));
-    lbTrack->hide();
-    cbTrack = new QComboBox(JvSpeedBar1);
-    cbTrack->setObjectName(QStringLiteral("cbTrack"));
-    cbTrack->setMinimumWidth(140);
-    cbTrack->hide();
-    imTrack = label(JvSpeedBar1, "imTrack", QString());
-    imTrack->setFixedSize(48, 48);
-    imTrack->setScaledContents(true);
+    searchCaption = label(toolBar, "Label3", tr("Söka i PDF"));
+    searchField = new QLineEdit(toolBar);
+    searchField->setObjectName(QStringLiteral("edFind"));
+    searchField->setFixedWidth(150);
+    pageCaption = label(toolBar, "Label1", tr("Sida"));
+    pageField = new QLineEdit(toolBar);
+    pageField->setObjectName(QStringLiteral("edPage"));
+    pageField->setFixedWidth(45);
+    pageCountLabel = label(toolBar, "NumPages", QString());
+    pageCountLabel->setMinimumWidth(40);
+    kindCaption = label(toolBar, "Label2", tr("PDF Sortering"));
+    kindFilter = new QComboBox(toolBar);
+    kindFilter->setObjectName(QStringLiteral("ComboBox1"));
+    kindFilter->setMinimumWidth(140);
+    trackCaption = label(toolBar, "lbTrack", tr("Spår"));
+    trackCaption->hide();
+    trackSelector = new QComboBox(toolBar);
+    trackSelector->setObjectName(QStringLiteral("cbTrack"));
+    trackSelector->setMinimumWidth(140);
+    trackSelector->hide();
+    trackImage = label(toolBar, "imTrack", QString());
+    trackImage->setFixedSize(48, 48);
+    trackImage->setScaledContents(true);
 
     auto stacked = [this](QLabel *caption, QWidget *field, QWidget *extra = nullptr) {
-        auto *box = new QWidget(JvSpeedBar1);
+        auto *box = new QWidget(toolBar);
         auto *v = new QVBoxLayout(box);
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(2);
@@ -203,17 +203,17 @@ void MainWindow::buildToolbar()
         return box;
     };
 
-    row->addWidget(SpeedButton1);
-    row->addWidget(SpeedButton2);
+    row->addWidget(fetchButton);
+    row->addWidget(printButton);
     row->addSpacing(8);
-    row->addWidget(stacked(Label3, edFind));
-    row->addWidget(SpeedButton4);
-    row->addWidget(stacked(Label1, edPage, NumPages));
-    row->addWidget(stacked(Label2, ComboBox1));
-    row->addWidget(stacked(lbTrack, cbTrack));
-    row->addWidget(imTrack);
+    row->addWidget(stacked(searchCaption, searchField));
+    row->addWidget(searchButton);
+    row->addWidget(stacked(pageCaption, pageField, pageCountLabel));
+    row->addWidget(stacked(kindCaption, kindFilter));
+    row->addWidget(stacked(trackCaption, trackSelector));
+    row->addWidget(trackImage);
     row->addStretch();
-    row->addWidget(SpeedButton3);
+    row->addWidget(onlineHelpButton);
 }
 
 void MainWindow::buildBody()
@@ -222,80 +222,80 @@ void MainWindow::buildBody()
     auto *v = new QVBoxLayout(central);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    v->addWidget(JvSpeedBar1);
+    v->addWidget(toolBar);
 
     auto *body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
 
-    Panel1 = new QWidget(central);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedWidth(618);
-    auto *left = new QVBoxLayout(Panel1);
+    listPanel = new QWidget(central);
+    listPanel->setObjectName(QStringLiteral("Panel1"));
+    listPanel->setFixedWidth(618);
+    auto *left = new QVBoxLayout(listPanel);
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(0);
-    TabSet1 = new QTabBar(Panel1);
-    TabSet1->setObjectName(QStringLiteral("TabSet1"));
-    TabSet1->setFixedHeight(25);
-    QFont tabFont = TabSet1->font();
+    statusTabs = new QTabBar(listPanel);
+    statusTabs->setObjectName(QStringLiteral("TabSet1"));
+    statusTabs->setFixedHeight(25);
+    QFont tabFont = statusTabs->font();
     tabFont.setPointSize(11);
-    TabSet1->setFont(tabFont);
-    TabSet1->setExpanding(false);
-    TabSet1->setStyleSheet(QStringLiteral("QTabBar::tab:selected { background: #ccffcc; }"));
-    StringGrid1 = new QTableWidget(Panel1);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->setColumnCount(5);
+    statusTabs->setFont(tabFont);
+    statusTabs->setExpanding(false);
+    statusTabs->setStyleSheet(QStringLiteral("QTabBar::tab:selected { background: #ccffcc; }"));
+    publicationGrid = new QTableWidget(listPanel);
+    publicationGrid->setObjectName(QStringLiteral("StringGrid1"));
+    publicationGrid->setColumnCount(5);
     const int widths[] = {349, 100, 100, 63, 64};
     for (int c = 0; c < 5; ++c)
-        StringGrid1->setColumnWidth(c, widths[c]);
-    StringGrid1->horizontalHeader()->hide();
-    StringGrid1->verticalHeader()->hide();
-    StringGrid1->verticalHeader()->setDefaultSectionSize(27);
-    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    left->addWidget(TabSet1);
-    left->addWidget(StringGrid1);
+        publicationGrid->setColumnWidth(c, widths[c]);
+    publicationGrid->horizontalHeader()->hide();
+    publicationGrid->verticalHeader()->hide();
+    publicationGrid->verticalHeader()->setDefaultSectionSize(27);
+    publicationGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    publicationGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    publicationGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    publicationGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    publicationGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    left->addWidget(statusTabs);
+    left->addWidget(publicationGrid);
 
-    Panel2 = new QWidget(central);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    auto *right = new QVBoxLayout(Panel2);
+    viewerPanel = new QWidget(central);
+    viewerPanel->setObjectName(QStringLiteral("Panel2"));
+    auto *right = new QVBoxLayout(viewerPanel);
     right->setContentsMargins(0, 0, 0, 0);
-    WPViewPDF1 = new PdfView(Panel2);
-    WPViewPDF1->setObjectName(QStringLiteral("WPViewPDF1"));
-    right->addWidget(WPViewPDF1);
-    m_viewerToolbar = new ViewerToolbar({edFind, edPage, NumPages, SpeedButton4, SpeedButton2, WPViewPDF1},
+    viewer = new PdfView(viewerPanel);
+    viewer->setObjectName(QStringLiteral("WPViewPDF1"));
+    right->addWidget(viewer);
+    m_viewerToolbar = new ViewerToolbar({searchField, pageField, pageCountLabel, searchButton, printButton, viewer},
                                         m_ctx.prompt, this);
 
-    body->addWidget(Panel1);
-    body->addWidget(Panel2, 1);
+    body->addWidget(listPanel);
+    body->addWidget(viewerPanel, 1);
     v->addLayout(body, 1);
     setCentralWidget(central);
 
     // The busy indicator floats over the middle of the list area.
-    ProgressBar1 = new QProgressBar(Panel1);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setRange(0, 0);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setGeometry(2, 290, 614, 17);
-    ProgressBar1->hide();
+    busyBar = new QProgressBar(listPanel);
+    busyBar->setObjectName(QStringLiteral("ProgressBar1"));
+    busyBar->setRange(0, 0);
+    busyBar->setTextVisible(false);
+    busyBar->setGeometry(2, 290, 614, 17);
+    busyBar->hide();
 
-    JvStatusBar1 = statusBar();
-    JvStatusBar1->setObjectName(QStringLiteral("JvStatusBar1"));
-    JvStatusBar1->setSizeGripEnabled(false);
-    StatusPanel0 = new QLabel(JvStatusBar1);
-    StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
-    StatusPanel0->setFixedWidth(400);
-    StatusPanel1 = new QLabel(JvStatusBar1);
-    StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
-    StatusPanel1->setFixedWidth(50);
-    JvStatusBar1->addWidget(StatusPanel0);
-    JvStatusBar1->addWidget(StatusPanel1);
+    statusBarWidget = statusBar();
+    statusBarWidget->setObjectName(QStringLiteral("JvStatusBar1"));
+    statusBarWidget->setSizeGripEnabled(false);
+    statusText = new QLabel(statusBarWidget);
+    statusText->setObjectName(QStringLiteral("StatusPanel0"));
+    statusText->setFixedWidth(400);
+    statusExtra = new QLabel(statusBarWidget);
+    statusExtra->setObjectName(QStringLiteral("StatusPanel1"));
+    statusExtra->setFixedWidth(50);
+    statusBarWidget->addWidget(statusText);
+    statusBarWidget->addWidget(statusExtra);
 }
 
-bool MainWindow::FormCreate(QString *error)
+bool MainWindow::create(QString *error)
 {
     // The connections and queries open while the window loads, before the
     // creation handler proper.
@@ -312,23 +312,23 @@ bool MainWindow::FormCreate(QString *error)
 
     if (m_progress)
         m_progress(5);
-    m_ctx.ProgList.clear();
-    m_ctx.state.IniFileName = LocalPaths::resolve(m_ctx.programFolder, QString::fromLatin1(SettingsFile::FileName));
+    m_ctx.activityLog.clear();
+    m_ctx.state.settingsFilePath = LocalPaths::resolve(m_ctx.programFolder, QString::fromLatin1(SettingsFile::FileName));
     SettingsFile::applyDefaults(m_ctx);
-    SettingsFile::GetSettings(m_ctx);
+    SettingsFile::readSettings(m_ctx);
     if (m_progress)
         m_progress(7);
     if (m_progress)
         m_progress(10);
     if (m_progress)
         m_progress(12);
-    bool ok = HandlerGuard::run(m_ctx, [this] { m_loads->DBConnect(m_progress); });
+    bool ok = HandlerGuard::run(m_ctx, [this] { m_loads->checkStartupObjects(m_progress); });
     if (!ok && error)
         *error = tr("Kan inte ansluta till databasen. Programmet avslutas.");
     if (ok) {
         // 8. The viewer's start-up commands.
-        WPViewPDF1->CommandEx(PdfView::COMPDF_AdvancedFontDrawing, 0);
-        WPViewPDF1->CommandEx(PdfView::COMPDF_SETDESKCOLORTO, 8421504);
+        viewer->CommandEx(PdfView::COMPDF_AdvancedFontDrawing, 0);
+        viewer->CommandEx(PdfView::COMPDF_SETDESKCOLORTO, 8421504);
     }
     return ok;
 }
@@ -340,43 +340,43 @@ void MainWindow::createWindows(const std::function<void(int)> &progress)
             progress(p);
     };
     step(45);
-    OptDlg = new SettingsOverview(m_ctx, this);
+    settingsOverview = new SettingsOverview(m_ctx, this);
     step(50);
-    Form2 = new InstallDialog(m_ctx, this);
-    Form2->setVerification(m_verification.get());
+    installDialog = new InstallDialog(m_ctx, this);
+    installDialog->setVerification(m_verification.get());
     step(60);
-    AddTrack = new AddTrackDialog(m_ctx, this);
+    addTrackDialog = new AddTrackDialog(m_ctx, this);
     step(70);
-    DeleteTrack = new RemoveTrackDialog(m_ctx, this);
+    removeTrackDialog = new RemoveTrackDialog(m_ctx, this);
     step(80);
-    AddMemo = new DescriptionWindow(m_ctx, this);
+    descriptionWindow = new DescriptionWindow(m_ctx, this);
     if (m_db) {
         m_descriptions = std::make_unique<Descriptions>(m_ctx, m_db->ADQuery_Print);
-        AddMemo->setDescriptions(m_descriptions.get());
+        descriptionWindow->setDescriptions(m_descriptions.get());
     }
     m_listView = std::make_unique<PublicationListView>(
         m_ctx, *m_publications, *m_printMarks,
-        PublicationListView::Controls{TabSet1, StringGrid1, ComboBox1, SpeedButton2, Skrivut1, WPViewPDF1,
-                                      m_viewerToolbar, AddMemo});
+        PublicationListView::Controls{statusTabs, publicationGrid, kindFilter, printButton, printAction, viewer,
+                                      m_viewerToolbar, descriptionWindow});
     m_fetchCycle = std::make_unique<FetchCycle>(m_ctx, *m_transfer, m_db.get(), m_printMarks.get());
     m_fetch = new FetchController(
         m_ctx, *m_fetchCycle,
-        {SpeedButton1, Timer1, ProgressBar1, TabSet1, WPViewPDF1, StatusPanel0, m_listView.get()},
+        {fetchButton, fetchTimer, busyBar, statusTabs, viewer, statusText, m_listView.get()},
         m_fetchCycle.get());
-    connect(SpeedButton1, &QToolButton::clicked, m_fetch, &FetchController::SpeedButton1Click);
-    connect(Timer1, &QTimer::timeout, m_fetch, &FetchController::Timer1Timer);
+    connect(fetchButton, &QToolButton::clicked, m_fetch, &FetchController::onFetchClicked);
+    connect(fetchTimer, &QTimer::timeout, m_fetch, &FetchController::onTimerTick);
     if (m_db) {
         PrintFlow::List list;
-        list.selectedTab = [this] { return TabSet1->currentIndex(); };
+        list.selectedTab = [this] { return statusTabs->currentIndex(); };
         list.currentName = [this] {
-            const QTableWidgetItem *item = StringGrid1->item(StringGrid1->currentRow(), 0);
+            const QTableWidgetItem *item = publicationGrid->item(publicationGrid->currentRow(), 0);
             return item ? item->text() : QString();
         };
-        list.FillPdfList = [this](int &tab) { m_listView->FillPdfList(tab); };
-        m_printing = std::make_unique<PrintCommands>(m_ctx, *WPViewPDF1, *m_printMarks, m_db->ADQuery_AddPrint,
+        list.rebuild = [this](int &tab) { m_listView->rebuild(tab); };
+        m_printing = std::make_unique<PrintCommands>(m_ctx, *viewer, *m_printMarks, m_db->ADQuery_AddPrint,
                                                      std::move(list));
-        connect(SpeedButton2, &QToolButton::clicked, this, &MainWindow::SpeedButton2Click);
-        connect(Skrivut1, &QAction::triggered, this, &MainWindow::Skrivut1Click);
+        connect(printButton, &QToolButton::clicked, this, &MainWindow::onPrintClicked);
+        connect(printAction, &QAction::triggered, this, &MainWindow::onPrintMenuClicked);
     }
     step(100);
 }
@@ -385,15 +385,15 @@ bool MainWindow::event(QEvent *e)
 {
     const bool r = QMainWindow::event(e);
     if (e->type() == QEvent::WindowActivate)
-        FormActivate();
+        onActivated();
     return r;
 }
 
-void MainWindow::FormActivate()
+void MainWindow::onActivated()
 {
     // The modal installation dialog hands the focus back before its show
     // call returns; the work runs once, with the identity it established.
-    if (m_ctx.state.NotActive || m_activating || HandlerGuard::ending())
+    if (m_ctx.state.firstActivationDone || m_activating || HandlerGuard::ending())
         return;
     m_activating = true;
     HandlerGuard::run(m_ctx, [this] { firstActivation(); });
@@ -402,9 +402,9 @@ void MainWindow::FormActivate()
 
 QString MainWindow::makeDataFolder(const QString &name)
 {
-    const QString path = LocalPaths::ensureFolder(m_ctx.state.IniFtpLocDir, name);
+    const QString path = LocalPaths::ensureFolder(m_ctx.state.dataFolder, name);
     if (path.isEmpty())
-        throw LmvError(tr("Kan inte skapa katalog:") + LocalPaths::join(m_ctx.state.IniFtpLocDir, name));
+        throw LmvError(tr("Kan inte skapa katalog:") + LocalPaths::join(m_ctx.state.dataFolder, name));
     return path;
 }
 
@@ -413,35 +413,35 @@ void MainWindow::firstActivation()
     AppState &s = m_ctx.state;
 
     // 1. The status tabs.
-    if (TabSet1->count() == 0) {
-        TabSet1->addTab(tr("Kommande"));
-        TabSet1->addTab(tr("Aktuella"));
-        TabSet1->addTab(tr("Avslutade"));
+    if (statusTabs->count() == 0) {
+        statusTabs->addTab(tr("Kommande"));
+        statusTabs->addTab(tr("Aktuella"));
+        statusTabs->addTab(tr("Avslutade"));
     }
-    TabSet1->setCurrentIndex(1);
+    statusTabs->setCurrentIndex(1);
 
     // 2. Identity from the command line, for this run only.
     if (m_args.size() >= 2 && !m_args.at(0).isEmpty() && !m_args.at(1).isEmpty()) {
-        s.IniFtpCid = m_args.at(0);
-        s.IniedStoreId = m_args.at(1);
+        s.customerId = m_args.at(0);
+        s.storeId = m_args.at(1);
     }
 
     // 3-4. Installation dialog when the identity is incomplete.
-    if (s.IniedStoreId.isEmpty() || s.IniFtpCid.isEmpty()) {
-        Form2->exec();
+    if (s.storeId.isEmpty() || s.customerId.isEmpty()) {
+        installDialog->exec();
         // A refused store password ends the program inside the dialog's check.
-        if (HandlerGuard::ending() || Form2->outcome() == InstallDialog::Outcome::Aborted)
+        if (HandlerGuard::ending() || installDialog->outcome() == InstallDialog::Outcome::Aborted)
             endProgram();
     }
 
     // 5.
-    if (!s.IniedStoreId.isEmpty()) {
+    if (!s.storeId.isEmpty()) {
         // 6-7. Register and publication folders.
-        makeDataFolder(QStringLiteral("reg_") + s.IniFtpCid);
-        makeDataFolder(QStringLiteral("pdf_") + s.IniFtpCid);
+        makeDataFolder(QStringLiteral("reg_") + s.customerId);
+        makeDataFolder(QStringLiteral("pdf_") + s.customerId);
 
         // 8.
-        InfoText(tr("Kontrollerar ButiksID"), true);
+        showStatus(tr("Kontrollerar ButiksID"), true);
 
         // 9-10. Track image and track file.
         TrackDownloads::fetch(m_ctx, *m_transfer);
@@ -450,152 +450,152 @@ void MainWindow::firstActivation()
         loadCustomerData();
 
         // 12-13. Store check; a refused store password ends the program inside it.
-        if (!m_verification->GetStoreId(false)) {
-            InfoText(tr("ButiksID ej aktiverat."), true);
-            m_ctx.prompt->message(tr("ButiksID ej aktiverat.") + QStringLiteral(" (") + s.IniedStoreId
+        if (!m_verification->checkStore(false)) {
+            showStatus(tr("ButiksID ej aktiverat."), true);
+            m_ctx.prompt->message(tr("ButiksID ej aktiverat.") + QStringLiteral(" (") + s.storeId
                                   + QLatin1Char(')'));
             endProgram();
         }
 
         // 14.
-        s.IniedStoreId_Defalut = s.IniedStoreId;
-        s.IniFtpCid_Default = s.IniFtpCid;
+        s.defaultStoreId = s.storeId;
+        s.defaultCustomerId = s.customerId;
         ServerLayout::useStoreFolderWhenMissing(s);
-        SpeedButton1->setEnabled(true);
-        m_loads->GetSortId();
+        fetchButton->setEnabled(true);
+        m_loads->takeSortNames();
 
         // 15.
-        int tab = TabSet1->currentIndex();
-        OptDlg->SetConfig();
+        int tab = statusTabs->currentIndex();
+        settingsOverview->showConfiguration();
 
         // 16.
-        SpeedButton2->setEnabled(false);
-        Skrivut1->setEnabled(false);
+        printButton->setEnabled(false);
+        printAction->setEnabled(false);
 
         // 17.
-        m_listView->FillPdfList(tab);
+        m_listView->rebuild(tab);
         int row = m_listView->firstRow();
         int col = 0;
-        m_listView->GridPos(row, col);
+        m_listView->openRow(row, col);
 
         // 18-19.
-        InfoText(QString(), false);
-        SpeedButton1->setEnabled(true);
-        if (s.IniPDFTimer != 0) {
-            Timer1->setInterval(int(s.IniPDFTimer));
-            Timer1->start();
+        showStatus(QString(), false);
+        fetchButton->setEnabled(true);
+        if (s.fetchIntervalMs != 0) {
+            fetchTimer->setInterval(int(s.fetchIntervalMs));
+            fetchTimer->start();
         }
         // 20.
-        InfoText(tr("Butiksid OK!"), false);
+        showStatus(tr("Butiksid OK!"), false);
 
         // 21. Right after an installation: every publication at once.
-        if (Form2->outcome() == InstallDialog::Outcome::Activated)
+        if (installDialog->outcome() == InstallDialog::Outcome::Activated)
             m_fetch->fetchAfterInstallation();
     }
 
     // 22. A store file of earlier installations.
     const QString storeFile = LocalPaths::resolvePath(
-        s.IniFtpLocDir, QStringLiteral("reg_%1/store_%1.txt").arg(s.IniFtpCid));
-    if (!s.IniFtpCid.isEmpty() && QFile::exists(storeFile))
+        s.dataFolder, QStringLiteral("reg_%1/store_%1.txt").arg(s.customerId));
+    if (!s.customerId.isEmpty() && QFile::exists(storeFile))
         QFile::remove(storeFile);
 
     // 23.
-    s.NotActive = true;
+    s.firstActivationDone = true;
 }
 
-bool MainWindow::InfoText(const QString &Text, bool Pg)
+bool MainWindow::showStatus(const QString &Text, bool Pg)
 {
-    ProgressBar1->setVisible(Pg);
+    busyBar->setVisible(Pg);
     if (Pg)
-        ProgressBar1->raise();
-    StatusPanel0->setText(Text);
-    JvStatusBar1->repaint();
+        busyBar->raise();
+    statusText->setText(Text);
+    statusBarWidget->repaint();
     return true;
 }
 
-void MainWindow::AddLogText(const QString &S)
+void MainWindow::addNote(const QString &S)
 {
     if (HandlerGuard::ending())
         return;
     qCDebug(lcFtpNotes).noquote() << QTime::currentTime().toString(QStringLiteral("hh:mm:ss:zzz")) << S;
 }
 
-void MainWindow::AddLogDelim(const QString &S)
+void MainWindow::addNoteDelimiter(const QString &S)
 {
     Q_UNUSED(S)
 }
 
 void MainWindow::closeEvent(QCloseEvent *e)
 {
-    FormClose();
+    closeDatabases();
     e->accept();
 }
 
-void MainWindow::FormClose()
+void MainWindow::closeDatabases()
 {
     if (m_db)
-        m_db->FormClose();
+        m_db->closeAll();
 }
 
 void MainWindow::loadCustomerData()
 {
-    m_loads->DBInitRead();
-    m_loads->DBInitSort();
+    m_loads->loadStores();
+    m_loads->loadSortNames();
     QStringList kinds;
-    m_loads->DBInitAddSort(kinds);
-    ComboBox1->clear();
-    ComboBox1->addItems(kinds);
-    ComboBox1->setCurrentIndex(kinds.isEmpty() ? -1 : 0);
+    m_loads->loadKinds(kinds);
+    kindFilter->clear();
+    kindFilter->addItems(kinds);
+    kindFilter->setCurrentIndex(kinds.isEmpty() ? -1 : 0);
 }
 
-void MainWindow::FormDestroy()
+void MainWindow::saveLogAndClear()
 {
     if (m_destroyed)
         return;
     m_destroyed = true;
-    if (m_ctx.state.IniLogfile) {
+    if (m_ctx.state.writeLogFile) {
         const QString path = LocalPaths::resolve(m_ctx.programFolder, QStringLiteral("Lumi2varaLog.txt"));
         QString err;
-        if (!m_ctx.ProgList.save(path, m_ctx.codec, &err)) {
+        if (!m_ctx.activityLog.save(path, m_ctx.codec, &err)) {
             qCWarning(lcHandler, "cannot write the log file %s: %s", qPrintable(path), qPrintable(err));
             return;
         }
     }
-    m_ctx.ProgList.clear();
+    m_ctx.activityLog.clear();
 }
 
-void MainWindow::Stng1Click()
+void MainWindow::onCloseClicked()
 {
     close();
 }
 
-void MainWindow::Instllningar2Click()
+void MainWindow::onSettingsClicked()
 {
-    OptDlg->show();
-    OptDlg->raise();
-    m_ctx.state.NotActive = true;
+    settingsOverview->show();
+    settingsOverview->raise();
+    m_ctx.state.firstActivationDone = true;
 }
 
-void MainWindow::AdderaSpr1Click()
+void MainWindow::onAddTrackClicked()
 {
-    AddTrack->show();
-    AddTrack->raise();
+    addTrackDialog->show();
+    addTrackDialog->raise();
 }
 
-void MainWindow::abortSpr1Click()
+void MainWindow::onRemoveTrackClicked()
 {
-    DeleteTrack->show();
-    DeleteTrack->raise();
+    removeTrackDialog->show();
+    removeTrackDialog->raise();
 }
 
-void MainWindow::SpeedButton2Click()
+void MainWindow::onPrintClicked()
 {
     if (m_printing)
-        HandlerGuard::run(m_ctx, [this] { m_printing->flow().SpeedButton2Click(); });
+        HandlerGuard::run(m_ctx, [this] { m_printing->flow().onPrintClicked(); });
 }
 
-void MainWindow::Skrivut1Click()
+void MainWindow::onPrintMenuClicked()
 {
     if (m_printing)
-        HandlerGuard::run(m_ctx, [this] { m_printing->flow().Skrivut1Click(); });
+        HandlerGuard::run(m_ctx, [this] { m_printing->flow().onPrintMenuClicked(); });
 }

@@ -52,48 +52,48 @@ public:
 
     // Creation work (settings, language, update check, databases, viewer set-up).
     // Returns false with *error set when the databases cannot be reached.
-    bool FormCreate(QString *error);
+    bool create(QString *error);
     // The other windows, created in order after the main window.
     void createWindows(const std::function<void(int)> &progress);
     // Two non-empty arguments replace the settings' identity for this run.
     void setArguments(const QStringList &args) { m_args = args; }
 
-    void FormActivate();
-    void FormDestroy();
-    bool InfoText(const QString &Text, bool Pg) override;
+    void onActivated();
+    void saveLogAndClear();
+    bool showStatus(const QString &Text, bool Pg) override;
     // Notes of the transfer service: shown in the debug output only, never
     // added to the activity log (which already holds the transfer lines).
-    void AddLogText(const QString &S);
-    void AddLogDelim(const QString &S);
+    void addNote(const QString &S);
+    void addNoteDelimiter(const QString &S);
 
     // Menu handlers that only open windows.
-    void Stng1Click();
-    void Instllningar2Click();
-    void AdderaSpr1Click();
-    void abortSpr1Click();
+    void onCloseClicked();
+    void onSettingsClicked();
+    void onAddTrackClicked();
+    void onRemoveTrackClicked();
     // The print button and "Skriv ut...": print and record (PrintFlow).
-    void SpeedButton2Click();
-    void Skrivut1Click();
+    void onPrintClicked();
+    void onPrintMenuClicked();
 
     // Controls, named as in the window's definition.
-    QWidget *JvSpeedBar1 = nullptr;
-    QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr, *SpeedButton4 = nullptr;
-    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *NumPages = nullptr, *lbTrack = nullptr,
-           *imTrack = nullptr;
-    QLineEdit *edFind = nullptr, *edPage = nullptr;
-    QComboBox *ComboBox1 = nullptr, *cbTrack = nullptr;
-    QWidget *Panel1 = nullptr, *Panel2 = nullptr;
-    QTabBar *TabSet1 = nullptr;
-    QTableWidget *StringGrid1 = nullptr;
-    PdfView *WPViewPDF1 = nullptr;
-    QStatusBar *JvStatusBar1 = nullptr;
-    QLabel *StatusPanel0 = nullptr, *StatusPanel1 = nullptr;
-    QProgressBar *ProgressBar1 = nullptr;
-    QTimer *Timer1 = nullptr;
-    QAction *Stng1 = nullptr, *Skrivut1 = nullptr, *Instllningar2 = nullptr, *AdderaSpr1 = nullptr,
-            *abortSpr1 = nullptr, *Hjlp2 = nullptr, *HjlpOnline1 = nullptr, *Uppdatering1 = nullptr,
-            *OmLumivaraClient1 = nullptr;
-    QMenu *miLang = nullptr;
+    QWidget *toolBar = nullptr;
+    QToolButton *fetchButton = nullptr, *printButton = nullptr, *onlineHelpButton = nullptr, *searchButton = nullptr;
+    QLabel *pageCaption = nullptr, *kindCaption = nullptr, *searchCaption = nullptr, *pageCountLabel = nullptr, *trackCaption = nullptr,
+           *trackImage = nullptr;
+    QLineEdit *searchField = nullptr, *pageField = nullptr;
+    QComboBox *kindFilter = nullptr, *trackSelector = nullptr;
+    QWidget *listPanel = nullptr, *viewerPanel = nullptr;
+    QTabBar *statusTabs = nullptr;
+    QTableWidget *publicationGrid = nullptr;
+    PdfView *viewer = nullptr;
+    QStatusBar *statusBarWidget = nullptr;
+    QLabel *statusText = nullptr, *statusExtra = nullptr;
+    QProgressBar *busyBar = nullptr;
+    QTimer *fetchTimer = nullptr;
+    QAction *closeAction = nullptr, *printAction = nullptr, *settingsAction = nullptr, *addTrackAction = nullptr,
+            *removeTrackAction = nullptr, *helpAction = nullptr, *onlineHelpAction = nullptr, *updateAction = nullptr,
+            *aboutAction = nullptr;
+    QMenu *languagesMenu = nullptr;
 
     ServiceDatabase *database() const { return m_db.get(); }
     Verification *verification() const { return m_verification.get(); }
@@ -104,11 +104,11 @@ public:
     FetchController *fetchController() const { return m_fetch; }
     ViewerToolbar *viewerToolbar() const { return m_viewerToolbar; }
 
-    SettingsOverview *OptDlg = nullptr;
-    InstallDialog *Form2 = nullptr;
-    AddTrackDialog *AddTrack = nullptr;
-    RemoveTrackDialog *DeleteTrack = nullptr;
-    DescriptionWindow *AddMemo = nullptr;
+    SettingsOverview *settingsOverview = nullptr;
+    InstallDialog *installDialog = nullptr;
+    AddTrackDialog *addTrackDialog = nullptr;
+    RemoveTrackDialog *removeTrackDialog = nullptr;
+    DescriptionWindow *descriptionWindow = nullptr;
 
 protected:
     bool event(QEvent *e) override;
@@ -118,7 +118,7 @@ private:
     void buildToolbar();
     void buildMenu();
     void buildBody();
-    void FormClose();
+    void closeDatabases();
     void firstActivation();
     QString makeDataFolder(const QString &name);
     void loadCustomerData();

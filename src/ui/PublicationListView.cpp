@@ -49,17 +49,17 @@ const QImage &icon(const char *path)
 
 // ---- drawing ---------------------------------------------------------------
 
-QImage StringGrid1DrawCell::printIcon()
+QImage PrintIconDelegate::printIcon()
 {
     return icon(":/Print.ico");
 }
 
-QImage StringGrid1DrawCell::acceptIcon()
+QImage PrintIconDelegate::acceptIcon()
 {
     return icon(":/Accept.ico");
 }
 
-void StringGrid1DrawCell::paint(QPainter *painter, const QStyleOptionViewItem &option,
+void PrintIconDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                 const QModelIndex &index) const
 {
     const QImage *image = nullptr;
@@ -99,11 +99,11 @@ PublicationListView::PublicationListView(AppContext &ctx, PublicationList &list,
     : QObject(parent), m_ctx(ctx), m_list(list), m_marks(marks), m_c(controls)
 {
     setupControls();
-    connect(m_c.TabSet1, &QTabBar::currentChanged, this,
-            [this](int index) { HandlerGuard::run(m_ctx, [this, index] { TabSet1Click(index); }); });
-    connect(m_c.ComboBox1, &QComboBox::activated, this,
-            [this] { HandlerGuard::run(m_ctx, [this] { ComboBox1Select(); }); });
-    connect(m_c.StringGrid1, &QTableWidget::currentCellChanged, this,
+    connect(m_c.statusTabs, &QTabBar::currentChanged, this,
+            [this](int index) { HandlerGuard::run(m_ctx, [this, index] { onTabChanged(index); }); });
+    connect(m_c.kindFilter, &QComboBox::activated, this,
+            [this] { HandlerGuard::run(m_ctx, [this] { onKindChosen(); }); });
+    connect(m_c.publicationGrid, &QTableWidget::currentCellChanged, this,
             &PublicationListView::currentCellChanged);
 }
 
@@ -111,7 +111,7 @@ void PublicationListView::setupControls()
 {
     const QFont font = listFont();
 
-    QTabBar *tabs = m_c.TabSet1;
+    QTabBar *tabs = m_c.statusTabs;
     tabs->setFont(font);
     tabs->setShape(QTabBar::RoundedNorth);
     tabs->setExpanding(false);
@@ -123,7 +123,7 @@ void PublicationListView::setupControls()
                        " border-top-right-radius: 4px; padding: 1px 14px; margin-right: 2px; }"
                        "QTabBar::tab:selected { background: #c0dcc0; }"));
 
-    QTableWidget *g = m_c.StringGrid1;
+    QTableWidget *g = m_c.publicationGrid;
     g->setFont(font);
     g->setColumnCount(ColumnCount);
     for (int c = 0; c < ColumnCount; ++c)
@@ -146,25 +146,25 @@ void PublicationListView::setupControls()
     g->setTabKeyNavigation(false);
     g->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    g->setItemDelegate(new StringGrid1DrawCell(g));
+    g->setItemDelegate(new PrintIconDelegate(g));
 
     // An editable kind filter: "*.*" typed in lists every kind.
-    m_c.ComboBox1->setEditable(true);
-    m_c.ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    m_c.kindFilter->setEditable(true);
+    m_c.kindFilter->setInsertPolicy(QComboBox::NoInsert);
 }
 
 void PublicationListView::setPrinting(bool enabled)
 {
-    if (m_c.SpeedButton2)
-        m_c.SpeedButton2->setEnabled(enabled);
-    if (m_c.Skrivut1)
-        m_c.Skrivut1->setEnabled(enabled);
+    if (m_c.printButton)
+        m_c.printButton->setEnabled(enabled);
+    if (m_c.printAction)
+        m_c.printAction->setEnabled(enabled);
 }
 
 void PublicationListView::setCurrentRowQuietly(int row, int col)
 {
     m_quiet = true;
-    m_c.StringGrid1->setCurrentCell(row, col);
+    m_c.publicationGrid->setCurrentCell(row, col);
     m_quiet = false;
 }
 
@@ -172,17 +172,17 @@ void PublicationListView::currentCellChanged(int row, int, int previousRow, int)
 {
     if (m_quiet || row < 0 || row == previousRow)
         return;
-    HandlerGuard::run(m_ctx, [this, row] { StringGrid1SelectCell(row); });
+    HandlerGuard::run(m_ctx, [this, row] { onRowSelected(row); });
 }
 
 int PublicationListView::firstRow() const
 {
-    return m_c.StringGrid1->rowCount() > 1 ? 1 : 0;
+    return m_c.publicationGrid->rowCount() > 1 ? 1 : 0;
 }
 
 QString PublicationListView::rowFile(int ARow) const
 {
-    const QTableWidgetItem *item = m_c.StringGrid1->item(ARow, ColFile);
+    const QTableWidgetItem *item = m_c.publicationGrid->item(ARow, ColFile);
     if (!item || item->text().isEmpty())
         return {};
     // A name that is not a plain entry name gives no path.
@@ -190,10 +190,10 @@ QString PublicationListView::rowFile(int ARow) const
     return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
 }
 
-void PublicationListView::AddCell(const QString &Name, const QString &Start, const QString &End,
+void PublicationListView::writeRow(const QString &Name, const QString &Start, const QString &End,
                                   const QString &FileName, bool Printed, int Row)
 {
-    QTableWidget *g = m_c.StringGrid1;
+    QTableWidget *g = m_c.publicationGrid;
     if (g->rowCount() <= Row)
         g->setRowCount(Row + 1);
     const QString texts[ColumnCount] = {Name, Start, End,
@@ -205,17 +205,17 @@ void PublicationListView::AddCell(const QString &Name, const QString &Start, con
     }
 }
 
-bool PublicationListView::FillPdfList(int &Tabid)
+bool PublicationListView::rebuild(int &Tabid)
 {
     const PublicationList::Result result =
-        m_list.FillPdfList(Tabid, m_c.ComboBox1->currentText(), m_marks.fetchForList(Tabid));
+        m_list.rebuild(Tabid, m_c.kindFilter->currentText(), m_marks.fetchForList(Tabid));
 
-    QTableWidget *g = m_c.StringGrid1;
+    QTableWidget *g = m_c.publicationGrid;
     // Cutting the grid makes the header row current; the selection handling
     // runs when another row was current.
     if (g->currentRow() > 0) {
         setCurrentRowQuietly(0, 0);
-        StringGrid1SelectCell(0);
+        onRowSelected(0);
     }
     m_quiet = true;
     g->clearContents();
@@ -227,32 +227,32 @@ bool PublicationListView::FillPdfList(int &Tabid)
         g->setItem(0, c, item);
     }
     for (const PublicationRow &row : result.rows)
-        AddCell(row.name, row.start, row.end, row.fileName, row.printed, g->rowCount());
+        writeRow(row.name, row.start, row.end, row.fileName, row.printed, g->rowCount());
     if (g->currentRow() < 0)
         g->setCurrentCell(0, 0);
     m_quiet = false;
 
-    if (m_c.AddMemo)
-        m_c.AddMemo->close();
+    if (m_c.descriptionWindow)
+        m_c.descriptionWindow->close();
     m_filled = true;
     return result.any;
 }
 
-bool PublicationListView::GridPos(int &ARow, int &ACol)
+bool PublicationListView::openRow(int &ARow, int &ACol)
 {
-    QTableWidget *g = m_c.StringGrid1;
-    PdfView *viewer = m_c.WPViewPDF1;
+    QTableWidget *g = m_c.publicationGrid;
+    PdfView *viewer = m_c.viewer;
     const int previous = g->currentRow();
     if (ARow >= 0 && ARow < g->rowCount()) {
         setCurrentRowQuietly(ARow, ACol);
         if (previous != ARow)
-            StringGrid1SelectCell(ARow);
+            onRowSelected(ARow);
     }
 
-    if (m_c.AddMemo)
-        m_c.AddMemo->close();
+    if (m_c.descriptionWindow)
+        m_c.descriptionWindow->close();
     setPrinting(false);
-    m_ctx.state.NotActive = true;
+    m_ctx.state.firstActivationDone = true;
     g->setFocus();
 
     if (ARow != 0) {
@@ -269,11 +269,11 @@ bool PublicationListView::GridPos(int &ARow, int &ACol)
     return true;
 }
 
-void PublicationListView::StringGrid1SelectCell(int ARow)
+void PublicationListView::onRowSelected(int ARow)
 {
-    if (m_c.AddMemo)
-        m_c.AddMemo->close();
-    m_ctx.state.NotActive = true;
+    if (m_c.descriptionWindow)
+        m_c.descriptionWindow->close();
+    m_ctx.state.firstActivationDone = true;
     if (ARow == 0) {
         setPrinting(false); // the viewer keeps its document
         return;
@@ -281,36 +281,36 @@ void PublicationListView::StringGrid1SelectCell(int ARow)
     const QString path = rowFile(ARow);
     if (path.isEmpty())
         return; // the file has gone: printing stays as it was
-    PdfView *viewer = m_c.WPViewPDF1;
+    PdfView *viewer = m_c.viewer;
     const bool shown = viewer && viewer->LoadFromFile(path);
-    if (m_c.AddMemo)
-        m_c.AddMemo->GetMeno(m_c.StringGrid1->item(ARow, ColFile)->text());
+    if (m_c.descriptionWindow)
+        m_c.descriptionWindow->loadDescription(m_c.publicationGrid->item(ARow, ColFile)->text());
     // A file the viewer could not show is not printed: the viewer still
     // holds the previous document.
     setPrinting(shown);
     if (m_c.toolbar)
-        m_c.toolbar->UpdateStatus();
+        m_c.toolbar->updateStatus();
 }
 
-void PublicationListView::TabSet1Click(int NewTab)
+void PublicationListView::onTabChanged(int NewTab)
 {
     // Giving the tab set its texts at start selects tabs before the identity
     // is established; the list follows the tabs from its first rebuild on.
     if (!m_filled)
         return;
-    m_ctx.InfoText(tr("Tabchange") + QString::number(NewTab), true);
+    m_ctx.showStatus(tr("Tabchange") + QString::number(NewTab), true);
     int tab = NewTab;
-    if (FillPdfList(tab)) {
+    if (rebuild(tab)) {
         int row = firstRow();
         int col = 0;
-        GridPos(row, col);
+        openRow(row, col);
     }
 }
 
-void PublicationListView::ComboBox1Select()
+void PublicationListView::onKindChosen()
 {
     if (!m_filled)
         return;
-    int tab = m_c.TabSet1->currentIndex();
-    FillPdfList(tab);
+    int tab = m_c.statusTabs->currentIndex();
+    rebuild(tab);
 }

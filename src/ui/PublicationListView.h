@@ -1,7 +1,7 @@
 #pragma once
-// The publication list of the main window: the status tabs TabSet1, the grid
-// StringGrid1 and the kind filter ComboBox1, with the rebuild (FillPdfList),
-// making a row current (GridPos), the row-selection handling and the tab and
+// The publication list of the main window: the status tabs statusTabs, the grid
+// publicationGrid and the kind filter kindFilter, with the rebuild (rebuild),
+// making a row current (openRow), the row-selection handling and the tab and
 // kind handlers. The rows themselves come from PublicationList; a selected
 // row opens in the viewer and shows its description in the memo window.
 
@@ -24,7 +24,7 @@ class PdfView;
 
 // Draws the print icons of column 3 over the grid's text: "Print.ico" over
 // the header cell, "Accept.ico" over the cell of a printed publication.
-class StringGrid1DrawCell : public QStyledItemDelegate
+class PrintIconDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
@@ -45,14 +45,14 @@ public:
 
     struct Controls
     {
-        QTabBar *TabSet1 = nullptr;
-        QTableWidget *StringGrid1 = nullptr;
-        QComboBox *ComboBox1 = nullptr;
-        QAbstractButton *SpeedButton2 = nullptr; // "Utskrift ..."
-        QAction *Skrivut1 = nullptr;             // "Skriv ut..."
-        PdfView *WPViewPDF1 = nullptr;
-        ViewerToolbar *toolbar = nullptr; // UpdateStatus after a row is loaded
-        DescriptionWindow *AddMemo = nullptr;
+        QTabBar *statusTabs = nullptr;
+        QTableWidget *publicationGrid = nullptr;
+        QComboBox *kindFilter = nullptr;
+        QAbstractButton *printButton = nullptr; // "Utskrift ..."
+        QAction *printAction = nullptr;             // "Skriv ut..."
+        PdfView *viewer = nullptr;
+        ViewerToolbar *toolbar = nullptr; // updateStatus after a row is loaded
+        DescriptionWindow *descriptionWindow = nullptr;
     };
 
     // Sets the controls up (fonts, colours, columns) and connects their events.
@@ -61,21 +61,21 @@ public:
 
     // Rebuilds the grid for tab Tabid. True when some publication of the
     // customer lies in the folder, in whichever tab.
-    bool FillPdfList(int &Tabid);
+    bool rebuild(int &Tabid);
     // Writes one row's five cells.
-    void AddCell(const QString &Name, const QString &Start, const QString &End, const QString &FileName,
+    void writeRow(const QString &Name, const QString &Start, const QString &End, const QString &FileName,
                  bool Printed, int Row);
     // Makes row ARow current and opens its file (the header row empties the
     // viewer). Always true.
-    bool GridPos(int &ARow, int &ACol);
+    bool openRow(int &ARow, int &ACol);
     // The row-selection handling for the row that becomes current.
-    void StringGrid1SelectCell(int ARow);
+    void onRowSelected(int ARow);
     // The selected tab changed.
-    void TabSet1Click(int NewTab);
+    void onTabChanged(int NewTab);
     // A kind was chosen from the list.
-    void ComboBox1Select();
+    void onKindChosen();
 
-    // GridPos's row after a rebuild: 1 when a publication is listed, else 0.
+    // openRow's row after a rebuild: 1 when a publication is listed, else 0.
     int firstRow() const;
     // The publication folder's file of a row (column 4); empty when there is
     // no such file.

@@ -24,7 +24,7 @@ QLabel *label(QWidget *parent, const char *name, const QString &text)
     return l;
 }
 
-// Before the first SetConfig a value label shows its own name.
+// Before the first showConfiguration a value label shows its own name.
 QLabel *valueLabel(QWidget *parent, const char *name)
 {
     QLabel *l = label(parent, name, QString::fromLatin1(name));
@@ -59,9 +59,9 @@ SettingsOverview::SettingsOverview(AppContext &ctx, QWidget *parent) : QDialog(p
     buildControls();
     setStyleSheet(QString::fromLatin1(kFlatStyle));
 
-    connect(CheckBox3, &QCheckBox::toggled, this, &SettingsOverview::CheckBox3Click);
-    connect(SpeedButton1, &QToolButton::clicked, this, &SettingsOverview::SpeedButton1Click);
-    connect(SpeedButton2, &QToolButton::clicked, this, &SettingsOverview::SpeedButton2Click);
+    connect(CheckBox3, &QCheckBox::toggled, this, &SettingsOverview::onLanguageMenuToggled);
+    connect(SpeedButton1, &QToolButton::clicked, this, &SettingsOverview::onSaveClicked);
+    connect(SpeedButton2, &QToolButton::clicked, this, &SettingsOverview::onCloseClicked);
 }
 
 void SettingsOverview::buildControls()
@@ -94,7 +94,7 @@ void SettingsOverview::buildControls()
     lbSortName2 = label(Panel1, "lbSortName2", QStringLiteral("lbSortName2"));
     lbSort2 = valueLabel(Panel1, "lbSort2");
     Label4 = label(Panel1, "Label4", tr("Land"));
-    lbContry = valueLabel(Panel1, "lbContry");
+    countryValue = valueLabel(Panel1, "lbContry");
     Label10 = label(Panel1, "Label10", tr("Lokal sökväg"));
     FtpLocDir = valueLabel(Panel1, "FtpLocDir");
     lbPDFTimer = label(Panel1, "lbPDFTimer", tr("Intervall PDF hämtning"));
@@ -109,7 +109,7 @@ void SettingsOverview::buildControls()
 
     const QList<std::pair<QLabel *, QLabel *>> rows = {
         {Label6, lbCId},      {Label5, lbStoreId},    {Label1, lbStoreName},  {Label2, lbCity},
-        {Label3, lbEmail},    {lbSortName1, lbSort1}, {lbSortName2, lbSort2}, {Label4, lbContry},
+        {Label3, lbEmail},    {lbSortName1, lbSort1}, {lbSortName2, lbSort2}, {Label4, countryValue},
         {Label10, FtpLocDir}, {lbPDFTimer, PDFTimer}, {Label7, FtpPath},      {Label8, FtpHost},
         {Label9, FtpUsername}};
     int r = 0;
@@ -156,63 +156,63 @@ QString SettingsOverview::intervalText(uint32_t pdfTimerMs)
     return number + QLatin1Char(' ') + tr("Minuter");
 }
 
-void SettingsOverview::SetConfig()
+void SettingsOverview::showConfiguration()
 {
     const AppState &s = m_ctx.state;
-    lbCId->setText(s.IniFtpCid);
-    lbStoreId->setText(s.IniedStoreId);
-    lbStoreName->setText(s.lbStoreName);
-    lbCity->setText(s.lbCity);
-    lbEmail->setText(s.lbEmail);
-    lbSortName1->setText(s.lbSortName1);
-    lbSort1->setText(s.lbSort1);
-    lbSortName2->setText(s.lbSortName2);
-    lbSort2->setText(s.lbSort2);
-    lbContry->setText(s.lbContry);
-    FtpLocDir->setText(s.IniFtpLocDir);
-    PDFTimer->setText(intervalText(s.IniPDFTimer));
-    FtpPath->setText(s.IniFtpPath);
-    FtpHost->setText(s.IniFtpHost);
-    FtpUsername->setText(s.IniFtpUsername);
+    lbCId->setText(s.customerId);
+    lbStoreId->setText(s.storeId);
+    lbStoreName->setText(s.storeName);
+    lbCity->setText(s.storeCity);
+    lbEmail->setText(s.storeEmail);
+    lbSortName1->setText(s.sortName1);
+    lbSort1->setText(s.storeSort1);
+    lbSortName2->setText(s.sortName2);
+    lbSort2->setText(s.storeSort2);
+    countryValue->setText(s.country);
+    FtpLocDir->setText(s.dataFolder);
+    PDFTimer->setText(intervalText(s.fetchIntervalMs));
+    FtpPath->setText(s.publicationPath);
+    FtpHost->setText(s.ftpHost);
+    FtpUsername->setText(s.ftpUsername);
 }
 
 bool SettingsOverview::event(QEvent *e)
 {
     const bool r = QDialog::event(e);
     if (e->type() == QEvent::WindowActivate)
-        FormActivate();
+        onActivated();
     return r;
 }
 
-void SettingsOverview::FormActivate()
+void SettingsOverview::onActivated()
 {
     // A change made here counts as a click (enables "Spara").
-    CheckBox3->setChecked(m_ctx.state.IniMenuLang);
+    CheckBox3->setChecked(m_ctx.state.languageMenu);
 }
 
-void SettingsOverview::CheckBox3Click()
+void SettingsOverview::onLanguageMenuToggled()
 {
     SpeedButton1->setEnabled(true);
 }
 
-void SettingsOverview::SpeedButton1Click()
+void SettingsOverview::onSaveClicked()
 {
-    HandlerGuard::run(m_ctx, [this] { PutSettings(); });
+    HandlerGuard::run(m_ctx, [this] { saveLanguageMenu(); });
 }
 
-void SettingsOverview::PutSettings()
+void SettingsOverview::saveLanguageMenu()
 {
     // A settings file that cannot be read is left alone, without a word.
     IniFile probe(m_ctx.codec);
-    if (probe.load(m_ctx.state.IniFileName) == IniFile::LoadResult::Failed)
+    if (probe.load(m_ctx.state.settingsFilePath) == IniFile::LoadResult::Failed)
         return;
-    m_ctx.state.IniMenuLang = CheckBox3->isChecked();
-    if (m_ctx.state.IniMenuLang)
+    m_ctx.state.languageMenu = CheckBox3->isChecked();
+    if (m_ctx.state.languageMenu)
         emit languageMenuRequested();
-    SettingsFile::PutMenuLang(m_ctx, m_ctx.state.IniMenuLang);
+    SettingsFile::writeLanguageMenu(m_ctx, m_ctx.state.languageMenu);
 }
 
-void SettingsOverview::SpeedButton2Click()
+void SettingsOverview::onCloseClicked()
 {
     close();
 }

@@ -40,7 +40,7 @@ SplashScreen::SplashScreen(const QString &productUrl, UserPrompt *prompt)
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(m_productUrl.toHtmlEscaped()));
     Label2->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    connect(Label2, &QLabel::linkActivated, this, [this] { Label2Click(); });
+    connect(Label2, &QLabel::linkActivated, this, [this] { onProductLinkClicked(); });
 
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(12, 0, 12, 0);
@@ -61,7 +61,7 @@ void SplashScreen::setProgress(int value)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void SplashScreen::Label2Click()
+void SplashScreen::onProductLinkClicked()
 {
     if (m_prompt && !m_productUrl.isEmpty())
         m_prompt->openUrl(m_productUrl);

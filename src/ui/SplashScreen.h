@@ -18,7 +18,7 @@ public:
     QProgressBar *PB = nullptr;
     QLabel *Label2 = nullptr;
 
-    void Label2Click();
+    void onProductLinkClicked();
 
 private:
     QString m_productUrl;

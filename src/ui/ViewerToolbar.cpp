@@ -24,96 +24,96 @@ public:
 ViewerToolbar::ViewerToolbar(const Controls &controls, UserPrompt *prompt, QObject *parent)
     : QObject(parent), m_c(controls), m_prompt(prompt)
 {
-    connect(m_c.edFind, &QLineEdit::textChanged, this, &ViewerToolbar::edFindChange);
-    m_c.edFind->installEventFilter(this);
-    connect(m_c.SpeedButton4, &QAbstractButton::clicked, this, &ViewerToolbar::SpeedButton4Click);
-    connect(m_c.edPage, &QLineEdit::textChanged, this, &ViewerToolbar::edPageChange);
-    connect(m_c.WPViewPDF1, &PdfView::OnChangeViewPage, this, &ViewerToolbar::WPViewPDF1ChangeViewPage);
-    connect(m_c.WPViewPDF1, &PdfView::OnKeyDown, this, &ViewerToolbar::WPViewPDF1KeyDown);
-    connect(m_c.WPViewPDF1, &PdfView::OnViewerMessage, this, &ViewerToolbar::WPViewPDF1ViewerMessage);
+    connect(m_c.searchField, &QLineEdit::textChanged, this, &ViewerToolbar::onSearchTextChanged);
+    m_c.searchField->installEventFilter(this);
+    connect(m_c.searchButton, &QAbstractButton::clicked, this, &ViewerToolbar::onSearchClicked);
+    connect(m_c.pageField, &QLineEdit::textChanged, this, &ViewerToolbar::onPageEntered);
+    connect(m_c.viewer, &PdfView::OnChangeViewPage, this, &ViewerToolbar::onViewPageChanged);
+    connect(m_c.viewer, &PdfView::OnKeyDown, this, &ViewerToolbar::onViewerKeyPressed);
+    connect(m_c.viewer, &PdfView::OnViewerMessage, this, &ViewerToolbar::onViewerMessage);
 }
 
 bool ViewerToolbar::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_c.edFind && event->type() == QEvent::KeyRelease)
-        edFindKeyUp();
+    if (watched == m_c.searchField && event->type() == QEvent::KeyRelease)
+        onSearchKeyReleased();
     return QObject::eventFilter(watched, event);
 }
 
-void ViewerToolbar::edFindChange()
+void ViewerToolbar::onSearchTextChanged()
 {
     // Only ever disables: pasted text waits for a key to enable the search.
-    if (m_c.edFind->text().isEmpty())
-        m_c.SpeedButton4->setEnabled(false);
+    if (m_c.searchField->text().isEmpty())
+        m_c.searchButton->setEnabled(false);
 }
 
-void ViewerToolbar::edFindKeyUp()
+void ViewerToolbar::onSearchKeyReleased()
 {
-    m_c.SpeedButton4->setEnabled(!m_c.edFind->text().isEmpty());
+    m_c.searchButton->setEnabled(!m_c.searchField->text().isEmpty());
 }
 
-void ViewerToolbar::SpeedButton4Click()
+void ViewerToolbar::onSearchClicked()
 {
-    const QString text = m_c.edFind->text();
+    const QString text = m_c.searchField->text();
     int found;
     {
         WaitCursor wait;
-        const bool findNext = text == LastFind;
-        found = m_c.WPViewPDF1->FindText(text, true, true, true, findNext);
+        const bool findNext = text == lastSearch;
+        found = m_c.viewer->FindText(text, true, true, true, findNext);
     }
     if (found < 0 && m_prompt)
         m_prompt->message(tr("Hittar ej texten: ") + text);
-    LastFind = text;
+    lastSearch = text;
 }
 
-void ViewerToolbar::edPageChange()
+void ViewerToolbar::onPageEntered()
 {
     bool ok = false;
-    int page = m_c.edPage->text().toInt(&ok);
+    int page = m_c.pageField->text().toInt(&ok);
     if (!ok)
         page = -1;
-    if (page > 0 && page != m_c.WPViewPDF1->GetViewPage()) {
-        m_c.WPViewPDF1->CommandEx(PdfView::COMPDF_GotoPage, page - 1);
-        UpdateStatus();
+    if (page > 0 && page != m_c.viewer->GetViewPage()) {
+        m_c.viewer->CommandEx(PdfView::COMPDF_GotoPage, page - 1);
+        updateStatus();
     }
 }
 
-void ViewerToolbar::UpdateStatus()
+void ViewerToolbar::updateStatus()
 {
-    if (!m_c.WPViewPDF1)
+    if (!m_c.viewer)
         return;
-    const int count = m_c.WPViewPDF1->GetPageCount();
-    const int page = m_c.WPViewPDF1->GetViewPage();
+    const int count = m_c.viewer->GetPageCount();
+    const int page = m_c.viewer->GetViewPage();
     if (count > 0) {
-        m_c.NumPages->setText(QStringLiteral("/") + QString::number(count));
-        m_c.edPage->setText(QString::number(page));
+        m_c.pageCountLabel->setText(QStringLiteral("/") + QString::number(count));
+        m_c.pageField->setText(QString::number(page));
     } else {
-        m_c.NumPages->clear();
-        m_c.edPage->clear();
+        m_c.pageCountLabel->clear();
+        m_c.pageField->clear();
     }
 }
 
-void ViewerToolbar::UpdatePrintCaption()
+void ViewerToolbar::updatePrintCaption()
 {
-    if (m_c.WPViewPDF1->CommandEx(PdfView::COMPDF_PageSelectionCount, 0) <= 0)
-        m_c.SpeedButton2->setText(tr("Utskrift..."));
+    if (m_c.viewer->CommandEx(PdfView::COMPDF_PageSelectionCount, 0) <= 0)
+        m_c.printButton->setText(tr("Utskrift..."));
     else
-        m_c.SpeedButton2->setText(tr("Antal markerade:") + QString::number(m_c.WPViewPDF1->CommandEx(
+        m_c.printButton->setText(tr("Antal markerade:") + QString::number(m_c.viewer->CommandEx(
                                                                PdfView::COMPDF_PageSelectionCount, 0)));
 }
 
-void ViewerToolbar::WPViewPDF1ChangeViewPage()
+void ViewerToolbar::onViewPageChanged()
 {
-    UpdateStatus();
+    updateStatus();
 }
 
-void ViewerToolbar::WPViewPDF1KeyDown()
+void ViewerToolbar::onViewerKeyPressed()
 {
-    UpdatePrintCaption();
-    UpdateStatus();
+    updatePrintCaption();
+    updateStatus();
 }
 
-void ViewerToolbar::WPViewPDF1ViewerMessage()
+void ViewerToolbar::onViewerMessage()
 {
-    UpdatePrintCaption();
+    updatePrintCaption();
 }

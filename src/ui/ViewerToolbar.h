@@ -18,32 +18,32 @@ class ViewerToolbar : public QObject
 public:
     struct Controls
     {
-        QLineEdit *edFind = nullptr;
-        QLineEdit *edPage = nullptr;
-        QLabel *NumPages = nullptr;
-        QAbstractButton *SpeedButton4 = nullptr; // "Sök"
-        QAbstractButton *SpeedButton2 = nullptr; // print
-        PdfView *WPViewPDF1 = nullptr;
+        QLineEdit *searchField = nullptr;
+        QLineEdit *pageField = nullptr;
+        QLabel *pageCountLabel = nullptr;
+        QAbstractButton *searchButton = nullptr; // "Sök"
+        QAbstractButton *printButton = nullptr; // print
+        PdfView *viewer = nullptr;
     };
 
     // Connects the controls' and the viewer's events to the handlers below.
     ViewerToolbar(const Controls &controls, UserPrompt *prompt, QObject *parent = nullptr);
 
     // The page display: "/" + page count and the page shown, or both empty.
-    void UpdateStatus();
+    void updateStatus();
     // "Utskrift..." or "Antal markerade:" + number of marked pages.
-    void UpdatePrintCaption();
+    void updatePrintCaption();
 
-    void edFindChange();
-    void edFindKeyUp();
-    void SpeedButton4Click();
-    void edPageChange();
-    void WPViewPDF1ChangeViewPage();
-    void WPViewPDF1KeyDown();
-    void WPViewPDF1ViewerMessage();
+    void onSearchTextChanged();
+    void onSearchKeyReleased();
+    void onSearchClicked();
+    void onPageEntered();
+    void onViewPageChanged();
+    void onViewerKeyPressed();
+    void onViewerMessage();
 
     // The text of the previous search; empty at start.
-    QString LastFind;
+    QString lastSearch;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

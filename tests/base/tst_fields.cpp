@@ -1,4 +1,4 @@
-// GetfieldNew: one call per field, every call after the last field empty.
+// takeField: one call per field, every call after the last field empty.
 
 #include "base/Fields.h"
 
@@ -54,13 +54,13 @@ void TstFields::getfieldNew()
     QFETCH(QString, restAfterFirst);
 
     QString rest = line;
-    QCOMPARE(GetfieldNew(rest, sep), fields.first());
+    QCOMPARE(takeField(rest, sep), fields.first());
     QCOMPARE(rest, restAfterFirst);
     for (int i = 1; i < fields.size(); ++i)
-        QCOMPARE(GetfieldNew(rest, sep), fields.at(i));
+        QCOMPARE(takeField(rest, sep), fields.at(i));
     QVERIFY(rest.isEmpty());
     for (int i = 0; i < 2; ++i) {
-        const QString more = GetfieldNew(rest, sep);
+        const QString more = takeField(rest, sep);
         QVERIFY(more.isEmpty());
         QVERIFY(rest.isEmpty());
     }

@@ -18,13 +18,13 @@ private:
 
     void write(const QByteArray &bytes)
     {
-        QFile f(m_ctx.state.IniFileName);
+        QFile f(m_ctx.state.settingsFilePath);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
     QByteArray read() const
     {
-        QFile f(m_ctx.state.IniFileName);
+        QFile f(m_ctx.state.settingsFilePath);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
@@ -36,36 +36,36 @@ private Q_SLOTS:
         m_ctx.deploy.ftpHost = QStringLiteral("deploy.host");
         m_ctx.deploy.ftpUsername = QStringLiteral("deployuser");
         m_ctx.deploy.ftpPassword = QStringLiteral("deploysecret");
-        m_ctx.state.IniFileName = m_dir.filePath(QStringLiteral("Lumivara_Store.ini"));
-        QFile::remove(m_ctx.state.IniFileName);
+        m_ctx.state.settingsFilePath = m_dir.filePath(QStringLiteral("Lumivara_Store.ini"));
+        QFile::remove(m_ctx.state.settingsFilePath);
     }
 
     void missingFileChangesNothing()
     {
-        m_ctx.state.IniFtpCid = QStringLiteral("keep");
-        SettingsFile::GetSettings(m_ctx);
-        QCOMPARE(m_ctx.state.IniFtpCid, QStringLiteral("keep"));
-        QCOMPARE(m_ctx.state.IniFtpHost, QString());
-        QVERIFY(m_ctx.state.IniFtpNoHost);
+        m_ctx.state.customerId = QStringLiteral("keep");
+        SettingsFile::readSettings(m_ctx);
+        QCOMPARE(m_ctx.state.customerId, QStringLiteral("keep"));
+        QCOMPARE(m_ctx.state.ftpHost, QString());
+        QVERIFY(m_ctx.state.ftpNoHost);
     }
 
     // The file as the installation dialog creates it: everything else defaults.
     void dialogCreatedFile()
     {
         write("[main]\r\nCId=10001-20002-30003\r\nStoreId=S1\r\nFtpPath_Text=/10001-20002-30003/SE/\r\n\r\n");
-        SettingsFile::GetSettings(m_ctx);
+        SettingsFile::readSettings(m_ctx);
         const AppState &s = m_ctx.state;
-        QCOMPARE(s.IniFtpCid, QStringLiteral("10001-20002-30003"));
-        QCOMPARE(s.IniedStoreId, QStringLiteral("S1"));
-        QCOMPARE(s.IniFtpPath, QStringLiteral("/10001-20002-30003/SE/"));
-        QCOMPARE(s.IniFtpHost, QStringLiteral("deploy.host"));
-        QCOMPARE(s.IniFtpUsername, QStringLiteral("deployuser"));
-        QCOMPARE(s.IniFtpPassword, QStringLiteral("deploysecret"));
-        QCOMPARE(s.IniFtpLocDir, m_dir.path() + QLatin1Char('/'));
-        QCOMPARE(s.IniPDFTimer, 0u);
-        QVERIFY(s.IniFtpNoHost);
-        QVERIFY(!s.IniLogfile && !s.IniMenuLang && !s.ShowDiagsHigh && !s.ShowDiagsLow && !s.ShowXProgesss);
-        QCOMPARE(s.IniFtpPort, QString());
+        QCOMPARE(s.customerId, QStringLiteral("10001-20002-30003"));
+        QCOMPARE(s.storeId, QStringLiteral("S1"));
+        QCOMPARE(s.publicationPath, QStringLiteral("/10001-20002-30003/SE/"));
+        QCOMPARE(s.ftpHost, QStringLiteral("deploy.host"));
+        QCOMPARE(s.ftpUsername, QStringLiteral("deployuser"));
+        QCOMPARE(s.ftpPassword, QStringLiteral("deploysecret"));
+        QCOMPARE(s.dataFolder, m_dir.path() + QLatin1Char('/'));
+        QCOMPARE(s.fetchIntervalMs, 0u);
+        QVERIFY(s.ftpNoHost);
+        QVERIFY(!s.writeLogFile && !s.languageMenu && !s.showDiagnosticsHigh && !s.showDiagnosticsLow && !s.extendedProgress);
+        QCOMPARE(s.ftpPort, QString());
     }
 
     void values_data()
@@ -99,21 +99,21 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(QString, expected);
         write("[MAIN]\r\n" + line + "\r\n");
-        SettingsFile::GetSettings(m_ctx);
+        SettingsFile::readSettings(m_ctx);
         const AppState &s = m_ctx.state;
         QString got;
         if (field == QLatin1String("host"))
-            got = s.IniFtpHost;
+            got = s.ftpHost;
         else if (field == QLatin1String("cid"))
-            got = s.IniFtpCid;
+            got = s.customerId;
         else if (field == QLatin1String("log"))
-            got = QString::number(s.IniLogfile);
+            got = QString::number(s.writeLogFile);
         else if (field == QLatin1String("nohost"))
-            got = QString::number(s.IniFtpNoHost);
+            got = QString::number(s.ftpNoHost);
         else if (field == QLatin1String("timer"))
-            got = QString::number(s.IniPDFTimer);
+            got = QString::number(s.fetchIntervalMs);
         else if (field == QLatin1String("locdir"))
-            got = s.IniFtpLocDir == m_dir.path() + QLatin1Char('/') ? QStringLiteral("<program>") : s.IniFtpLocDir;
+            got = s.dataFolder == m_dir.path() + QLatin1Char('/') ? QStringLiteral("<program>") : s.dataFolder;
         QCOMPARE(got, expected);
     }
 
@@ -137,25 +137,25 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(QByteArray, bom);
         write(bytes);
-        SettingsFile::GetSettings(m_ctx);
-        QCOMPARE(m_ctx.state.IniedStoreId, QStringLiteral("Åhus"));
-        SettingsFile::PutMenuLang(m_ctx, true);
+        SettingsFile::readSettings(m_ctx);
+        QCOMPARE(m_ctx.state.storeId, QStringLiteral("Åhus"));
+        SettingsFile::writeLanguageMenu(m_ctx, true);
         const QByteArray after = read();
         QVERIFY(after.startsWith(bom));
         if (bom.isEmpty())
             QVERIFY(after.contains("StoreId=\xC5hus\r\n"));
         AppContext again;
-        again.state.IniFileName = m_ctx.state.IniFileName;
-        SettingsFile::GetSettings(again);
-        QCOMPARE(again.state.IniedStoreId, QStringLiteral("Åhus"));
-        QVERIFY(again.state.IniMenuLang);
+        again.state.settingsFilePath = m_ctx.state.settingsFilePath;
+        SettingsFile::readSettings(again);
+        QCOMPARE(again.state.storeId, QStringLiteral("Åhus"));
+        QVERIFY(again.state.languageMenu);
     }
 
     // The installation writer keeps other keys, drops comments, rewrites the whole file.
     void putSettingsRewritesWholeFile()
     {
         write("; a comment\r\n[main]\r\nLogfile=True\r\ncid=old\r\nPDFTimer=5\r\n[other]\r\nx=1\r\n");
-        SettingsFile::PutSettings(m_ctx, QStringLiteral("10001-20002-30003"), QStringLiteral("S1"),
+        SettingsFile::writeIdentity(m_ctx, QStringLiteral("10001-20002-30003"), QStringLiteral("S1"),
                                   QStringLiteral("SE  "));
         QCOMPARE(read(), QByteArray("[main]\r\nLogfile=True\r\nCId=10001-20002-30003\r\nPDFTimer=5\r\nStoreId=S1\r\n"
                                     "FtpPath_Text=/10001-20002-30003/SE/\r\n\r\n[other]\r\nx=1\r\n\r\n"));
@@ -164,25 +164,25 @@ private Q_SLOTS:
     void putSettingsWithoutCountryKeepsPath()
     {
         write("[main]\r\nFtpPath_Text=/a/SE/\r\n");
-        SettingsFile::PutSettings(m_ctx, QStringLiteral("b"), QStringLiteral("S2"), QString());
-        SettingsFile::GetSettings(m_ctx);
-        QCOMPARE(m_ctx.state.IniFtpPath, QStringLiteral("/a/SE/"));
-        QCOMPARE(m_ctx.state.IniFtpCid, QStringLiteral("b"));
+        SettingsFile::writeIdentity(m_ctx, QStringLiteral("b"), QStringLiteral("S2"), QString());
+        SettingsFile::readSettings(m_ctx);
+        QCOMPARE(m_ctx.state.publicationPath, QStringLiteral("/a/SE/"));
+        QCOMPARE(m_ctx.state.customerId, QStringLiteral("b"));
     }
 
     // An aborted installation: a new file with the three keys empty.
     void clearSettingsCreatesFile()
     {
-        SettingsFile::ClearSettings(m_ctx);
+        SettingsFile::clearSettings(m_ctx);
         QCOMPARE(read(), QByteArray("[main]\r\nCId=\r\nStoreId=\r\nFtpPath_Text=\r\n\r\n"));
-        SettingsFile::GetSettings(m_ctx);
-        QVERIFY(m_ctx.state.IniFtpCid.isEmpty() && m_ctx.state.IniedStoreId.isEmpty());
+        SettingsFile::readSettings(m_ctx);
+        QVERIFY(m_ctx.state.customerId.isEmpty() && m_ctx.state.storeId.isEmpty());
     }
 
     void writeFailureRaises()
     {
-        m_ctx.state.IniFileName = m_dir.filePath(QStringLiteral("missing-folder/Lumivara_Store.ini"));
-        QVERIFY_THROWS_EXCEPTION(LmvError, SettingsFile::PutMenuLang(m_ctx, false));
+        m_ctx.state.settingsFilePath = m_dir.filePath(QStringLiteral("missing-folder/Lumivara_Store.ini"));
+        QVERIFY_THROWS_EXCEPTION(LmvError, SettingsFile::writeLanguageMenu(m_ctx, false));
     }
 };
 

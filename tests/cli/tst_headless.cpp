@@ -184,12 +184,12 @@ private Q_SLOTS:
         ctx.prompt = &prompt;
         MainWindow form(ctx);
         QString err;
-        QVERIFY2(form.FormCreate(&err), qPrintable(err));
+        QVERIFY2(form.create(&err), qPrintable(err));
         form.createWindows({});
         form.show();
-        form.FormActivate();
-        QVERIFY(ctx.state.NotActive);
-        QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+        form.onActivated();
+        QVERIFY(ctx.state.firstActivationDone);
+        QTest::mouseClick(form.fetchButton, Qt::LeftButton);
         QVERIFY(prompt.texts(QStringLiteral("error")).isEmpty());
 
         const Result sync = runClient(headless, {QStringLiteral("--sync")});
@@ -222,10 +222,10 @@ private Q_SLOTS:
         const QString tabs[] = {QStringLiteral("upcoming"), QStringLiteral("current"),
                                 QStringLiteral("ended")};
         for (int t = 0; t < 3; ++t) {
-            form.TabSet1->setCurrentIndex(t);
+            form.statusTabs->setCurrentIndex(t);
             QStringList rows;
-            for (int r = 1; r < form.StringGrid1->rowCount(); ++r) {
-                auto cell = [&](int c) { return form.StringGrid1->item(r, c)->text(); };
+            for (int r = 1; r < form.publicationGrid->rowCount(); ++r) {
+                auto cell = [&](int c) { return form.publicationGrid->item(r, c)->text(); };
                 rows << QStringList{cell(0), cell(1), cell(2),
                                     cell(3).isEmpty() ? QStringLiteral("no") : QStringLiteral("yes"), cell(4)}
                             .join(QLatin1Char('\t'));

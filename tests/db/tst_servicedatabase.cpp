@@ -101,7 +101,7 @@ void TstServiceDatabase::init()
         m_dirty = false;
     }
     m_ctx.state = AppState();
-    m_ctx.state.IniFtpCid = kCust1;
+    m_ctx.state.customerId = kCust1;
     openDb();
 }
 
@@ -385,14 +385,14 @@ void TstServiceDatabase::dbConnectProgress()
 {
     DbLoads loads(m_ctx, *m_db);
     QList<int> steps;
-    loads.DBConnect([&](int p) { steps << p; });
+    loads.checkStartupObjects([&](int p) { steps << p; });
     QCOMPARE(steps, (QList<int>{15, 20, 25, 30, 35, 40}));
 
     // Closed objects are opened again.
-    m_db->FormClose();
+    m_db->closeAll();
     QVERIFY(!m_db->ADConnection_Qel_1.Connected());
     QVERIFY(!m_db->ADQuery_Cid.Active());
-    loads.DBConnect();
+    loads.checkStartupObjects();
     QVERIFY(m_db->ADConnection_Qel_4.Connected());
     QVERIFY(m_db->ADQuery_Cid.Active());
     QVERIFY(m_db->ADQuery_Store.Active());
@@ -402,7 +402,7 @@ void TstServiceDatabase::dbConnectProgress()
 void TstServiceDatabase::dbInitReadLoadsTheCustomersStores()
 {
     DbLoads loads(m_ctx, *m_db);
-    loads.DBInitRead();
+    loads.loadStores();
     LmvQuery &q = m_db->ADQuery_Store;
     QCOMPARE(q.RecordCount(), 2);
     QStringList seen;
@@ -426,10 +426,10 @@ void TstServiceDatabase::dbInitAddSortFillsKinds()
 {
     QFETCH(QString, cid);
     QFETCH(QStringList, items);
-    m_ctx.state.IniFtpCid = cid;
+    m_ctx.state.customerId = cid;
     DbLoads loads(m_ctx, *m_db);
     QStringList combo{QStringLiteral("left over")};
-    loads.DBInitAddSort(combo);
+    loads.loadKinds(combo);
     QCOMPARE(combo, items);
 }
 
@@ -475,14 +475,14 @@ void TstServiceDatabase::getSortId()
                            "VALUES (:id, :c, :n, :name)"),
             {{"id", 100 + ++order}, {"c", cid}, {"n", kv.at(0)}, {"name", kv.at(1)}}));
     }
-    m_ctx.state.IniFtpCid = cid;
-    m_ctx.state.lbSortName1 = QStringLiteral("före1");
-    m_ctx.state.lbSortName2 = QStringLiteral("före2");
+    m_ctx.state.customerId = cid;
+    m_ctx.state.sortName1 = QStringLiteral("före1");
+    m_ctx.state.sortName2 = QStringLiteral("före2");
     DbLoads loads(m_ctx, *m_db);
-    loads.DBInitSort();
-    QVERIFY(loads.GetSortId());
-    QCOMPARE(m_ctx.state.lbSortName1, name1);
-    QCOMPARE(m_ctx.state.lbSortName2, name2);
+    loads.loadSortNames();
+    QVERIFY(loads.takeSortNames());
+    QCOMPARE(m_ctx.state.sortName1, name1);
+    QCOMPARE(m_ctx.state.sortName2, name2);
 }
 
 void TstServiceDatabase::rejectedStatementIsReported()
@@ -501,7 +501,7 @@ void TstServiceDatabase::rejectedStatementIsReported()
         QVERIFY(e.text().contains(QStringLiteral("ADQuery_GroupItem")));
     }
     // The connection is still usable.
-    DbLoads(m_ctx, *m_db).DBInitSort();
+    DbLoads(m_ctx, *m_db).loadSortNames();
     QCOMPARE(m_db->ADQuery_SortName.RecordCount(), 2);
 }
 
@@ -518,7 +518,7 @@ void TstServiceDatabase::killedConnectionIsReportedAndTheProgramGoesOn()
         QElapsedTimer t;
         t.start();
         try {
-            loads.DBInitAddSort(combo);
+            loads.loadKinds(combo);
             QFAIL("no error after the connection was killed");
         } catch (const DatabaseError &e) {
             QVERIFY(e.connectionLost());
@@ -539,14 +539,14 @@ void TstServiceDatabase::killedConnectionIsReportedAndTheProgramGoesOn()
                                      {{QStringLiteral("id"), QStringLiteral("7")}});
     QCOMPARE(m_db->ADQuery_wp_usermeta.RecordCount(), 1);
     // No quiet reconnect: the lost connection stays lost for this run.
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, loads.DBInitSort());
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, loads.loadSortNames());
 }
 
 void TstServiceDatabase::closedConnectionIsReported()
 {
-    m_db->FormClose();
+    m_db->closeAll();
     try {
-        DbLoads(m_ctx, *m_db).DBInitRead();
+        DbLoads(m_ctx, *m_db).loadStores();
         QFAIL("no error");
     } catch (const DatabaseError &e) {
         QVERIFY(e.connectionLost());

@@ -100,7 +100,7 @@ void TstVerification::cleanup()
 void TstVerification::setBefore()
 {
     AppState &s = m_ctx.state;
-    s.lbStoreName = s.lbCity = s.lbEmail = s.lbSort1 = s.lbSort2 = s.lbContry = kBefore;
+    s.storeName = s.storeCity = s.storeEmail = s.storeSort1 = s.storeSort2 = s.country = kBefore;
 }
 
 void TstVerification::getCId_data()
@@ -142,7 +142,7 @@ void TstVerification::getCId()
     form.edPassw = password;
     form.lbCName = kBefore;
     Verification v(m_ctx, *m_db);
-    QCOMPARE(v.GetCId(form), ok);
+    QCOMPARE(v.checkCustomer(form), ok);
     QCOMPARE(form.lbCName, ok ? name : kBefore);
     QVERIFY(m_prompt.shown.isEmpty());
 }
@@ -205,16 +205,16 @@ void TstVerification::getStoreId()
     QFETCH(bool, warned);
     QFETCH(QString, savedAfter);
 
-    m_ctx.state.IniFtpCid = cid;
-    m_ctx.state.IniedStoreId = store;
-    m_ctx.state.SavedPassword = saved;
+    m_ctx.state.customerId = cid;
+    m_ctx.state.storeId = store;
+    m_ctx.state.acceptedStorePassword = saved;
     for (const QString &a : answers)
         m_prompt.inputAnswers.enqueue(a == kCancel ? QString() : a);
 
     Verification v(m_ctx, *m_db);
     QString got;
     try {
-        got = v.GetStoreId(false) ? QStringLiteral("ok") : QStringLiteral("refused");
+        got = v.checkStore(false) ? QStringLiteral("ok") : QStringLiteral("refused");
     } catch (const ProgramEnd &) {
         got = QStringLiteral("ended");
     }
@@ -228,25 +228,25 @@ void TstVerification::getStoreId()
     }
     QCOMPARE(m_prompt.texts(QStringLiteral("message")),
              warned ? QStringList{QStringLiteral("Felaktigt lösenord, programmet avslutas")} : QStringList{});
-    QCOMPARE(m_ctx.state.SavedPassword, savedAfter.isEmpty() ? saved : savedAfter);
+    QCOMPARE(m_ctx.state.acceptedStorePassword, savedAfter.isEmpty() ? saved : savedAfter);
     // Only a passed check touches the store details.
-    QCOMPARE(m_ctx.state.lbStoreName == kBefore, outcome != QLatin1String("ok"));
-    QCOMPARE(m_ctx.state.lbContry == kBefore, outcome != QLatin1String("ok"));
+    QCOMPARE(m_ctx.state.storeName == kBefore, outcome != QLatin1String("ok"));
+    QCOMPARE(m_ctx.state.country == kBefore, outcome != QLatin1String("ok"));
 }
 
 void TstVerification::storeDetailsAreCopied()
 {
-    m_ctx.state.IniFtpCid = kC1;
-    m_ctx.state.IniedStoreId = QStringLiteral("S1");
+    m_ctx.state.customerId = kC1;
+    m_ctx.state.storeId = QStringLiteral("S1");
     Verification v(m_ctx, *m_db);
-    QVERIFY(v.GetStoreId(false));
+    QVERIFY(v.checkStore(false));
     const AppState &s = m_ctx.state;
-    QCOMPARE(s.lbStoreName, QStringLiteral("Butik Ett"));
-    QCOMPARE(s.lbCity, QStringLiteral("Umeå"));
-    QCOMPARE(s.lbEmail, QStringLiteral("s1@butik.example"));
-    QCOMPARE(s.lbSort1, QStringLiteral("Stor"));
-    QCOMPARE(s.lbSort2, QStringLiteral("Norr"));
-    QCOMPARE(s.lbContry, QStringLiteral("SE ")); // as stored
+    QCOMPARE(s.storeName, QStringLiteral("Butik Ett"));
+    QCOMPARE(s.storeCity, QStringLiteral("Umeå"));
+    QCOMPARE(s.storeEmail, QStringLiteral("s1@butik.example"));
+    QCOMPARE(s.storeSort1, QStringLiteral("Stor"));
+    QCOMPARE(s.storeSort2, QStringLiteral("Norr"));
+    QCOMPARE(s.country, QStringLiteral("SE ")); // as stored
     // The store query now holds the checked store's row.
     QCOMPARE(m_db->ADQuery_Store.RecordCount(), 1);
     QVERIFY(m_db->ADQuery_Store.Locate(QStringLiteral("SStore"), QStringLiteral("S1")));
@@ -255,17 +255,17 @@ void TstVerification::storeDetailsAreCopied()
 void TstVerification::savedPasswordSpansChecks()
 {
     // The first check of a store with a password asks, a later one does not.
-    m_ctx.state.IniFtpCid = kC1;
-    m_ctx.state.IniedStoreId = QStringLiteral("S3");
+    m_ctx.state.customerId = kC1;
+    m_ctx.state.storeId = QStringLiteral("S3");
     m_prompt.inputAnswers.enqueue(QStringLiteral("Hemligt"));
     Verification v(m_ctx, *m_db);
-    QVERIFY(v.GetStoreId(false));
-    m_ctx.state.IniedStoreId = QStringLiteral("S1");
-    QVERIFY(v.GetStoreId(false));
-    m_ctx.state.IniedStoreId = QStringLiteral("S3");
-    QVERIFY(v.GetStoreId(false));
+    QVERIFY(v.checkStore(false));
+    m_ctx.state.storeId = QStringLiteral("S1");
+    QVERIFY(v.checkStore(false));
+    m_ctx.state.storeId = QStringLiteral("S3");
+    QVERIFY(v.checkStore(false));
     QCOMPARE(m_prompt.texts(QStringLiteral("input")).size(), 1);
-    QCOMPARE(m_ctx.state.SavedPassword, QStringLiteral("Hemligt"));
+    QCOMPARE(m_ctx.state.acceptedStorePassword, QStringLiteral("Hemligt"));
 }
 
 void TstVerification::updIniFillsTheDialogLabels_data()
@@ -294,18 +294,18 @@ void TstVerification::updIniFillsTheDialogLabels()
     QFETCH(QString, lbCountry);
 
     // The dialog has written the typed store id to the settings and read it back.
-    m_ctx.state.IniFtpCid = kC1;
-    m_ctx.state.IniedStoreId = typed;
+    m_ctx.state.customerId = kC1;
+    m_ctx.state.storeId = typed;
     SetupFields form;
     form.edCId = kC1;
     form.edStoreId = typed;
     form.lbStoreId = form.lbCountry = kBefore;
     Verification v(m_ctx, *m_db);
-    QCOMPARE(v.GetStoreId(updIni, &form), ok);
+    QCOMPARE(v.checkStore(updIni, &form), ok);
     QCOMPARE(form.lbStoreId, lbStoreId);
     QCOMPARE(form.lbCountry, lbCountry);
     if (ok)
-        QVERIFY(m_ctx.state.lbContry != kBefore); // the run's copy keeps its blanks
+        QVERIFY(m_ctx.state.country != kBefore); // the run's copy keeps its blanks
 }
 
 void TstVerification::storeInst_data()
@@ -331,12 +331,12 @@ void TstVerification::storeInst()
     QFETCH(QString, installed);
 
     QVERIFY(m_tdb.exec(TestDatabase::Store, QStringLiteral("UPDATE Lumivara_Store SET Sinstall = 0")));
-    m_ctx.state.IniFtpCid = cid;
-    m_ctx.state.IniedStoreId = store;
+    m_ctx.state.customerId = cid;
+    m_ctx.state.storeId = store;
     if (closedFirst)
         m_db->ADQuery_Store.Close();
     Verification v(m_ctx, *m_db);
-    QCOMPARE(v.StoreInst(), ok);
+    QCOMPARE(v.markStoreInstalled(), ok);
     const QVariant marked = m_tdb.value(
         TestDatabase::Store,
         QStringLiteral(
@@ -354,25 +354,25 @@ void TstVerification::lostConnectionDuringStoreCheck()
         TestDatabase::Store,
         QStringLiteral("KILL CONNECTION %1").arg(probe.AsString(QStringLiteral("id")).toLongLong())));
 
-    m_ctx.state.IniFtpCid = kC1;
-    m_ctx.state.IniedStoreId = QStringLiteral("S3");
+    m_ctx.state.customerId = kC1;
+    m_ctx.state.storeId = QStringLiteral("S3");
     Verification v(m_ctx, *m_db);
     try {
-        v.GetStoreId(false);
+        v.checkStore(false);
         QFAIL("no error");
     } catch (const DatabaseError &e) {
         QVERIFY(e.connectionLost());
         QVERIFY(e.text().startsWith(QStringLiteral("Förbindelsen med databasen bröts.")));
     }
     QVERIFY(m_prompt.shown.isEmpty());
-    QCOMPARE(m_ctx.state.lbStoreName, kBefore);
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, v.StoreInst());
+    QCOMPARE(m_ctx.state.storeName, kBefore);
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, v.markStoreInstalled());
 
     // The customer check still answers from the rows held and the web-shop connection.
     SetupFields form;
     form.edCId = kC1;
     form.edPassw = QStringLiteral("Lösen7");
-    QVERIFY(v.GetCId(form));
+    QVERIFY(v.checkCustomer(form));
 }
 
 QTEST_MAIN(TstVerification)

@@ -28,10 +28,10 @@ private:
     }
     static void point(FtpTestEnv &env, const FakeFtpServer &server)
     {
-        env.ctx.state.IniFtpHost = "127.0.0.1";
-        env.ctx.state.IniFtpPort = QString::number(server.port());
-        env.ctx.state.IniFtpUsername = "u";
-        env.ctx.state.IniFtpPassword = "p";
+        env.ctx.state.ftpHost = "127.0.0.1";
+        env.ctx.state.ftpPort = QString::number(server.port());
+        env.ctx.state.ftpUsername = "u";
+        env.ctx.state.ftpPassword = "p";
         env.setCommandTimeout(2000);
     }
 };
@@ -53,7 +53,7 @@ void TestFtpFaults::unsafeRemoteNames()
     FtpTestEnv env;
     point(env, server);
     const QString target = env.localPath("deep/in");
-    env.service.FtpDownload("*.*", target, "/", true);
+    env.service.download("*.*", target, "/", true);
     COMPARE_RESULT(env, "OK New");
     QCOMPARE(entries(target), QStringList({"ok.pdf"}));
     QCOMPARE(entries(env.localPath("deep")), QStringList({"in"}));
@@ -94,7 +94,7 @@ void TestFtpFaults::garbage()
     QVERIFY(server.start());
     FtpTestEnv env;
     point(env, server);
-    env.service.FtpDownload("*.pdf", env.localPath("g"), "x", false);
+    env.service.download("*.pdf", env.localPath("g"), "x", false);
     COMPARE_RESULT(env, "Failed");
     QVERIFY(env.notes.filter(why).size() >= 1);
     QCOMPARE(env.progListCount("FTP Completed"), 1);
@@ -110,7 +110,7 @@ void TestFtpFaults::pasvAddressIgnored()
     QVERIFY(server.start());
     FtpTestEnv env;
     point(env, server);
-    env.service.FtpDownload("p.pdf", env.localPath("p"), "", false);
+    env.service.download("p.pdf", env.localPath("p"), "", false);
     COMPARE_RESULT(env, "OK New");
     QCOMPARE(readLocal(env.localPath("p/p.pdf")), QByteArray("pasv"));
     QCOMPARE(server.commands.filter("EPSV").size(), 1); // refused once, not asked again
@@ -140,7 +140,7 @@ void TestFtpFaults::modeZ()
     QVERIFY(server.start());
     FtpTestEnv env;
     point(env, server);
-    env.service.FtpDownload("z.pdf", env.localPath("z"), "", false);
+    env.service.download("z.pdf", env.localPath("z"), "", false);
     COMPARE_RESULT(env, result);
     QVERIFY(server.commands.contains("MODE Z"));
     if (cut == 0) {
@@ -162,7 +162,7 @@ void TestFtpFaults::moreDataThanListed()
     FtpTestEnv env;
     point(env, server);
     QVERIFY(writeLocal(env.localPath("m/m.pdf"), "", QDateTime::currentDateTimeUtc()));
-    env.service.FtpDownload("m.pdf", env.localPath("m"), "", false);
+    env.service.download("m.pdf", env.localPath("m"), "", false);
     COMPARE_RESULT(env, "Failed");
     QVERIFY(env.notes.filter("Received 105 bytes, the listing said 5").size() >= 1);
     // The old (empty) copy stays; nothing partial under any name.

@@ -98,7 +98,7 @@ void TestFtpTransfer::downloadSelection()
     FtpTestEnv env;
     env.useServer(server);
     const QString localDir = env.localPath("Pdf_1001"); // missing: created by the download
-    env.service.FtpDownload("!_STANDARD_!_0046_*_.PDF", localDir, "/" + Folder, false);
+    env.service.download("!_STANDARD_!_0046_*_.PDF", localDir, "/" + Folder, false);
 
     COMPARE_RESULT(env, "OK New");
     QCOMPARE(env.progListCount("FTP Completed"), 1);
@@ -113,13 +113,13 @@ void TestFtpTransfer::downloadSelection()
 
     // Again: nothing new, nothing touched.
     env.notes.clear();
-    env.service.FtpDownload("!_standard_!_0046_*_.pdf", localDir, Folder, false);
+    env.service.download("!_standard_!_0046_*_.pdf", localDir, Folder, false);
     COMPARE_RESULT(env, "OK None");
     QCOMPARE(env.progListCount("FTP Completed"), 2);
     QCOMPARE(entries(made).size(), 2);
 
     // A mask that matches nothing leaves the folder as it is.
-    env.service.FtpDownload("nothing_*.pdf", localDir, Folder, false);
+    env.service.download("nothing_*.pdf", localDir, Folder, false);
     QCOMPARE(env.taskResult(), QStringLiteral("OK None"));
     QCOMPARE(entries(made).size(), 2);
 }
@@ -143,7 +143,7 @@ void TestFtpTransfer::ignoredExtensionsAndEmptyCopies()
     // by a non-empty server copy, not by an empty one.
     QVERIFY(writeLocal(localDir + "/empty.pdf", "", QDateTime::currentDateTimeUtc()));
     QVERIFY(writeLocal(localDir + "/both.pdf", "", QDateTime::currentDateTimeUtc()));
-    env.service.FtpDownload("*.*", localDir, Folder, false);
+    env.service.download("*.*", localDir, Folder, false);
 
     COMPARE_RESULT(env, "OK New");
     QCOMPARE(entries(localDir), QStringList({"both.pdf", "empty.pdf", "z.pdf"}));
@@ -168,7 +168,7 @@ void TestFtpTransfer::sixtyTwoMinuteRule()
     const QString localDir = env.localPath("pdf_1001");
     for (const char *n : {"a.pdf", "b.pdf", "c.pdf", "D.PDF"})
         QVERIFY(writeLocal(localDir + "/" + n, "old", T0));
-    env.service.FtpDownload("*.pdf", localDir, Folder, false);
+    env.service.download("*.pdf", localDir, Folder, false);
 
     COMPARE_RESULT(env, "OK New");
     QCOMPARE(readLocal(localDir + "/a.pdf"), QByteArray("old"));   // newer by 61 minutes: kept
@@ -195,31 +195,31 @@ void TestFtpTransfer::uploadReplaceRule()
 
     // No server copy: sent, the missing folder is made.
     QVERIFY(writeLocal(local, "a.pdf\r\n", T0));
-    env.service.FtpSendOne(local, "/" + Folder + "/reg/", "p_12_1001.txt");
+    env.service.upload(local, "/" + Folder + "/reg/", "p_12_1001.txt");
     COMPARE_RESULT(env, "OK New");
     QCOMPARE(server.readFile(remote), QByteArray("a.pdf\r\n"));
 
     // Local newer by 1 s only: skipped although the contents differ.
     QVERIFY(putServerFile(server, remote, "server copy", T0));
     QVERIFY(writeLocal(local, "a.pdf\r\nb.pdf\r\n", T0.addSecs(1)));
-    env.service.FtpSendOne(local, "/" + Folder + "/reg/", "p_12_1001.txt");
+    env.service.upload(local, "/" + Folder + "/reg/", "p_12_1001.txt");
     COMPARE_RESULT(env, "OK None");
     QCOMPARE(server.readFile(remote), QByteArray("server copy"));
 
     // Newer by 3 s: sent.
     QVERIFY(writeLocal(local, "a.pdf\r\nb.pdf\r\n", T0.addSecs(3)));
-    env.service.FtpSendOne(local, Folder + "/reg", "p_12_1001.txt");
+    env.service.upload(local, Folder + "/reg", "p_12_1001.txt");
     COMPARE_RESULT(env, "OK New");
     QCOMPARE(server.readFile(remote), QByteArray("a.pdf\r\nb.pdf\r\n"));
 
     // An empty server copy is replaced by an older local file.
     QVERIFY(putServerFile(server, remote, "", T0.addDays(1)));
-    env.service.FtpSendOne(local, Folder + "/reg", "p_12_1001.txt");
+    env.service.upload(local, Folder + "/reg", "p_12_1001.txt");
     COMPARE_RESULT(env, "OK New");
     QCOMPARE(server.readFile(remote), QByteArray("a.pdf\r\nb.pdf\r\n"));
 
     // A missing local file fails without sending anything.
-    env.service.FtpSendOne(local + ".missing", Folder + "/reg", "x.txt");
+    env.service.upload(local + ".missing", Folder + "/reg", "x.txt");
     QCOMPARE(env.taskResult(), QStringLiteral("Failed"));
     QCOMPARE(env.progListCount("FTP Completed"), 5);
 }
@@ -237,9 +237,9 @@ void TestFtpTransfer::queryConnection()
     env.useServer(server); // a port other than 21: the query connection must use it
     QVERIFY(env.service.FtpConnect());
     // "//" counts as "/".
-    QVERIFY(env.service.CheckFTPFileSize("/" + Folder + "/reg//f.txt", 5));
-    QVERIFY(!env.service.CheckFTPFileSize("/" + Folder + "/reg/f.txt", 6));
-    QVERIFY(!env.service.CheckFTPFileSize("/" + Folder + "/reg/missing.txt", 0));
+    QVERIFY(env.service.hasRemoteSize("/" + Folder + "/reg//f.txt", 5));
+    QVERIFY(!env.service.hasRemoteSize("/" + Folder + "/reg/f.txt", 6));
+    QVERIFY(!env.service.hasRemoteSize("/" + Folder + "/reg/missing.txt", 0));
     QCOMPARE(env.service.FTP.FileDate(Folder + "/reg/f.txt"), when.toLocalTime());
     QCOMPARE(env.service.FTP.FileDate(Folder + "/reg/missing.txt").date(), QDate(1899, 12, 30));
     QCOMPARE(env.service.FTP.lastReply().code, 550);
@@ -250,12 +250,12 @@ void TestFtpTransfer::queryConnection()
     QVERIFY(!env.service.FtpConnect());
     QVERIFY(!env.service.FTP.Connected());
     // A new pair opens again; a command without the connection is an error.
-    QVERIFY_THROWS_EXCEPTION(LmvError, env.service.CheckFTPFileSize("/x", 1));
+    QVERIFY_THROWS_EXCEPTION(LmvError, env.service.hasRemoteSize("/x", 1));
     QVERIFY(env.service.FtpConnect());
     QVERIFY(!env.service.FtpConnect());
 
     if (kind == FtpTestServer::Proftpd) {
-        env.ctx.state.IniFtpPassword = "wrong";
+        env.ctx.state.ftpPassword = "wrong";
         QVERIFY_THROWS_EXCEPTION(LmvError, env.service.FtpConnect());
         QVERIFY(!env.service.FTP.Connected());
     }
@@ -325,7 +325,7 @@ void TestFtpTransfer::modeZ()
     FtpTestEnv env;
     env.useServer(server);
     const QString localDir = env.localPath("z");
-    env.service.FtpDownload("*", localDir, Folder, false);
+    env.service.download("*", localDir, Folder, false);
     COMPARE_RESULT(env, "OK New");
     QVERIFY(readLocal(localDir + "/big.pdf") == text);
     QVERIFY(readLocal(localDir + "/pic.jpg") == picture);
@@ -348,14 +348,14 @@ void TestFtpTransfer::hostCommand()
     QVERIFY(putServerFile(server, Folder + "/h.pdf", "h"));
     FtpTestEnv env;
     env.useServer(server);
-    env.ctx.state.IniFtpNoHost = false;
-    env.service.FtpDownload("h.pdf", env.localPath("h"), Folder, false);
+    env.ctx.state.ftpNoHost = false;
+    env.service.download("h.pdf", env.localPath("h"), Folder, false);
     // proftpd takes HOST; vsftpd and pyftpdlib refuse it, which is not an error.
     COMPARE_RESULT(env, "OK New");
     QCOMPARE(env.notesStartingWith("> HOST " + server.host()), 1);
     QCOMPARE(readLocal(env.localPath("h/h.pdf")), QByteArray("h"));
     QVERIFY(env.service.FtpConnect());
-    QVERIFY(env.service.CheckFTPFileSize(Folder + "/h.pdf", 1));
+    QVERIFY(env.service.hasRemoteSize(Folder + "/h.pdf", 1));
     QVERIFY(!env.service.FtpConnect());
 }
 
@@ -376,17 +376,17 @@ void TestFtpTransfer::logonRefused()
     START(server);
     FtpTestEnv env;
     env.useServer(server);
-    env.ctx.state.IniFtpPassword = "S3cret-never-logged";
-    env.service.FtpDownload("*.pdf", env.localPath("x"), Folder, false);
+    env.ctx.state.ftpPassword = "S3cret-never-logged";
+    env.service.download("*.pdf", env.localPath("x"), Folder, false);
     QCOMPARE(env.taskResult(), QStringLiteral("Failed"));
     QCOMPARE(env.progListCount("FTP Completed"), 1);
     // Two logon attempts, both reported.
     int connects = 0;
-    for (const QString &l : env.ctx.ProgList.lines())
+    for (const QString &l : env.ctx.activityLog.lines())
         connects += l.startsWith("Connecting to ") ? 1 : 0;
     QCOMPARE(connects, 2);
     QCOMPARE(env.notesStartingWith("> PASS ****"), 2);
-    const QString all = env.notes.join('\n') + env.ctx.ProgList.lines().join('\n') + env.delims.join('\n');
+    const QString all = env.notes.join('\n') + env.ctx.activityLog.lines().join('\n') + env.delims.join('\n');
     QVERIFY(!all.contains("S3cret-never-logged"));
 }
 
@@ -396,7 +396,7 @@ void TestFtpTransfer::missingRemoteFolder()
     START(server);
     FtpTestEnv env;
     env.useServer(server);
-    env.service.FtpDownload("AddTrack_1001_12.txt", env.localPath("reg_1001"), "/1001/0046/reg", false);
+    env.service.download("AddTrack_1001_12.txt", env.localPath("reg_1001"), "/1001/0046/reg", false);
     QCOMPARE(env.taskResult(), QStringLiteral("Failed"));
     QVERIFY(env.notes.filter("Remote folder not found").size() >= 1);
     // The local folder is made all the same; nothing is in it.
@@ -407,18 +407,19 @@ void TestFtpTransfer::missingRemoteFolder()
 void TestFtpTransfer::unreachableServer()
 {
     FtpTestEnv env;
-    env.ctx.state.IniFtpHost = "127.0.0.1";
-    env.ctx.state.IniFtpPort = "1"; // nothing listens there
-    env.service.FtpDownload("*.pdf", env.localPath("u"), Folder, false);
+    env.ctx.state.ftpHost = "127.0.0.1";
+    env.ctx.state.ftpPort = "1"; // nothing listens there
+    env.service.download("*.pdf", env.localPath("u"), Folder, false);
     QCOMPARE(env.taskResult(), QStringLiteral("Failed"));
     QCOMPARE(env.progListCount("FTP Completed"), 1);
 
     // A configuration error: nothing is tried, "FTP Completed" all the same.
     env.notes.clear();
-    env.ctx.state.IniFtpPort = "no-such-service-x";
-    env.service.FtpSendOne(env.localPath("u/a.txt"), Folder, "a.txt");
+    env.ctx.state.ftpPort = "no-such-service-x";
+    env.service.upload(env.localPath("u/a.txt"), Folder, "a.txt");
     QCOMPARE(env.notesStartingWith("FTP Error - "), 1);
-    QCOMPARE(env.notesStartingWith("Task Result: "), 0);
+    QCOMPARE(env.results.size(), 2);
+    QCOMPARE(env.results.last().result, TaskResFail);
     QCOMPARE(env.progListCount("FTP Completed"), 2);
     QVERIFY(!env.service.isBusy());
 }
@@ -434,7 +435,7 @@ void TestFtpTransfer::resumeAfterDrop()
     QVERIFY(putServerFile(server, Folder + "/big.pdf", big, T0));
     FtpTestEnv env;
     env.useServer(server);
-    env.service.FtpDownload("big.pdf", env.localPath("r"), Folder, false);
+    env.service.download("big.pdf", env.localPath("r"), Folder, false);
     COMPARE_RESULT(env, "OK New");
     QVERIFY(readLocal(env.localPath("r/big.pdf")) == big);
     QCOMPARE(QFileInfo(env.localPath("r/big.pdf")).lastModified().toUTC(), T0);
@@ -456,7 +457,7 @@ void TestFtpTransfer::dropBelowResumeSize()
     FtpTestEnv env;
     env.useServer(server);
     QVERIFY(writeLocal(env.localPath("d/big.pdf"), "", T0.addYears(-1))); // an old empty copy
-    env.service.FtpDownload("*.pdf", env.localPath("d"), Folder, false);
+    env.service.download("*.pdf", env.localPath("d"), Folder, false);
     QCOMPARE(env.taskResult(), QStringLiteral("Failed"));
     QCOMPARE(env.notesStartingWith("Retrying big.pdf"), 3); // 4 tries in all
     // No partial file under the real name or the temporary one; the other file is there.
@@ -477,7 +478,7 @@ void TestFtpTransfer::serverNeverAnswers()
     env.setCommandTimeout(300);
     QElapsedTimer clock;
     clock.start();
-    env.service.FtpDownload("*.pdf", env.localPath("n"), Folder, false);
+    env.service.download("*.pdf", env.localPath("n"), Folder, false);
     QCOMPARE(env.taskResult(), QStringLiteral("Failed"));
     QVERIFY(env.notes.filter("No answer from the server").size() >= 1);
     QCOMPARE(env.progListCount("FTP Completed"), 1);
@@ -498,7 +499,7 @@ void TestFtpTransfer::serverStallsOnRetr()
     FtpTestEnv env;
     env.useServer(server);
     env.setCommandTimeout(300);
-    env.service.FtpDownload("s.pdf", env.localPath("s"), Folder, false);
+    env.service.download("s.pdf", env.localPath("s"), Folder, false);
     QCOMPARE(env.taskResult(), QStringLiteral("Failed"));
     QCOMPARE(env.notesStartingWith("Retrying s.pdf"), 3);
     QVERIFY(entries(env.localPath("s")).isEmpty());
@@ -522,7 +523,7 @@ void TestFtpTransfer::mdtmRefused()
     // Without the server's time stamp the upload cannot be judged: it is sent.
     const QString local = env.localPath("p.txt");
     QVERIFY(writeLocal(local, "local", T0));
-    env.service.FtpSendOne(local, Folder + "/reg", "p.txt");
+    env.service.upload(local, Folder + "/reg", "p.txt");
     COMPARE_RESULT(env, "OK New");
     QCOMPARE(server.readFile(Folder + "/reg/p.txt"), QByteArray("local"));
 }
@@ -538,7 +539,7 @@ void TestFtpTransfer::delayedReplies()
     FtpTestEnv env;
     env.useServer(server);
     env.setCommandTimeout(2000);
-    env.service.FtpDownload("slow.pdf", env.localPath("w"), Folder, false);
+    env.service.download("slow.pdf", env.localPath("w"), Folder, false);
     COMPARE_RESULT(env, "OK New");
     QCOMPARE(readLocal(env.localPath("w/slow.pdf")), QByteArray("slow"));
 }
@@ -556,18 +557,18 @@ void TestFtpTransfer::cancel()
     env.useServer(server);
 
     // A request made before the transfer does not cancel it.
-    env.ctx.state.AbortFlag = true;
-    env.service.FtpDownload("f0.pdf", env.localPath("c"), Folder, false);
+    env.ctx.state.cancelRequested = true;
+    env.service.download("f0.pdf", env.localPath("c"), Folder, false);
     QCOMPARE(env.taskResult(), QStringLiteral("OK New"));
 
     // A request made while it runs (here: once the first new file is in).
     QObject::connect(&env.service, &FtpTransferService::logText, [&](const QString &s) {
         if (s.startsWith("Downloaded f"))
-            env.ctx.state.AbortFlag = true;
+            env.ctx.state.cancelRequested = true;
     });
     QElapsedTimer clock;
     clock.start();
-    env.service.FtpDownload("*.pdf", env.localPath("c"), Folder, false);
+    env.service.download("*.pdf", env.localPath("c"), Folder, false);
     COMPARE_RESULT(env, "Aborted");
     QVERIFY(clock.elapsed() < 8000);
     QCOMPARE(env.progListCount("FTP Completed"), 2);
@@ -596,10 +597,10 @@ void TestFtpTransfer::oneTransferAtATime()
     QTimer::singleShot(50, [&] {
         QVERIFY(env.service.isBusy());
         secondStarted = true;
-        env.service.FtpDownload("two.pdf", env.localPath("b"), Folder, false);
+        env.service.download("two.pdf", env.localPath("b"), Folder, false);
         events << "second returned";
     });
-    env.service.FtpDownload("one.pdf", env.localPath("a"), Folder, false);
+    env.service.download("one.pdf", env.localPath("a"), Folder, false);
     events << "first returned";
     QVERIFY(secondStarted);
     QCOMPARE(events, QStringList({"start", "end", "start", "end", "second returned", "first returned"}));
@@ -625,12 +626,12 @@ void TestFtpTransfer::reportHandlers()
     QVERIFY(putServerFile(server, Folder + "/r.pdf", randomBytes(300000), T0));
     FtpTestEnv env;
     env.useServer(server);
-    env.ctx.state.ShowXProgesss = extended;
-    env.ctx.state.ShowDiagsLow = false;
-    env.ctx.state.ShowDiagsHigh = diags;
-    env.service.FtpDownload("r.pdf", env.localPath("p"), Folder, false);
+    env.ctx.state.extendedProgress = extended;
+    env.ctx.state.showDiagnosticsLow = false;
+    env.ctx.state.showDiagnosticsHigh = diags;
+    env.service.download("r.pdf", env.localPath("p"), Folder, false);
     COMPARE_RESULT(env, "OK New");
-    const QStringList &log = env.ctx.ProgList.lines();
+    const QStringList &log = env.ctx.activityLog.lines();
 
     // File reports: in the activity log only with the plain handler; always noted.
     QCOMPARE(log.filter(QRegularExpression("^Downloaded r.pdf")).size(), extended ? 0 : 1);

@@ -116,9 +116,9 @@ struct Client
         ctx.status = &status;
         ctx.prompt = &prompt;
         SettingsFile::applyDefaults(ctx);
-        ctx.state.IniFtpCid = kCid;
-        ctx.state.IniedStoreId = st.id;
-        ctx.state.IniFtpPath = ServerLayout::storeFolder(kCid, st.country);
+        ctx.state.customerId = kCid;
+        ctx.state.storeId = st.id;
+        ctx.state.publicationPath = ServerLayout::storeFolder(kCid, st.country);
         FtpTransferService::Timing t;
         t.commandTimeoutMs = 3000;
         t.logonPauseMs = 100;
@@ -133,9 +133,9 @@ struct Client
         if (!db.open().ok)
             return false;
         Verification v(ctx, db);
-        return v.GetStoreId(false);
+        return v.checkStore(false);
     }
-    void useFtpPort(quint16 port) { ctx.state.IniFtpPort = QString::number(port); }
+    void useFtpPort(quint16 port) { ctx.state.ftpPort = QString::number(port); }
     QString folder() const { return ServerLayout::publicationFolder(ctx.state); }
     QStringList files() const { return entries(folder()); }
     void clearReports()
@@ -201,13 +201,13 @@ private:
         bool start()
         {
             QString err;
-            if (!form->FormCreate(&err))
+            if (!form->create(&err))
                 return false;
             form->createWindows({});
-            ctx.state.IniFtpPath = ServerLayout::storeFolder(kCid, QStringLiteral("0046"));
+            ctx.state.publicationPath = ServerLayout::storeFolder(kCid, QStringLiteral("0046"));
             form->show();
-            form->FormActivate();
-            return ctx.state.NotActive && QTest::qWaitForWindowExposed(form.get());
+            form->onActivated();
+            return ctx.state.firstActivationDone && QTest::qWaitForWindowExposed(form.get());
         }
         FetchController *fetch() const { return form->fetchController(); }
         QString folder() const { return ServerLayout::publicationFolder(ctx.state); }
@@ -237,10 +237,10 @@ private Q_SLOTS:
         const StoreCase st = storeCase(store);
         Client c(sb->deployment(), st);
         QVERIFY(c.signIn());
-        QCOMPARE(c.ctx.state.lbContry, st.country);
+        QCOMPARE(c.ctx.state.country, st.country);
 
         QSignalSpy started(&c.transfer, &FtpTransferService::transferStarted);
-        c.cycle.GetPDFAll();
+        c.cycle.downloadAll();
         QCOMPARE(started.count(), 5 + st.groups.size());
         QCOMPARE(c.cycle.failedTransfers(), 0);
         const QStringList want = meantFor(*sb, st);
@@ -329,9 +329,9 @@ private Q_SLOTS:
         faults.stallOn = stallOn;
         faulty.setFaults(faults);
         QVERIFY2(faulty.start(), qPrintable(faulty.errorString()));
-        c.ctx.state.IniFtpHost = faulty.host();
-        c.ctx.state.IniFtpUsername = faulty.user();
-        c.ctx.state.IniFtpPassword = faulty.password();
+        c.ctx.state.ftpHost = faulty.host();
+        c.ctx.state.ftpUsername = faulty.user();
+        c.ctx.state.ftpPassword = faulty.password();
         c.useFtpPort(faulty.port());
         if (deleteOnServer) {
             const SandboxFixture::Publication p = sb->publicationsIn(kCid, QStringLiteral("0046")).first();
@@ -361,8 +361,8 @@ private Q_SLOTS:
         QVERIFY(sb);
         Window w(sb->deployment());
         QVERIFY(w.start());
-        QTest::mouseClick(w.form->SpeedButton1, Qt::LeftButton);
-        PdfView *viewer = w.form->WPViewPDF1;
+        QTest::mouseClick(w.form->fetchButton, Qt::LeftButton);
+        PdfView *viewer = w.form->viewer;
         QVERIFY(viewer->GetPageCount() > 0);
 
         PdfThumbnailBar *bar = viewer->thumbnailBar();
@@ -371,18 +371,18 @@ private Q_SLOTS:
         QCOMPARE(viewer->CommandEx(PdfView::COMPDF_PageSelectionCount, 0), 1);
 
         QSignalSpy started(w.form->transfer(), &FtpTransferService::transferStarted);
-        tick(w.form->Timer1);
+        tick(w.form->fetchTimer);
         QCOMPARE(started.count(), 0);
 
         QTest::mouseClick(bar->viewport(), Qt::LeftButton, Qt::ControlModifier,
                           bar->thumbRectInViewport(0).center());
         QCOMPARE(viewer->CommandEx(PdfView::COMPDF_PageSelectionCount, 0), 0);
-        tick(w.form->Timer1);
+        tick(w.form->fetchTimer);
         QVERIFY(started.count() >= 5 + 2);
         QVERIFY(!entries(w.folder()).isEmpty());
-        QVERIFY(w.form->SpeedButton1->isEnabled());
-        QVERIFY(w.form->ProgressBar1->isHidden());
-        QCOMPARE(w.form->StatusPanel0->text(), QString());
+        QVERIFY(w.form->fetchButton->isEnabled());
+        QVERIFY(w.form->busyBar->isHidden());
+        QCOMPARE(w.form->statusText->text(), QString());
         QVERIFY(w.prompt.texts(QStringLiteral("error")).isEmpty());
     }
 
@@ -399,7 +399,7 @@ private Q_SLOTS:
 
         QStringList progressTexts;
         connect(&cycle, &FetchCycle::downloadProgress, this,
-                [&] { progressTexts << w.form->StatusPanel0->text(); });
+                [&] { progressTexts << w.form->statusText->text(); });
         int ticksDuringClearing = 0;
         bool buttonDisabledWhileClearing = true;
         QList<FetchCycle::Phase> startedIn;
@@ -407,13 +407,13 @@ private Q_SLOTS:
             startedIn << cycle.phase();
             if (cycle.phase() == FetchCycle::Phase::Clearing) {
                 buttonDisabledWhileClearing =
-                    buttonDisabledWhileClearing && !w.form->SpeedButton1->isEnabled();
+                    buttonDisabledWhileClearing && !w.form->fetchButton->isEnabled();
                 if (ticksDuringClearing++ == 0)
-                    QTimer::singleShot(0, w.form->Timer1, [&] { tick(w.form->Timer1); });
+                    QTimer::singleShot(0, w.form->fetchTimer, [&] { tick(w.form->fetchTimer); });
             }
         });
 
-        QTest::mouseClick(w.form->SpeedButton1, Qt::LeftButton);
+        QTest::mouseClick(w.form->fetchButton, Qt::LeftButton);
         QVERIFY(!progressTexts.isEmpty());
         QVERIFY2(progressTexts.first().startsWith(QStringLiteral("Hämtar ")),
                  qPrintable(progressTexts.first()));
@@ -425,16 +425,16 @@ private Q_SLOTS:
         QTRY_VERIFY(startedIn.size() >= manual + 5 + 2);
         QTRY_VERIFY(!cycle.running());
         QVERIFY(!startedIn.mid(manual).contains(FetchCycle::Phase::Clearing));
-        QVERIFY(w.form->SpeedButton1->isEnabled());
-        QVERIFY(w.form->ProgressBar1->isHidden());
-        QCOMPARE(w.form->StatusPanel0->text(), QString());
+        QVERIFY(w.form->fetchButton->isEnabled());
+        QVERIFY(w.form->busyBar->isHidden());
+        QCOMPARE(w.form->statusText->text(), QString());
 
         // The server cannot be reached: the error box, and the window as before.
-        w.ctx.state.IniFtpPort = QString::number(1);
-        QTest::mouseClick(w.form->SpeedButton1, Qt::LeftButton);
+        w.ctx.state.ftpPort = QString::number(1);
+        QTest::mouseClick(w.form->fetchButton, Qt::LeftButton);
         QCOMPARE(w.prompt.texts(QStringLiteral("error")).size(), 1);
-        QVERIFY(w.form->SpeedButton1->isEnabled());
-        QVERIFY(w.form->ProgressBar1->isHidden());
+        QVERIFY(w.form->fetchButton->isEnabled());
+        QVERIFY(w.form->busyBar->isHidden());
         QVERIFY(!cycle.running());
     }
 };

@@ -112,7 +112,7 @@ private:
     // The flow as the window runs it: errors end up in the error box.
     bool run()
     {
-        return HandlerGuard::run(*m_ctx, [this] { m_flow->SpeedButton2Click(); });
+        return HandlerGuard::run(*m_ctx, [this] { m_flow->onPrintClicked(); });
     }
 
     TestDatabase m_tdb;
@@ -147,19 +147,19 @@ void tst_PrintFlow::init()
     QVERIFY(m_tmp->isValid());
     m_ctx = std::make_unique<AppContext>();
     AppState &s = m_ctx->state;
-    s.IniFtpCid = QStringLiteral("1001");
-    s.IniedStoreId = QStringLiteral("12");
-    s.IniFtpPath = QStringLiteral("/1001/0046/");
-    s.IniFtpLocDir = m_tmp->path() + QStringLiteral("/data");
-    s.lbStoreName = QStringLiteral("Butik Tolv");
-    s.lbContry = QStringLiteral("0046 "); // as stored
+    s.customerId = QStringLiteral("1001");
+    s.storeId = QStringLiteral("12");
+    s.publicationPath = QStringLiteral("/1001/0046/");
+    s.dataFolder = m_tmp->path() + QStringLiteral("/data");
+    s.storeName = QStringLiteral("Butik Tolv");
+    s.country = QStringLiteral("0046 "); // as stored
     m_ctx->prompt = &m_prompt;
     m_ctx->status = &m_status;
     m_ctx->clock = &m_clock;
     m_prompt.shown.clear();
 
-    const QString pubFolder = s.IniFtpLocDir + QStringLiteral("/Pdf_1001/");
-    QVERIFY(QDir().mkpath(s.IniFtpLocDir + QStringLiteral("/reg_1001")));
+    const QString pubFolder = s.dataFolder + QStringLiteral("/Pdf_1001/");
+    QVERIFY(QDir().mkpath(s.dataFolder + QStringLiteral("/reg_1001")));
     for (const QString &name : {kPub, kOld, kOther})
         writeFile(pubFolder + name, "%PDF-1.4\n");
     QVERIFY(QDir().mkpath(m_tmp->path() + QStringLiteral("/server/1001/0046/reg")));
@@ -174,11 +174,11 @@ void tst_PrintFlow::init()
     PrintFlow::List list;
     list.selectedTab = [] { return 2; };
     list.currentName = [] { return QStringLiteral("vecka"); };
-    list.FillPdfList = [this](int &tab) {
+    list.rebuild = [this](int &tab) {
         m_rebuilds << tab;
         m_printedShown.clear();
         for (const PublicationRow &row :
-             m_list->FillPdfList(PublicationList::Aktuella, QStringLiteral("*.*"), m_marks->fetchForList(PublicationList::Aktuella)).rows) {
+             m_list->rebuild(PublicationList::Aktuella, QStringLiteral("*.*"), m_marks->fetchForList(PublicationList::Aktuella)).rows) {
             if (row.printed)
                 m_printedShown << row.name;
         }
@@ -187,7 +187,7 @@ void tst_PrintFlow::init()
 
     // The list was built before: the server's marks are the local copy.
     writeFile(serverFile(), crlf({kOld}));
-    m_list->FillPdfList(PublicationList::Aktuella, QStringLiteral("*.*"), m_marks->fetchForList(PublicationList::Aktuella));
+    m_list->rebuild(PublicationList::Aktuella, QStringLiteral("*.*"), m_marks->fetchForList(PublicationList::Aktuella));
     QCOMPARE(readAll(localFile()), crlf({kOld}));
     m_server->downloads = 0;
 }
@@ -222,7 +222,7 @@ void tst_PrintFlow::pageList()
     QFETCH(QString, list);
     QFETCH(int, count);
     QCOMPARE(PrintFlow::PageList(pages, [&](int i) { return marked.contains(i + 1); }), list);
-    QCOMPARE(PrintFlow::PageListCount(list), count);
+    QCOMPARE(PrintFlow::pageListCount(list), count);
 }
 
 void tst_PrintFlow::recorded_data()
@@ -333,7 +333,7 @@ void tst_PrintFlow::databaseErrorEndsFlow()
 
 void tst_PrintFlow::markFileErrorEndsFlow()
 {
-    QVERIFY(QDir(m_ctx->state.IniFtpLocDir + QStringLiteral("/reg_1001")).removeRecursively());
+    QVERIFY(QDir(m_ctx->state.dataFolder + QStringLiteral("/reg_1001")).removeRecursively());
     QVERIFY(!run());
     QCOMPARE(m_prompt.texts(QStringLiteral("error")).size(), 1);
     QVERIFY(
@@ -384,7 +384,7 @@ void tst_PrintFlow::markFileNotFetched()
     else
         writeFile(serverFile(), serverBefore);
     m_server->downloadsFail = true;
-    m_list->FillPdfList(PublicationList::Aktuella, QStringLiteral("*.*"), m_marks->fetchForList(PublicationList::Aktuella));
+    m_list->rebuild(PublicationList::Aktuella, QStringLiteral("*.*"), m_marks->fetchForList(PublicationList::Aktuella));
     QVERIFY(!QFile::exists(localFile()));
 
     m_server->downloadsFail = !downloadsWorkAgain;
@@ -405,13 +405,13 @@ void tst_PrintFlow::markFileNotFetched()
 void tst_PrintFlow::pendingMarkGoesUpLater()
 {
     m_server->downloadsFail = true;
-    m_list->FillPdfList(PublicationList::Aktuella, QStringLiteral("*.*"), m_marks->fetchForList(PublicationList::Aktuella));
+    m_list->rebuild(PublicationList::Aktuella, QStringLiteral("*.*"), m_marks->fetchForList(PublicationList::Aktuella));
     QVERIFY(run());
     QCOMPARE(readAll(serverFile()), crlf({kOld}));
 
     m_server->downloadsFail = false;
-    m_list->FillPdfList(PublicationList::Aktuella, QStringLiteral("*.*"), m_marks->fetchForList(PublicationList::Aktuella));
-    m_viewer.file = m_ctx->state.IniFtpLocDir + QStringLiteral("/Pdf_1001/") + kOther;
+    m_list->rebuild(PublicationList::Aktuella, QStringLiteral("*.*"), m_marks->fetchForList(PublicationList::Aktuella));
+    m_viewer.file = m_ctx->state.dataFolder + QStringLiteral("/Pdf_1001/") + kOther;
     QVERIFY(run());
     QCOMPARE(readAll(serverFile()), crlf({kOld, kPub, kOther}));
     QCOMPARE(rows(), 2);

@@ -11,7 +11,7 @@ namespace {
 class RecordingStatus : public StatusLine
 {
 public:
-    bool InfoText(const QString &Text, bool Pg) override
+    bool showStatus(const QString &Text, bool Pg) override
     {
         texts.append(Text);
         busy.append(Pg);
@@ -94,10 +94,10 @@ void tst_PrintMarks::init()
     m_tmp = std::make_unique<QTemporaryDir>();
     QVERIFY(m_tmp->isValid());
     m_ctx = std::make_unique<AppContext>();
-    m_ctx->state.IniFtpCid = "1001";
-    m_ctx->state.IniedStoreId = "12";
-    m_ctx->state.IniFtpPath = "/1001/0046/";
-    m_ctx->state.IniFtpLocDir = m_tmp->path() + "/data";
+    m_ctx->state.customerId = "1001";
+    m_ctx->state.storeId = "12";
+    m_ctx->state.publicationPath = "/1001/0046/";
+    m_ctx->state.dataFolder = m_tmp->path() + "/data";
     m_ctx->status = &m_status;
     m_ctx->clock = &m_clock;
     QVERIFY(QDir().mkpath(m_tmp->path() + "/data/reg_1001"));
@@ -121,7 +121,7 @@ QStringList tst_PrintMarks::printedRows()
 {
     PublicationList list(*m_ctx);
     QStringList out;
-    const auto r = list.FillPdfList(PublicationList::Aktuella, "*.*", m_marks->fetchForList(PublicationList::Aktuella));
+    const auto r = list.rebuild(PublicationList::Aktuella, "*.*", m_marks->fetchForList(PublicationList::Aktuella));
     for (const PublicationRow &row : r.rows) {
         if (row.printed)
             out.append(row.name);
@@ -131,17 +131,17 @@ QStringList tst_PrintMarks::printedRows()
 
 void tst_PrintMarks::print(const QString &name)
 {
-    m_marks->SavePrintId(name);
+    m_marks->addMark(name);
     const qint64 size = m_marks->localSize();
     m_marks->upload(size);
 }
 
 void tst_PrintMarks::savePrintIdAppendsAnsiCrLf()
 {
-    QVERIFY(m_marks->SavePrintId(kA));
+    QVERIFY(m_marks->addMark(kA));
     QVERIFY(
-        m_marks->SavePrintId(QString::fromUtf8("!_!_!_0046_sommarrea_20210301_20210331_1001_kläder_.pdf")));
-    QVERIFY(m_marks->SavePrintId(kA));
+        m_marks->addMark(QString::fromUtf8("!_!_!_0046_sommarrea_20210301_20210331_1001_kläder_.pdf")));
+    QVERIFY(m_marks->addMark(kA));
     QCOMPARE(readAll(localFile()), kA.toLatin1() + "\r\n" +
                                        "!_!_!_0046_sommarrea_20210301_20210331_1001_kl\xe4"
                                        "der_.pdf\r\n" +
@@ -152,14 +152,14 @@ void tst_PrintMarks::savePrintIdAppendsAnsiCrLf()
 void tst_PrintMarks::savePrintIdRaisesWithoutFolder()
 {
     QVERIFY(QDir(m_tmp->path() + "/data/reg_1001").removeRecursively());
-    QVERIFY_THROWS_EXCEPTION(LmvError, m_marks->SavePrintId(kA));
+    QVERIFY_THROWS_EXCEPTION(LmvError, m_marks->addMark(kA));
     QVERIFY(!QFileInfo::exists(localFile()));
 }
 
 void tst_PrintMarks::savePrintIdRefusesLineBreaks()
 {
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not a file name for a print mark"));
-    QVERIFY(!m_marks->SavePrintId("a.pdf\r\nb.pdf"));
+    QVERIFY(!m_marks->addMark("a.pdf\r\nb.pdf"));
     QVERIFY(!QFileInfo::exists(localFile()));
 }
 
@@ -261,7 +261,7 @@ void tst_PrintMarks::delPrintList()
     QDir().mkpath(pubFolder() + "/gone.pdf"); // a folder is no publication
     writeFile(localFile(), crlf({"stale.pdf"}));
 
-    m_marks->DelPrintList();
+    m_marks->clearStaleMarks();
     QCOMPARE(m_status.texts, QStringList({"Rensar utskriftsmarkeringar.", ""}));
     QCOMPARE(readAll(localFile()), localAfter);
     QCOMPARE(readAll(serverFile()), serverAfter);
@@ -294,7 +294,7 @@ void tst_PrintMarks::failedUploadStillPrinted()
     QCOMPARE(printedRows(), QStringList({"alfa", "beta"}));
 
     if (viaClearing) {
-        m_marks->DelPrintList();
+        m_marks->clearStaleMarks();
         QCOMPARE(readAll(serverFile()), crlf({kA, kB}));
     } else {
         print(kA);
@@ -353,7 +353,7 @@ void tst_PrintMarks::pendingOfVanishedPublicationDropped()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not confirmed"));
     print(kB);
     QVERIFY(QFile::remove(pubFolder() + "/" + kB));
-    m_marks->DelPrintList();
+    m_marks->clearStaleMarks();
     QVERIFY(m_marks->pending().isEmpty());
     QCOMPARE(readAll(serverFile()), crlf({kA}));
 }

@@ -118,10 +118,10 @@ void tst_DownloadMasks::storeMasks()
 void tst_DownloadMasks::fromState()
 {
     AppState s;
-    s.lbSort1 = "Standard";
-    s.lbSort2 = "Stor";
-    s.lbContry = "0046 ";
-    s.IniedStoreId = "12";
+    s.storeSort1 = "Standard";
+    s.storeSort2 = "Stor";
+    s.country = "0046 ";
+    s.storeId = "12";
     QCOMPARE(DownloadMasks::storeMasks(s), DownloadMasks::storeMasks("Standard", "Stor", "0046", "12"));
 }
 

@@ -203,10 +203,10 @@ void tst_PublicationList::fillPdfList()
     AppContext ctx;
     NullStatusLine status;
     FixedClock clock(at(2021, 3, 15));
-    ctx.state.IniFtpCid = "k1";
-    ctx.state.IniedStoreId = "7";
-    ctx.state.IniFtpPath = "/k1/0046/";
-    ctx.state.IniFtpLocDir = tmp.path() + "/data/";
+    ctx.state.customerId = "k1";
+    ctx.state.storeId = "7";
+    ctx.state.publicationPath = "/k1/0046/";
+    ctx.state.dataFolder = tmp.path() + "/data/";
     ctx.status = &status;
     ctx.clock = &clock;
     QVERIFY(QDir().mkpath(tmp.path() + "/data/PDF_k1"));
@@ -226,22 +226,22 @@ void tst_PublicationList::fillPdfList()
     PublicationList list(ctx);
 
     for (int round = 0; round < 2; ++round) {
-        ctx.state.NotActive = false;
+        ctx.state.firstActivationDone = false;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("skipped.*theta"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("skipped.*iota"));
-        const auto r = list.FillPdfList(1, "*.*", marks.fetchForList(1));
+        const auto r = list.rebuild(1, "*.*", marks.fetchForList(1));
         QVERIFY(r.any);
         QCOMPARE(files(r.rows), QStringList({kCur, kCurKind, kCurBang}));
         QCOMPARE(r.rows[2].printed, true);
         QCOMPARE(r.rows[0].printed, false);
-        QVERIFY(ctx.state.NotActive);
+        QVERIFY(ctx.state.firstActivationDone);
         QCOMPARE(status.last, QString());
         QCOMPARE(status.busy, false);
     }
     // Skipped names reach the activity log once per run.
-    QCOMPARE(ctx.ProgList.lines().size(), 2);
-    QVERIFY(ctx.ProgList.lines().at(0).endsWith(kBadEnd)); // folder order: "iota" before "theta"
-    QVERIFY(ctx.ProgList.lines().at(1).endsWith(kBadDate));
+    QCOMPARE(ctx.activityLog.lines().size(), 2);
+    QVERIFY(ctx.activityLog.lines().at(0).endsWith(kBadEnd)); // folder order: "iota" before "theta"
+    QVERIFY(ctx.activityLog.lines().at(1).endsWith(kBadDate));
     QCOMPARE(server.downloads, 2);
 }
 
@@ -249,17 +249,17 @@ void tst_PublicationList::fillPdfListWithoutFolder()
 {
     QTemporaryDir tmp;
     AppContext ctx;
-    ctx.state.IniFtpCid = "k1";
-    ctx.state.IniedStoreId = "7";
-    ctx.state.IniFtpPath = "/k1/0046/";
-    ctx.state.IniFtpLocDir = tmp.path();
+    ctx.state.customerId = "k1";
+    ctx.state.storeId = "7";
+    ctx.state.publicationPath = "/k1/0046/";
+    ctx.state.dataFolder = tmp.path();
     FakeMarkServer server(tmp.path() + "/server");
     PrintMarks marks(ctx, server);
     PublicationList list(ctx);
-    const auto r = list.FillPdfList(0, "*.*", marks.fetchForList(0));
+    const auto r = list.rebuild(0, "*.*", marks.fetchForList(0));
     QVERIFY(!r.any);
     QVERIFY(r.rows.isEmpty());
-    QVERIFY(ctx.state.NotActive);
+    QVERIFY(ctx.state.firstActivationDone);
 }
 
 QTEST_GUILESS_MAIN(tst_PublicationList)

@@ -22,22 +22,22 @@ private slots:
 void tst_ServerLayout::remote()
 {
     AppState s;
-    s.IniFtpCid = "1001";
-    s.lbContry = "0046 ";
-    s.IniFtpPath = "/1001/0046/";
+    s.customerId = "1001";
+    s.country = "0046 ";
+    s.publicationPath = "/1001/0046/";
     QCOMPARE(ServerLayout::customerFolder("1001"), QStringLiteral("/1001"));
     QCOMPARE(ServerLayout::countryFolder(s), QStringLiteral("1001/0046 ")); // as read from the store record
     QCOMPARE(ServerLayout::storeFolder("1001", "0046 "), QStringLiteral("/1001/0046/"));
-    QCOMPARE(ServerLayout::registerFolder(s.IniFtpPath), QStringLiteral("/1001/0046/reg"));
-    QCOMPARE(ServerLayout::registerUploadFolder(s.IniFtpPath), QStringLiteral("/1001/0046/reg/"));
+    QCOMPARE(ServerLayout::registerFolder(s.publicationPath), QStringLiteral("/1001/0046/reg"));
+    QCOMPARE(ServerLayout::registerUploadFolder(s.publicationPath), QStringLiteral("/1001/0046/reg/"));
     QCOMPARE(ServerLayout::helpFolder(), QStringLiteral("client_help/"));
 }
 
 void tst_ServerLayout::fileNames()
 {
     AppState s;
-    s.IniFtpCid = "1001";
-    s.IniedStoreId = "12";
+    s.customerId = "1001";
+    s.storeId = "12";
     QCOMPARE(ServerLayout::printMarkFileName(s), QStringLiteral("p_12_1001.txt"));
     QCOMPARE(ServerLayout::trackFileName("1001", "12"), QStringLiteral("AddTrack_1001_12.txt"));
     QCOMPARE(ServerLayout::trackUploadFileName("1001", "12"), QStringLiteral("addtrack_1001_12.txt"));
@@ -63,12 +63,12 @@ void tst_ServerLayout::localFolders()
     QTemporaryDir tmp;
     const QString data = tmp.path();
     AppState s;
-    s.IniFtpLocDir = data + suffix;
-    s.IniFtpCid = "1001";
-    s.IniedStoreId = "12";
+    s.dataFolder = data + suffix;
+    s.customerId = "1001";
+    s.storeId = "12";
     QCOMPARE(ServerLayout::publicationFolder(s), data + "/Pdf_1001");
     QCOMPARE(ServerLayout::registerFolderLocal(s), data + "/reg_1001");
-    QCOMPARE(ServerLayout::helpFolderLocal(s.IniFtpLocDir), data + "/Help");
+    QCOMPARE(ServerLayout::helpFolderLocal(s.dataFolder), data + "/Help");
     QCOMPARE(ServerLayout::printMarkPath(s), data + "/reg_1001/p_12_1001.txt");
     QCOMPARE(ServerLayout::trackImagePath(data + suffix, "1001"), data + "/track_1001.wmf");
 }
@@ -82,14 +82,14 @@ void tst_ServerLayout::localFolderInOtherCase()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.close();
     AppState s;
-    s.IniFtpLocDir = tmp.path();
-    s.IniFtpCid = "abc";
-    s.IniedStoreId = "12";
+    s.dataFolder = tmp.path();
+    s.customerId = "abc";
+    s.storeId = "12";
     QCOMPARE(ServerLayout::publicationFolder(s), tmp.path() + "/PDF_abc");
     QCOMPARE(ServerLayout::registerFolderLocal(s), tmp.path() + "/Reg_abc");
     QCOMPARE(ServerLayout::printMarkPath(s), tmp.path() + "/Reg_abc/P_12_abc.TXT");
     // A customer id in other letter case finds the same folder, as on Windows.
-    s.IniFtpCid = "ABC";
+    s.customerId = "ABC";
     QCOMPARE(ServerLayout::publicationFolder(s), tmp.path() + "/PDF_abc");
 }
 
@@ -107,9 +107,9 @@ void tst_ServerLayout::unsafeIds()
     QFETCH(QString, cid);
     QTemporaryDir tmp;
     AppState s;
-    s.IniFtpLocDir = tmp.path();
-    s.IniFtpCid = cid;
-    s.IniedStoreId = "12";
+    s.dataFolder = tmp.path();
+    s.customerId = cid;
+    s.storeId = "12";
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused local name"));
     QVERIFY(ServerLayout::publicationFolder(s).isEmpty());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused local name"));

@@ -39,7 +39,7 @@ public:
         return m_root + QLatin1Char('/') + r;
     }
 
-    void FtpDownload(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir,
+    void download(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir,
                      bool) override
     {
         ++downloads;
@@ -58,7 +58,7 @@ public:
         }
     }
 
-    void FtpSendOne(const QString &FtpUpFile, const QString &FtpSrcPath, const QString &FtpSrcName) override
+    void upload(const QString &FtpUpFile, const QString &FtpSrcPath, const QString &FtpSrcName) override
     {
         ++sends;
         if (!reachable)
@@ -85,7 +85,7 @@ public:
         return true;
     }
 
-    bool CheckFTPFileSize(const QString &FtpFileName, qint64 CheckFilSize) override
+    bool hasRemoteSize(const QString &FtpFileName, qint64 CheckFilSize) override
     {
         ++sizeChecks;
         if (sizeThrows)

@@ -18,15 +18,16 @@ struct FtpTestEnv
     AppContext ctx;
     NullStatusLine status;
     FtpTransferService service{ctx};
-    QStringList notes;  // AddLogText
-    QStringList delims; // AddLogDelim
+    QStringList notes;  // addNote
+    QStringList delims; // addNoteDelimiter
+    QList<FtpJobResult> results; // every transfer's outcome, in order
     QTemporaryDir local;
 
     FtpTestEnv()
     {
         ctx.status = &status;
-        ctx.state.IniFtpNoHost = true;
-        ctx.state.ShowDiagsLow = true; // the conversation reaches the notes
+        ctx.state.ftpNoHost = true;
+        ctx.state.showDiagnosticsLow = true; // the conversation reaches the notes
         FtpTransferService::Timing t;
         t.commandTimeoutMs = 10000;
         t.logonPauseMs = 100;
@@ -36,6 +37,8 @@ struct FtpTestEnv
                          [this](const QString &s) { notes.append(s); });
         QObject::connect(&service, &FtpTransferService::logDelim,
                          [this](const QString &s) { delims.append(s); });
+        QObject::connect(&service, &FtpTransferService::transferEnded,
+                         [this](const FtpJobResult &r) { results.append(r); });
     }
 
     ~FtpTestEnv()
@@ -46,10 +49,10 @@ struct FtpTestEnv
 
     void useServer(const FtpTestServer &server)
     {
-        ctx.state.IniFtpHost = server.host();
-        ctx.state.IniFtpPort = QString::number(server.port());
-        ctx.state.IniFtpUsername = server.user();
-        ctx.state.IniFtpPassword = server.password();
+        ctx.state.ftpHost = server.host();
+        ctx.state.ftpPort = QString::number(server.port());
+        ctx.state.ftpUsername = server.user();
+        ctx.state.ftpPassword = server.password();
     }
 
     void setCommandTimeout(int ms)
@@ -61,10 +64,10 @@ struct FtpTestEnv
 
     QString localPath(const QString &relative) const { return local.filePath(relative); }
 
-    int progListCount(const QString &line) const { return int(ctx.ProgList.lines().count(line)); }
+    int progListCount(const QString &line) const { return int(ctx.activityLog.lines().count(line)); }
     bool progListHas(const QString &start) const
     {
-        for (const QString &l : ctx.ProgList.lines()) {
+        for (const QString &l : ctx.activityLog.lines()) {
             if (l.startsWith(start))
                 return true;
         }
@@ -77,20 +80,13 @@ struct FtpTestEnv
             n += l.startsWith(start) ? 1 : 0;
         return n;
     }
-    QString taskResult() const
-    {
-        QString last;
-        for (const QString &l : notes) {
-            if (l.startsWith(QLatin1String("Task Result: ")))
-                last = l.mid(13);
-        }
-        return last;
-    }
+    // The name of the last transfer's outcome ("OK New", "Failed", ...).
+    QString taskResult() const { return results.isEmpty() ? QString() : taskResultName(results.last().result); }
     // Prints what was noted and logged (QVERIFY2 would cut it short).
     QString dump() const
     {
         qWarning().noquote() << "--- notes:\n" + notes.join(QLatin1Char('\n')) + "\n--- ProgList:\n" +
-                                    ctx.ProgList.lines().join(QLatin1Char('\n'));
+                                    ctx.activityLog.lines().join(QLatin1Char('\n'));
         return QStringLiteral("notes and activity log above");
     }
 };

@@ -63,7 +63,7 @@ private:
         bool create()
         {
             QString err;
-            if (!form->FormCreate(&err)) {
+            if (!form->create(&err)) {
                 qWarning("%s", qPrintable(err));
                 return false;
             }
@@ -73,7 +73,7 @@ private:
         void activate()
         {
             form->show();
-            form->FormActivate();
+            form->onActivated();
             ended = HandlerGuard::ending();
         }
         bool folderExists(const QString &name) const { return QDir(home.path()).exists(name); }
@@ -106,7 +106,7 @@ private Q_SLOTS:
         p.activate();
         QVERIFY(sawDialog);
         QVERIFY(!folderBeforeDialog);
-        QCOMPARE(p.form->Form2->windowTitle(), QStringLiteral("Inställningar"));
+        QCOMPARE(p.form->installDialog->windowTitle(), QStringLiteral("Inställningar"));
         // Aborted: the program ends without folders.
         QVERIFY(p.ended);
         QVERIFY(!p.folderExists(QStringLiteral("reg_")));
@@ -129,20 +129,20 @@ private Q_SLOTS:
         p.activate();
         QVERIFY(!sawModal);
         QVERIFY(!p.ended);
-        QVERIFY(p.ctx.state.NotActive);
+        QVERIFY(p.ctx.state.firstActivationDone);
         QVERIFY(p.folderExists(QStringLiteral("reg_11111-22222-33333")));
         QVERIFY(p.folderExists(QStringLiteral("pdf_11111-22222-33333")));
         QVERIFY(!QFile::exists(p.home.filePath(QStringLiteral("Lumivara_Store.ini"))));
-        QCOMPARE(p.ctx.state.lbStoreName, QStringLiteral("Butik Ett"));
-        QCOMPARE(p.ctx.state.IniFtpCid_Default, QStringLiteral("11111-22222-33333"));
-        QCOMPARE(p.ctx.state.IniedStoreId_Defalut, QStringLiteral("S1"));
+        QCOMPARE(p.ctx.state.storeName, QStringLiteral("Butik Ett"));
+        QCOMPARE(p.ctx.state.defaultCustomerId, QStringLiteral("11111-22222-33333"));
+        QCOMPARE(p.ctx.state.defaultStoreId, QStringLiteral("S1"));
         // No settings file: the verified store's folder serves this run.
-        QCOMPARE(p.ctx.state.IniFtpPath, QStringLiteral("/11111-22222-33333/SE/"));
-        QCOMPARE(p.ctx.state.lbSortName1, QStringLiteral("Region"));
-        QCOMPARE(p.form->ComboBox1->count(), 2);
-        QCOMPARE(p.form->ComboBox1->currentText(), QStringLiteral("Affisch"));
-        QVERIFY(p.form->SpeedButton1->isEnabled());
-        QCOMPARE(p.form->StatusPanel0->text(), QStringLiteral("Butiksid OK!"));
+        QCOMPARE(p.ctx.state.publicationPath, QStringLiteral("/11111-22222-33333/SE/"));
+        QCOMPARE(p.ctx.state.sortName1, QStringLiteral("Region"));
+        QCOMPARE(p.form->kindFilter->count(), 2);
+        QCOMPARE(p.form->kindFilter->currentText(), QStringLiteral("Affisch"));
+        QVERIFY(p.form->fetchButton->isEnabled());
+        QCOMPARE(p.form->statusText->text(), QStringLiteral("Butiksid OK!"));
         QVERIFY(p.prompt.shown.isEmpty());
     }
 
@@ -176,8 +176,8 @@ private Q_SLOTS:
         QVERIFY(p.ended);
         QCOMPARE(p.prompt.texts(QStringLiteral("message")), QStringList{QStringLiteral("ButiksID ej aktiverat. (S3)")});
         QVERIFY(p.prompt.texts(QStringLiteral("input")).isEmpty()); // never asks a password
-        QCOMPARE(p.form->StatusPanel0->text(), QStringLiteral("ButiksID ej aktiverat."));
-        QVERIFY(!p.ctx.state.NotActive);
+        QCOMPARE(p.form->statusText->text(), QStringLiteral("ButiksID ej aktiverat."));
+        QVERIFY(!p.ctx.state.firstActivationDone);
     }
 
     void storePassword_data()
@@ -200,7 +200,7 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("Lösenord|Ange lösenord för att logga in")});
         QVERIFY(p.prompt.lastInputMasked);
         QCOMPARE(p.ended, ends);
-        QCOMPARE(p.ctx.state.NotActive, !ends);
+        QCOMPARE(p.ctx.state.firstActivationDone, !ends);
         if (ends && !answer.isNull())
             QCOMPARE(p.prompt.texts(QStringLiteral("message")),
                      QStringList{QStringLiteral("Felaktigt lösenord, programmet avslutas")});
@@ -213,7 +213,7 @@ private Q_SLOTS:
         d.dbPort = 1; // nothing listens there
         Program p(d, {});
         QString err;
-        QVERIFY(!p.form->FormCreate(&err));
+        QVERIFY(!p.form->create(&err));
         QVERIFY(err.startsWith(QStringLiteral("Kan inte ansluta till databasen. Programmet avslutas.")));
     }
 };

@@ -116,7 +116,7 @@ void TstSetupStore::init()
     m_prompt = ScriptedPrompt();
     m_ctx = std::make_unique<AppContext>();
     m_ctx->programFolder = m_home->path();
-    m_ctx->state.IniFileName = iniPath();
+    m_ctx->state.settingsFilePath = iniPath();
     m_ctx->deploy.productUrl = kUrl;
     m_ctx->prompt = &m_prompt;
 
@@ -265,7 +265,7 @@ void TstSetupStore::activationDisablesCheckAndTakesTheQuitKey()
 {
     fill(kCid, kPassword, kStore);
     QVERIFY(m_form->Button1->isEnabled());
-    m_form->FormActivate();
+    m_form->onActivated();
     QVERIFY(!m_form->Button1->isEnabled());
     QVERIFY(m_form->HotKey1 && m_form->HotKey1->isRegistered());
     QTest::keyClicks(m_form->edStoreId, QStringLiteral("3"));
@@ -340,7 +340,7 @@ void TstSetupStore::storeIdInOtherLetterCase()
     QVERIFY(m_form->lbError->text().isEmpty());
     QVERIFY(m_form->lbStoreId->text().isEmpty());
     QVERIFY(m_form->lbCountry->text().isEmpty());
-    QCOMPARE(m_ctx->state.lbStoreName, QStringLiteral("Butik Ett"));
+    QCOMPARE(m_ctx->state.storeName, QStringLiteral("Butik Ett"));
     QCOMPARE(setting(QStringLiteral("StoreId")), QStringLiteral("ab12"));
     QVERIFY(setting(QStringLiteral("FtpPath_Text")).isNull());
 }
@@ -382,8 +382,8 @@ void TstSetupStore::fullActivation()
     QCOMPARE(m_form->lbCountry->text(), QStringLiteral("SE")); // trailing blank off
     QVERIFY(m_form->Button2->isEnabled());
     QCOMPARE(setting(QStringLiteral("FtpPath_Text")), QStringLiteral("/11111-22222-33333/SE/"));
-    QCOMPARE(m_ctx->state.IniFtpPath, QStringLiteral("/11111-22222-33333/SE/"));
-    QCOMPARE(m_ctx->state.lbContry, QStringLiteral("SE "));
+    QCOMPARE(m_ctx->state.publicationPath, QStringLiteral("/11111-22222-33333/SE/"));
+    QCOMPARE(m_ctx->state.country, QStringLiteral("SE "));
     QCOMPARE(m_tdb
                  .value(TestDatabase::Store,
                         QStringLiteral("SELECT Sinstall FROM Lumivara_Store WHERE Sstore='AB12'"))
@@ -395,13 +395,13 @@ void TstSetupStore::fullActivation()
     QCOMPARE(m_form->outcome(), InstallDialog::Outcome::Activated);
     QVERIFY(!m_form->isVisible());
     QCOMPARE(m_form->result(), int(QDialog::Accepted));
-    QVERIFY(!m_ctx->state.AbortFlag);
+    QVERIFY(!m_ctx->state.cancelRequested);
     QCOMPARE(setting(QStringLiteral("CId")), kCid);
     QCOMPARE(setting(QStringLiteral("StoreId")), kStore);
     QCOMPARE(setting(QStringLiteral("FtpPath_Text")), QStringLiteral("/11111-22222-33333/SE/"));
     QCOMPARE(setting(QStringLiteral("PDFTimer")), QStringLiteral("5")); // other keys untouched
-    QCOMPARE(m_ctx->state.IniFtpCid, kCid);
-    QCOMPARE(m_ctx->state.IniedStoreId, kStore);
+    QCOMPARE(m_ctx->state.customerId, kCid);
+    QCOMPARE(m_ctx->state.storeId, kStore);
     const QList<QVariantMap> installed =
         m_tdb.rows(TestDatabase::Store, QStringLiteral("SELECT Sstore FROM Lumivara_Store WHERE Sinstall=1"));
     QCOMPARE(installed.size(), 1);
@@ -460,7 +460,7 @@ void TstSetupStore::abort()
     QTest::mouseClick(m_form->Button3, Qt::LeftButton);
 
     QCOMPARE(m_form->outcome(), InstallDialog::Outcome::Aborted);
-    QVERIFY(m_ctx->state.AbortFlag);
+    QVERIFY(m_ctx->state.cancelRequested);
     QVERIFY(!m_form->isVisible());
     for (const char *key : {"CId", "StoreId", "FtpPath_Text"}) {
         const QString v = setting(QString::fromLatin1(key));
@@ -468,19 +468,19 @@ void TstSetupStore::abort()
     }
     // So the next start shows the dialog again.
     AppContext next;
-    next.state.IniFileName = iniPath();
-    SettingsFile::GetSettings(next);
-    QVERIFY(next.state.IniFtpCid.isEmpty() && next.state.IniedStoreId.isEmpty());
+    next.state.settingsFilePath = iniPath();
+    SettingsFile::readSettings(next);
+    QVERIFY(next.state.customerId.isEmpty() && next.state.storeId.isEmpty());
 }
 
 void TstSetupStore::abortWithUnwritableSettingsFileStillAborts()
 {
-    m_ctx->state.IniFileName = m_home->filePath(QStringLiteral("missing/Lumivara_Store.ini"));
+    m_ctx->state.settingsFilePath = m_home->filePath(QStringLiteral("missing/Lumivara_Store.ini"));
     QTest::mouseClick(m_form->Button3, Qt::LeftButton);
 
     QCOMPARE(m_prompt.texts(QStringLiteral("error")).size(), 1);
     QCOMPARE(m_form->outcome(), InstallDialog::Outcome::Aborted);
-    QVERIFY(m_ctx->state.AbortFlag);
+    QVERIFY(m_ctx->state.cancelRequested);
     QVERIFY(!m_form->isVisible());
 }
 
@@ -503,7 +503,7 @@ void TstSetupStore::quitKey()
     QVERIFY(!m_prompt.lastConfirmDefaultYes);
     QVERIFY(!m_form->edCId->hasSelectedText()); // the key did not select all
     QCOMPARE(m_form->outcome(), yes ? InstallDialog::Outcome::Aborted : InstallDialog::Outcome::None);
-    QCOMPARE(m_ctx->state.AbortFlag, yes);
+    QCOMPARE(m_ctx->state.cancelRequested, yes);
     QCOMPARE(m_form->isVisible(), !yes);
     // The settings file keeps the checked identity either way.
     QCOMPARE(setting(QStringLiteral("CId")), kCid);
@@ -525,7 +525,7 @@ void TstSetupStore::quitKeyOutlivesTheDialog()
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
 
     QCOMPARE(m_prompt.texts(QStringLiteral("confirm")), QStringList{QStringLiteral("Avsluta?")});
-    QVERIFY(m_ctx->state.AbortFlag);
+    QVERIFY(m_ctx->state.cancelRequested);
     QCOMPARE(m_form->outcome(), InstallDialog::Outcome::Aborted);
     QVERIFY(!edit->hasSelectedText());
     QCOMPARE(setting(QStringLiteral("CId")), kCid);
@@ -546,7 +546,7 @@ void TstSetupStore::quitKeyIsHeldOnce()
     QVERIFY(holder.registerKey());
     InstallDialog form(*m_ctx);
     form.show();
-    form.FormActivate();
+    form.onActivated();
     QVERIFY(form.HotKey1 && !form.HotKey1->isRegistered());
     QSignalSpy held(&holder, &AppHotKey::activated);
     QTest::keyClick(form.edCId, Qt::Key_A, Qt::ControlModifier);
@@ -580,7 +580,7 @@ void TstSetupStore::storePasswordAccepted()
     QVERIFY(m_prompt.lastInputMasked);
     QVERIFY(m_form->Button2->isEnabled());
     QCOMPARE(m_form->lbCountry->text(), QStringLiteral("DK"));
-    QCOMPARE(m_ctx->state.SavedPassword, QStringLiteral("hemlig"));
+    QCOMPARE(m_ctx->state.acceptedStorePassword, QStringLiteral("hemlig"));
 }
 
 void TstSetupStore::refusedStorePasswordLeavesNoOutcome()
@@ -593,7 +593,7 @@ void TstSetupStore::refusedStorePasswordLeavesNoOutcome()
     QVERIFY(HandlerGuard::ending());
     QCOMPARE(m_form->outcome(), InstallDialog::Outcome::None);
     QVERIFY(!m_form->Button2->isEnabled());
-    QVERIFY(!m_ctx->state.AbortFlag);
+    QVERIFY(!m_ctx->state.cancelRequested);
     HandlerGuard::reset();
 }
 

@@ -37,11 +37,11 @@ const QString Marked = QStringLiteral("      ");
 class RecordingStatus : public StatusLine
 {
 public:
-    bool InfoText(const QString &Text, bool Pg) override
+    bool showStatus(const QString &Text, bool Pg) override
     {
         log << Text;
         busy << Pg;
-        return inner ? inner->InfoText(Text, Pg) : true;
+        return inner ? inner->showStatus(Text, Pg) : true;
     }
     StatusLine *inner = nullptr;
     QStringList log;
@@ -71,11 +71,11 @@ private:
         RecordingStatus status;
         std::unique_ptr<MainWindow> form;
 
-        QTableWidget *grid() const { return form->StringGrid1; }
-        PdfView *viewer() const { return form->WPViewPDF1; }
-        DescriptionWindow *memo() const { return form->AddMemo; }
-        bool printing() const { return form->SpeedButton2->isEnabled() && form->Skrivut1->isEnabled(); }
-        bool notPrinting() const { return !form->SpeedButton2->isEnabled() && !form->Skrivut1->isEnabled(); }
+        QTableWidget *grid() const { return form->publicationGrid; }
+        PdfView *viewer() const { return form->viewer; }
+        DescriptionWindow *memo() const { return form->descriptionWindow; }
+        bool printing() const { return form->printButton->isEnabled() && form->printAction->isEnabled(); }
+        bool notPrinting() const { return !form->printButton->isEnabled() && !form->printAction->isEnabled(); }
         QString pdfFolder() const { return home.filePath(QStringLiteral("pdf_") + Cid); }
     };
 
@@ -156,7 +156,7 @@ std::unique_ptr<tst_ListView::Program> tst_ListView::start()
     p->form = std::make_unique<MainWindow>(p->ctx);
     p->form->setArguments({Cid, Store});
     QString err;
-    if (!p->form->FormCreate(&err)) {
+    if (!p->form->create(&err)) {
         qWarning("%s", qPrintable(err));
         return nullptr;
     }
@@ -164,7 +164,7 @@ std::unique_ptr<tst_ListView::Program> tst_ListView::start()
     p->status.inner = p->form.get();
     p->ctx.status = &p->status;
     p->form->show();
-    p->form->FormActivate();
+    p->form->onActivated();
     if (HandlerGuard::ending() || !p->prompt.texts(QStringLiteral("error")).isEmpty()) {
         qWarning() << "activation failed:" << p->prompt.texts(QStringLiteral("error"));
         return nullptr;
@@ -203,7 +203,7 @@ void tst_ListView::clickRow(const Program &p, int r)
 
 void tst_ListView::clickTab(const Program &p, int index)
 {
-    QTest::mouseClick(p.form->TabSet1, Qt::LeftButton, {}, p.form->TabSet1->tabRect(index).center());
+    QTest::mouseClick(p.form->statusTabs, Qt::LeftButton, {}, p.form->statusTabs->tabRect(index).center());
 }
 
 int tst_ListView::countPixels(const QImage &img, const QRect &rect, const std::function<bool(QRgb)> &match)
@@ -221,13 +221,13 @@ void tst_ListView::firstActivationListsCurrent()
 {
     auto p = start();
     QVERIFY(p);
-    QTabBar *tabs = p->form->TabSet1;
+    QTabBar *tabs = p->form->statusTabs;
     QCOMPARE(tabs->count(), 3);
     QCOMPARE(tabs->tabText(0), QStringLiteral("Kommande"));
     QCOMPARE(tabs->tabText(1), QStringLiteral("Aktuella"));
     QCOMPARE(tabs->tabText(2), QStringLiteral("Avslutade"));
     QCOMPARE(tabs->currentIndex(), 1);
-    QCOMPARE(p->form->ComboBox1->currentText(), QStringLiteral("Standard"));
+    QCOMPARE(p->form->kindFilter->currentText(), QStringLiteral("Standard"));
     QVERIFY(p->status.log.contains(QStringLiteral("Kontrollerar utskriftsmarkeringar. 1")));
 
     QCOMPARE(row(*p, 0), (QStringList{QStringLiteral("Kampanj"), QStringLiteral("Start"),
@@ -247,7 +247,7 @@ void tst_ListView::firstActivationListsCurrent()
     QVERIFY(sameFile(p->viewer()->FileName(),
                      p->pdfFolder() + QLatin1Char('/') + localName(QStringLiteral("sortiment"))));
     QCOMPARE(p->viewer()->GetPageCount(), 12);
-    QCOMPARE(p->form->NumPages->text(), QStringLiteral("/12"));
+    QCOMPARE(p->form->pageCountLabel->text(), QStringLiteral("/12"));
     QVERIFY(p->printing());
     QVERIFY(!p->memo()->isVisible()); // making the row current closes the description again
     QVERIFY(p->grid()->isColumnHidden(PublicationListView::ColFile));
@@ -292,7 +292,7 @@ void tst_ListView::tabChange()
     p->status.busy.clear();
 
     clickTab(*p, tab);
-    QCOMPARE(p->form->TabSet1->currentIndex(), tab);
+    QCOMPARE(p->form->statusTabs->currentIndex(), tab);
     QCOMPARE(p->status.log.value(0), QStringLiteral("Tabchange%1").arg(tab));
     QCOMPARE(p->status.busy.value(0), true);
     QCOMPARE(p->status.log.value(1), QStringLiteral("Kontrollerar utskriftsmarkeringar. %1").arg(tab));
@@ -318,7 +318,7 @@ void tst_ListView::kindChoice()
     auto p = start();
     QVERIFY(p);
     const QString shown = p->viewer()->FileName();
-    QComboBox *kinds = p->form->ComboBox1;
+    QComboBox *kinds = p->form->kindFilter;
     const int affisch = kinds->findText(QStringLiteral("Affisch"));
     QVERIFY(affisch >= 0);
     kinds->setCurrentIndex(affisch);
@@ -330,7 +330,7 @@ void tst_ListView::kindChoice()
     QVERIFY(p->notPrinting());
     QCOMPARE(p->viewer()->FileName(), shown);
     QCOMPARE(p->viewer()->GetPageCount(), 12);
-    QCOMPARE(p->form->TabSet1->currentIndex(), 1);
+    QCOMPARE(p->form->statusTabs->currentIndex(), 1);
 
     kinds->setEditText(QStringLiteral("*.*"));
     clickTab(*p, 0);
@@ -374,8 +374,8 @@ void tst_ListView::rowSelection()
     QCOMPARE(p->grid()->currentRow(), r);
     QVERIFY(sameFile(p->viewer()->FileName(), p->pdfFolder() + QLatin1Char('/') + localName(name)));
     QCOMPARE(p->viewer()->GetPageCount(), pages);
-    QCOMPARE(p->form->NumPages->text(), QStringLiteral("/%1").arg(pages));
-    QCOMPARE(p->form->edPage->text(), QStringLiteral("1"));
+    QCOMPARE(p->form->pageCountLabel->text(), QStringLiteral("/%1").arg(pages));
+    QCOMPARE(p->form->pageField->text(), QStringLiteral("1"));
     QVERIFY(p->printing());
     QCOMPARE(p->memo()->isVisible(), !description.isEmpty());
     if (!description.isEmpty()) {
@@ -386,7 +386,7 @@ void tst_ListView::rowSelection()
 
     clickRow(*p, rowOf(*p, QStringLiteral("hamnbrev")));
     QVERIFY(!p->memo()->isVisible());
-    QVERIFY(p->ctx.state.NotActive);
+    QVERIFY(p->ctx.state.firstActivationDone);
 }
 
 // Links in a description: http(s) opens with either button, a file address

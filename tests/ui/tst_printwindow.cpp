@@ -39,10 +39,10 @@ const QString PubName =
 class RecordingStatus : public StatusLine
 {
 public:
-    bool InfoText(const QString &Text, bool Pg) override
+    bool showStatus(const QString &Text, bool Pg) override
     {
         log << Text;
-        return inner ? inner->InfoText(Text, Pg) : true;
+        return inner ? inner->showStatus(Text, Pg) : true;
     }
     StatusLine *inner = nullptr;
     QStringList log;
@@ -74,11 +74,11 @@ private:
         TestPrintSeam seam;
         std::unique_ptr<MainWindow> form;
 
-        QTableWidget *grid() const { return form->StringGrid1; }
-        PdfView *viewer() const { return form->WPViewPDF1; }
+        QTableWidget *grid() const { return form->publicationGrid; }
+        PdfView *viewer() const { return form->viewer; }
         bool printingEnabled() const
         {
-            return form->SpeedButton2->isEnabled() && form->Skrivut1->isEnabled();
+            return form->printButton->isEnabled() && form->printAction->isEnabled();
         }
         QString pdfFolder() const { return home.filePath(QStringLiteral("pdf_") + Cid); }
         QString localName() const { return PubName.toLower(); }
@@ -165,7 +165,7 @@ std::unique_ptr<tst_PrintWindow::Program> tst_PrintWindow::start()
     p->form = std::make_unique<MainWindow>(p->ctx);
     p->form->setArguments({Cid, Store});
     QString err;
-    if (!p->form->FormCreate(&err)) {
+    if (!p->form->create(&err)) {
         qWarning("%s", qPrintable(err));
         return nullptr;
     }
@@ -174,7 +174,7 @@ std::unique_ptr<tst_PrintWindow::Program> tst_PrintWindow::start()
     p->ctx.status = &p->status;
     p->form->resize(1400, 900);
     p->form->show();
-    p->form->FormActivate();
+    p->form->onActivated();
     if (HandlerGuard::ending() || !p->prompt.shown.isEmpty()) {
         qWarning() << "activation failed:" << p->prompt.texts(QStringLiteral("error"));
         return nullptr;
@@ -246,7 +246,7 @@ void tst_PrintWindow::markedPagesPrintedAndRecorded()
     const QStringList before = m_cups.outputs();
     const int rebuilds = int(p->status.log.count(QStringLiteral("Kontrollerar utskriftsmarkeringar. 1")));
 
-    QTest::mouseClick(p->form->SpeedButton2, Qt::LeftButton);
+    QTest::mouseClick(p->form->printButton, Qt::LeftButton);
 
     QVERIFY2(p->prompt.shown.isEmpty(),
              qPrintable(p->prompt.texts(QStringLiteral("error")).join(QLatin1Char('\n'))));
@@ -268,14 +268,14 @@ void tst_PrintWindow::markedPagesPrintedAndRecorded()
     QCOMPARE(r.value(QStringLiteral("AP_TotNoPages")).toInt(), 9);
     QCOMPARE(r.value(QStringLiteral("AP_PrintedNoPages")).toInt(), 3);
     QCOMPARE(r.value(QStringLiteral("AP_AddName")).toString(), QStringLiteral("utskrift"));
-    QCOMPARE(r.value(QStringLiteral("AP_Country")).toString(), p->ctx.state.lbContry);
+    QCOMPARE(r.value(QStringLiteral("AP_Country")).toString(), p->ctx.state.country);
 
     // The server's marks gained one line; the rest is as it was.
     QCOMPARE(serverMarkBytes(), marksBefore + p->localName().toLatin1() + "\r\n");
 
     // Rebuilt for the same tab, the publication marked; the header row is
     // current and printing waits for a row to be chosen.
-    QCOMPARE(p->form->TabSet1->currentIndex(), 1);
+    QCOMPARE(p->form->statusTabs->currentIndex(), 1);
     QCOMPARE(p->status.log.count(QStringLiteral("Kontrollerar utskriftsmarkeringar. 1")), rebuilds + 1);
     QVERIFY(p->row() > 0);
     QCOMPARE(p->grid()->item(p->row(), PublicationListView::ColPrinted)->text(), Marked);
@@ -300,7 +300,7 @@ void tst_PrintWindow::wholeDocumentFromMenu()
             selectRow(*p);
         }
         const QStringList before = m_cups.outputs();
-        p->form->Skrivut1->trigger();
+        p->form->printAction->trigger();
         QVERIFY2(p->prompt.shown.isEmpty(),
                  qPrintable(p->prompt.texts(QStringLiteral("error")).join(QLatin1Char('\n'))));
         QCOMPARE(p->seam.dialogs, round);
@@ -347,7 +347,7 @@ void tst_PrintWindow::cancelledDialogLeavesNothing()
     const int rebuilds = int(p->status.log.count(QStringLiteral("Kontrollerar utskriftsmarkeringar. 1")));
 
     p->seam.acceptPrint = false;
-    QTest::mouseClick(p->form->SpeedButton2, Qt::LeftButton);
+    QTest::mouseClick(p->form->printButton, Qt::LeftButton);
 
     QCOMPARE(p->seam.dialogs, 1);
     QVERIFY(p->prompt.shown.isEmpty());
@@ -376,7 +376,7 @@ void tst_PrintWindow::refusedInsertShowsError()
         QStringLiteral("CREATE TRIGGER addprint_refused BEFORE INSERT ON Lumivara_AddPrint FOR EACH ROW "
                        "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'utskriftsregistret stangt'")));
     const QStringList before = m_cups.outputs();
-    p->form->Skrivut1->trigger();
+    p->form->printAction->trigger();
     QVERIFY(m_sandbox.db().exec(TestDatabase::Store, QStringLiteral("DROP TRIGGER addprint_refused")));
 
     const QStringList errors = p->prompt.texts(QStringLiteral("error"));

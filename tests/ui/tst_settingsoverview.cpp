@@ -87,7 +87,7 @@ void TstOptDlg::init()
     m_prompt = ScriptedPrompt();
     m_ctx = std::make_unique<AppContext>();
     m_ctx->programFolder = m_home->path();
-    m_ctx->state.IniFileName = iniPath();
+    m_ctx->state.settingsFilePath = iniPath();
     m_ctx->prompt = &m_prompt;
     m_dlg = std::make_unique<SettingsOverview>(*m_ctx);
 }
@@ -138,16 +138,16 @@ void TstOptDlg::showsTheVerifiedStore()
     writeFile(iniPath(), "[main]\nCid=11111-22222-33333\nStoreId=AB12\nFtpPath_Text=/11111-22222-33333/SE/\n"
                          "FtpLocDir_Text=/srv/lumivara/data\nPDFTimer=5\nFtpHost_Text=ftp.lumivara.example\n"
                          "FtpUsername_Text=butik\nFtpPassword_Text=hemligt\n");
-    SettingsFile::GetSettings(*m_ctx);
+    SettingsFile::readSettings(*m_ctx);
     ServiceDatabase db(m_tdb.deployment(), 5);
     const ServiceDatabase::OpenResult r = db.open();
     QVERIFY2(r.ok, qPrintable(r.object + QLatin1String(": ") + r.driverText));
     DbLoads loads(*m_ctx, db);
-    loads.DBInitSort();
-    QVERIFY(Verification(*m_ctx, db).GetStoreId(false));
-    QVERIFY(loads.GetSortId());
+    loads.loadSortNames();
+    QVERIFY(Verification(*m_ctx, db).checkStore(false));
+    QVERIFY(loads.takeSortNames());
 
-    m_dlg->SetConfig();
+    m_dlg->showConfiguration();
     m_dlg->show();
 
     const QList<std::pair<QLabel *, QString>> shown = {
@@ -160,7 +160,7 @@ void TstOptDlg::showsTheVerifiedStore()
         {m_dlg->lbSort1, QStringLiteral("Standard")},
         {m_dlg->lbSortName2, QStringLiteral("Storlek")},
         {m_dlg->lbSort2, QStringLiteral("Stor")},
-        {m_dlg->lbContry, QStringLiteral("SE ")}, // as stored
+        {m_dlg->countryValue, QStringLiteral("SE ")}, // as stored
         {m_dlg->FtpLocDir, QStringLiteral("/srv/lumivara/data")},
         {m_dlg->PDFTimer, QStringLiteral("5 Minuter")},
         {m_dlg->FtpPath, QStringLiteral("/11111-22222-33333/SE/")},
@@ -196,8 +196,8 @@ void TstOptDlg::intervalText()
     QFETCH(QString, text);
 
     QLocale::setDefault(QLocale(locale));
-    m_ctx->state.IniPDFTimer = ms;
-    m_dlg->SetConfig();
+    m_ctx->state.fetchIntervalMs = ms;
+    m_dlg->showConfiguration();
     QCOMPARE(m_dlg->PDFTimer->text(), text);
 }
 
@@ -212,7 +212,7 @@ void TstOptDlg::activationSetsTheCheckBox()
 {
     QFETCH(bool, menuLang);
 
-    m_ctx->state.IniMenuLang = menuLang;
+    m_ctx->state.languageMenu = menuLang;
     m_dlg->show();
     QVERIFY(QTest::qWaitForWindowActive(m_dlg.get()));
     QCOMPARE(m_dlg->CheckBox3->isChecked(), menuLang);
@@ -234,16 +234,16 @@ void TstOptDlg::save()
     QFETCH(bool, tick);
 
     writeFile(iniPath(), "[main]\nCid=11111-22222-33333\nMenuLang=False\nPDFTimer=5\n");
-    m_ctx->state.IniMenuLang = !tick;
+    m_ctx->state.languageMenu = !tick;
     m_dlg->show();
-    m_dlg->FormActivate();
+    m_dlg->onActivated();
     QSignalSpy menu(m_dlg.get(), &SettingsOverview::languageMenuRequested);
 
     m_dlg->CheckBox3->setChecked(tick);
     QVERIFY(m_dlg->SpeedButton1->isEnabled());
     QTest::mouseClick(m_dlg->SpeedButton1, Qt::LeftButton);
 
-    QCOMPARE(m_ctx->state.IniMenuLang, tick);
+    QCOMPARE(m_ctx->state.languageMenu, tick);
     QCOMPARE(menu.count(), tick ? 1 : 0);
     QVERIFY(m_dlg->SpeedButton1->isEnabled()); // stays enabled
     IniFile ini;
@@ -262,7 +262,7 @@ void TstOptDlg::saveWithUnreadableSettingsFileDoesNothing()
     m_dlg->CheckBox3->setChecked(true);
     QTest::mouseClick(m_dlg->SpeedButton1, Qt::LeftButton);
 
-    QVERIFY(!m_ctx->state.IniMenuLang);
+    QVERIFY(!m_ctx->state.languageMenu);
     QCOMPARE(menu.count(), 0);
     QVERIFY(m_prompt.shown.isEmpty());
     QVERIFY(QFileInfo(iniPath()).isDir());

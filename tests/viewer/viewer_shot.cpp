@@ -46,66 +46,66 @@ int main(int argc, char **argv)
     auto *toolbar = new QWidget(&window);
     toolbar->setFixedHeight(65);
     auto *tb = new QHBoxLayout(toolbar);
-    auto *SpeedButton2 = new QToolButton(toolbar);
-    SpeedButton2->setText(QStringLiteral("Utskrift ..."));
-    SpeedButton2->setMinimumWidth(120);
-    auto *SpeedButton4 = new QToolButton(toolbar);
-    SpeedButton4->setText(QStringLiteral("Sök"));
-    SpeedButton4->setEnabled(false);
+    auto *printButton = new QToolButton(toolbar);
+    printButton->setText(QStringLiteral("Utskrift ..."));
+    printButton->setMinimumWidth(120);
+    auto *searchButton = new QToolButton(toolbar);
+    searchButton->setText(QStringLiteral("Sök"));
+    searchButton->setEnabled(false);
     auto *find = new QWidget(toolbar);
     auto *fg = new QGridLayout(find);
     fg->setContentsMargins(0, 0, 0, 0);
-    auto *edFind = new QLineEdit(find);
-    edFind->setFixedWidth(118);
+    auto *searchField = new QLineEdit(find);
+    searchField->setFixedWidth(118);
     fg->addWidget(new QLabel(QStringLiteral("Söka i PDF"), find), 0, 0);
-    fg->addWidget(edFind, 1, 0);
-    auto *edPage = new QLineEdit(toolbar);
-    edPage->setFixedWidth(30);
-    auto *NumPages = new QLabel(toolbar);
-    NumPages->setMinimumWidth(30);
-    tb->addWidget(SpeedButton2);
-    tb->addWidget(SpeedButton4);
+    fg->addWidget(searchField, 1, 0);
+    auto *pageField = new QLineEdit(toolbar);
+    pageField->setFixedWidth(30);
+    auto *pageCountLabel = new QLabel(toolbar);
+    pageCountLabel->setMinimumWidth(30);
+    tb->addWidget(printButton);
+    tb->addWidget(searchButton);
     tb->addWidget(find);
     tb->addSpacing(8);
     tb->addWidget(new QLabel(QStringLiteral("Sida"), toolbar));
-    tb->addWidget(edPage);
-    tb->addWidget(NumPages);
+    tb->addWidget(pageField);
+    tb->addWidget(pageCountLabel);
     tb->addStretch(1);
 
-    auto *WPViewPDF1 = new PdfView(&window);
-    WPViewPDF1->CommandEx(PdfView::COMPDF_AdvancedFontDrawing, 0);
-    WPViewPDF1->CommandEx(PdfView::COMPDF_SETDESKCOLORTO, 8421504);
+    auto *viewer = new PdfView(&window);
+    viewer->CommandEx(PdfView::COMPDF_AdvancedFontDrawing, 0);
+    viewer->CommandEx(PdfView::COMPDF_SETDESKCOLORTO, 8421504);
     auto *outer = new QVBoxLayout(&window);
     outer->setContentsMargins(6, 0, 6, 6);
     outer->addWidget(toolbar);
-    outer->addWidget(WPViewPDF1, 1);
+    outer->addWidget(viewer, 1);
 
     ScriptedPrompt prompt;
-    ViewerToolbar bar({edFind, edPage, NumPages, SpeedButton4, SpeedButton2, WPViewPDF1}, &prompt);
+    ViewerToolbar bar({searchField, pageField, pageCountLabel, searchButton, printButton, viewer}, &prompt);
 
     window.resize(900, 860);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 2;
-    WPViewPDF1->LoadFromFile(pdf);
-    bar.UpdateStatus();
+    viewer->LoadFromFile(pdf);
+    bar.updateStatus();
     // Small enough that the marked neighbours of the hit's page show too.
-    WPViewPDF1->setZoom(PdfPageLayout::ZoomMode::Percent, 50);
+    viewer->setZoom(PdfPageLayout::ZoomMode::Percent, 50);
 
     // Two pages marked on the thumbnails, then a search typed and run.
-    PdfThumbnailBar *thumbs = WPViewPDF1->thumbnailBar();
+    PdfThumbnailBar *thumbs = viewer->thumbnailBar();
     QTest::mouseClick(thumbs->viewport(), Qt::LeftButton, Qt::NoModifier,
                       thumbs->thumbRectInViewport(1).center());
     QTest::mouseClick(thumbs->viewport(), Qt::LeftButton, Qt::ControlModifier,
                       thumbs->thumbRectInViewport(3).center());
-    edFind->setFocus();
-    edFind->setText(QStringLiteral("räksallad"));
-    QTest::keyClick(edFind, Qt::Key_End); // a key released enables "Sök"
+    searchField->setFocus();
+    searchField->setText(QStringLiteral("räksallad"));
+    QTest::keyClick(searchField, Qt::Key_End); // a key released enables "Sök"
 
-    QTest::mouseClick(SpeedButton4, Qt::LeftButton);
+    QTest::mouseClick(searchButton, Qt::LeftButton);
 
     // Let the pictures of what is in view arrive.
-    QSignalSpy painted(WPViewPDF1, &PdfView::pagePainted);
+    QSignalSpy painted(viewer, &PdfView::pagePainted);
     for (int i = 0; i < 40; ++i)
         QTest::qWait(50);
     return window.grab().save(out) ? 0 : 3;
