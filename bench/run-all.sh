@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds and runs every benchmark; each prints its own figures and goals.
-#   bench/run-all.sh BUILD_DIR [name...]   (names: ftp list viewer print fetch)
+#   bench/run-all.sh BUILD_DIR [name...]   (names: ftp list viewer print fetch stall)
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${1:?build folder}"
 shift || true
 names=("$@")
-[ ${#names[@]} -eq 0 ] && names=(ftp list viewer print fetch)
+[ ${#names[@]} -eq 0 ] && names=(ftp list viewer print fetch stall)
 export QT_QPA_PLATFORM=offscreen LMV_SOURCE_DIR="$here/.."
 status=0
 for n in "${names[@]}"; do

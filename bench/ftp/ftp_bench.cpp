@@ -16,11 +16,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -156,7 +158,14 @@ int main(int argc, char **argv)
         t.start();
         beat.start();
         heartbeat.start();
-        service.download("*.pdf", dirOurs, "/bench", false);
+        // The transfer runs off the measuring thread, as the engine runs it.
+        QEventLoop done;
+        std::unique_ptr<QThread> worker(
+            QThread::create([&] { service.download("*.pdf", dirOurs, "/bench", false); }));
+        QObject::connect(worker.get(), &QThread::finished, &done, &QEventLoop::quit);
+        worker->start();
+        done.exec();
+        worker->wait();
         heartbeat.stop();
         longest = std::max(longest, beat.elapsed());
         const qint64 msOurs = t.elapsed();

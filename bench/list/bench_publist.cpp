@@ -9,9 +9,9 @@
 // out. Prints medians in milliseconds and the ratio; exits 1 above 3x.
 
 #include "base/AppContext.h"
-#include "store/PublicationList.h"
 #include "session/PrintMarkTransport.h"
 #include "session/PrintMarks.h"
+#include "store/PublicationList.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,15 +29,15 @@ class LocalCopyTransport : public PrintMarkTransport
 {
 public:
     explicit LocalCopyTransport(QString root) : m_root(std::move(root)) {}
-    void download(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir, bool) override
+    void download(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir,
+                  bool) override
     {
         const QString src = m_root + QLatin1Char('/') + FtpSrcDir + QLatin1Char('/') + FtpSrcFile;
         QDir().mkpath(FtpLocDir);
         QFile::copy(src, FtpLocDir + QLatin1Char('/') + FtpSrcFile.toLower());
     }
     void upload(const QString &, const QString &, const QString &) override {}
-    bool FtpConnect() override { return false; }
-    bool hasRemoteSize(const QString &, qint64) override { return false; }
+    qint64 remoteSize(const QString &) override { return -2; }
 
 private:
     QString m_root;
@@ -109,7 +109,8 @@ int main(int argc, char **argv)
     for (int r = 0; r < rounds; ++r) {
         QElapsedTimer t;
         t.start();
-        const auto result = list.rebuild(PublicationList::Aktuella, "*.*", printMarks.fetchForList(PublicationList::Aktuella));
+        const auto result = list.rebuild(PublicationList::Aktuella, "*.*",
+                                         printMarks.fetchForList(PublicationList::Aktuella));
         listMs.push_back(t.nsecsElapsed() / 1e6);
         rows = result.rows.size();
 
@@ -127,7 +128,8 @@ int main(int argc, char **argv)
 
     const double l = median(listMs), f = median(findMs);
     const double ratio = l / f;
-    std::printf("publications %d, rows in \"Aktuella\" %d, print marks %s\n", count, rows, marks ? "on" : "off");
+    std::printf("publications %d, rows in \"Aktuella\" %d, print marks %s\n", count, rows,
+                marks ? "on" : "off");
     std::printf("FillPdfList         median %8.2f ms\n", l);
     std::printf("find -maxdepth 1    median %8.2f ms\n", f);
     std::printf("ratio %.2f (goal <= 3.00): %s\n", ratio, ratio <= 3.0 ? "PASS" : "FAIL");

@@ -26,8 +26,10 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <climits>
 
 #include <algorithm>
 #include <cstdio>
@@ -221,7 +223,9 @@ int main(int argc, char **argv)
         t.start();
         sinceTick.start();
         ticker.start();
-        const int result = printer.printPages(pdf, pages, nullptr);
+        int result = INT_MIN;
+        printer.printPages(pdf, pages, nullptr, [&](int r) { result = r; });
+        (void)QTest::qWaitFor([&] { return result != INT_MIN; }, 3600 * 1000);
         ticker.stop();
         longest = std::max(longest, sinceTick.elapsed());
         r.queued = t.elapsed();

@@ -3,9 +3,9 @@
 // Without --pdf, makes (once) DIR/bench_300.pdf: 300 A4 pages, each with a
 // photo-like picture and a few lines of text, about 50 MB; the word
 // "zebrahund" is on the last page only. Then, in this one run:
-//   - LoadFromFile until the first page is drawn, vs. pdftoppm -f 1 -l 1 at
+//   - load until the first page is drawn, vs. pdftoppm -f 1 -l 1 at
 //     the same pixel width;
-//   - LoadFromFile and at once a search from page 1 to the hit on page 300,
+//   - load and at once a search from page 1 to the hit on page 300,
 //     and one for a word that is nowhere, vs. pdftotext + grep;
 //   - the same searches once the page text has been read in the background;
 //   - the longest stall of the event loop while pages and thumbnails render;
@@ -193,8 +193,8 @@ int main(int argc, char **argv)
     for (int r = 0; r <= runs; ++r) {
         const bool keep = r > 0; // the first round warms up
 
-        // From LoadFromFile to the first page drawn.
-        viewer.LoadFromFile(QString());
+        // From load to the first page drawn.
+        viewer.load(QString());
         bool drawn = false;
         const auto c = QObject::connect(&viewer, &PdfView::pagePainted, [&](int page) {
             if (page == 0)
@@ -202,7 +202,7 @@ int main(int argc, char **argv)
         });
         QElapsedTimer t;
         t.start();
-        if (!viewer.LoadFromFile(pdf)) {
+        if (!viewer.load(pdf)) {
             std::printf("cannot load: %s\n", qPrintable(viewer.loadMessage()));
             return 2;
         }
@@ -215,18 +215,18 @@ int main(int argc, char **argv)
                             .arg(pageWidth)
                             .arg(q, work));
 
-        // From LoadFromFile to a search through all pages answered, asked at once.
+        // From load to a search through all pages answered, asked at once.
         t.restart();
-        viewer.LoadFromFile(pdf);
-        const int page = viewer.FindText(QString::fromLatin1(HitWord), true, false, true, false);
+        viewer.load(pdf);
+        const int page = viewer.findText(QString::fromLatin1(HitWord), true, false, true, false);
         const double hit = since(t);
         if (page != 300) {
             std::printf("search found page %d, expected 300\n", page);
             return 3;
         }
         t.restart();
-        viewer.LoadFromFile(pdf);
-        const int none = viewer.FindText(QString::fromLatin1(MissingWord), true, false, true, false);
+        viewer.load(pdf);
+        const int none = viewer.findText(QString::fromLatin1(MissingWord), true, false, true, false);
         const double miss = since(t);
         if (none != -1)
             return 4;
@@ -237,14 +237,14 @@ int main(int argc, char **argv)
 
         // The usual case: the word is typed a moment after the document opened.
         t.restart();
-        viewer.LoadFromFile(pdf);
+        viewer.load(pdf);
         waitFor([&] { return viewer.pageImages()->textPagesRead() >= 300; }, 120000);
         const double index = since(t);
         t.restart();
-        viewer.FindText(QString::fromLatin1(HitWord), true, false, true, false);
+        viewer.findText(QString::fromLatin1(HitWord), true, false, true, false);
         const double wHit = since(t);
         t.restart();
-        viewer.FindText(QString::fromLatin1(MissingWord), true, false, true, false);
+        viewer.findText(QString::fromLatin1(MissingWord), true, false, true, false);
         const double wMiss = since(t);
 
         if (keep) {
@@ -261,7 +261,7 @@ int main(int argc, char **argv)
     }
 
     // Every thumbnail and every page shown once; memory and stalls meanwhile.
-    viewer.LoadFromFile(pdf);
+    viewer.load(pdf);
     settle(viewer);
     watching = true;
     QElapsedTimer sweep;
@@ -275,7 +275,7 @@ int main(int argc, char **argv)
             break;
     }
     for (int page = 0; page < 300; ++page) {
-        viewer.CommandEx(PdfView::COMPDF_GotoPage, page);
+        viewer.goToPage(page);
         settle(viewer);
     }
     const double sweepMs = sweep.nsecsElapsed() / 1e6;

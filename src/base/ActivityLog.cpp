@@ -7,7 +7,7 @@
 bool ActivityLog::save(const QString &path, const AnsiCodec &codec, QString *error) const
 {
     QByteArray data;
-    for (const QString &line : m_lines) {
+    for (const QString &line : lines()) {
         data += codec.encode(line);
         data += "\r\n";
     }

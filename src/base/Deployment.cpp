@@ -7,9 +7,12 @@ Deployment Deployment::load(const QString &programFolder)
 {
     Deployment d;
     IniFile ini;
-    if (ini.load(LocalPaths::resolve(programFolder, QString::fromLatin1(FileName))) != IniFile::LoadResult::Loaded)
+    if (ini.load(LocalPaths::resolve(programFolder, QString::fromLatin1(fileName))) !=
+        IniFile::LoadResult::Loaded)
         return d;
-    auto v = [&](const char *sec, const char *key) { return ini.value(QString::fromLatin1(sec), QString::fromLatin1(key)); };
+    auto v = [&](const char *sec, const char *key) {
+        return ini.value(QString::fromLatin1(sec), QString::fromLatin1(key));
+    };
     d.ftpHost = v("Ftp", "Host");
     d.ftpUsername = v("Ftp", "Username");
     d.ftpPassword = v("Ftp", "Password");

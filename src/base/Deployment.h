@@ -7,7 +7,7 @@
 
 struct Deployment
 {
-    static constexpr const char *FileName = "Lumivara_Deploy.ini";
+    static constexpr const char *fileName = "Lumivara_Deploy.ini";
 
     QString ftpHost, ftpUsername, ftpPassword, ftpPort;
     QString dbHost;

@@ -11,7 +11,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcSettings)
 
 namespace SettingsFile {
 
-constexpr const char *FileName = "Lumivara_Store.ini";
+constexpr const char *fileName = "Lumivara_Store.ini";
 
 // The values a run starts with before the file is read: the deployment's FTP
 // account and the program folder as the data folder, so that a run without a

@@ -1,24 +1,26 @@
 #include "cli/Headless.h"
 
-#include "db/Verification.h"
 #include "base/AppContext.h"
 #include "base/LocalPaths.h"
 #include "base/SettingsFile.h"
 #include "cli/TerminalPrompt.h"
-#include "store/PublicationList.h"
 #include "db/DatabaseError.h"
 #include "db/DbLoads.h"
 #include "db/ServiceDatabase.h"
-#include "session/FtpPrintMarkTransport.h"
-#include "session/PrintMarks.h"
-#include "store/DownloadMasks.h"
-#include "session/FetchCycle.h"
+#include "db/Verification.h"
 #include "ftp/FtpMask.h"
 #include "ftp/FtpTransferService.h"
+#include "session/FetchCycle.h"
+#include "session/FtpPrintMarkTransport.h"
+#include "session/PrintMarks.h"
+#include "session/SignIn.h"
+#include "session/TrackDownloads.h"
+#include "store/DownloadMasks.h"
+#include "store/PublicationList.h"
 #include "store/PublicationName.h"
 #include "store/ServerLayout.h"
-#include "session/TrackDownloads.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -54,34 +56,30 @@ struct Options
 
 bool parse(const QStringList &args, Options *o, QString *error)
 {
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        bool isMode = false;
-        for (const char *m : kModes)
-            isMode = isMode || a == QLatin1String(m);
-        if (isMode) {
-            if (!o->mode.isEmpty()) {
-                *error = QStringLiteral("only one of --sync, --list and --explain");
-                return false;
-            }
-            o->mode = a;
-        } else if (a == QLatin1String("--kind")) {
-            if (i + 1 >= args.size()) {
-                *error = QStringLiteral("--kind needs a value");
-                return false;
-            }
-            o->kind = args.at(++i);
-            o->kindGiven = true;
-        } else if (a.startsWith(QLatin1String("--kind="))) {
-            o->kind = a.mid(7);
-            o->kindGiven = true;
-        } else if (a.startsWith(QLatin1String("--"))) {
-            *error = QStringLiteral("unknown option %1").arg(a);
-            return false;
-        } else {
-            o->positional.append(a);
-        }
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    const QCommandLineOption kind(QStringLiteral("kind"), QStringLiteral("kind filter"), QStringLiteral("K"));
+    QList<QCommandLineOption> modes;
+    for (const char *m : kModes)
+        modes.append(QCommandLineOption(QString::fromLatin1(m + 2)));
+    parser.addOptions(modes);
+    parser.addOption(kind);
+    if (!parser.parse(QStringList{QStringLiteral("lumivara-client")} + args)) {
+        *error = parser.errorText();
+        return false;
     }
+    for (const QCommandLineOption &m : qAsConst(modes)) {
+        if (!parser.isSet(m))
+            continue;
+        if (!o->mode.isEmpty()) {
+            *error = QStringLiteral("only one of --sync, --list and --explain");
+            return false;
+        }
+        o->mode = QStringLiteral("--") + m.names().first();
+    }
+    o->positional = parser.positionalArguments();
+    o->kindGiven = parser.isSet(kind);
+    o->kind = parser.value(kind);
     if (o->mode == QLatin1String("--sync") && !(o->positional.isEmpty() || o->positional.size() == 2)) {
         *error = QStringLiteral("--sync takes no arguments or CID and STOREID");
         return false;
@@ -192,11 +190,10 @@ private:
             return Unreachable;
         }
         m_loads = std::make_unique<DbLoads>(m_ctx, *m_db);
-        m_verification = std::make_unique<Verification>(m_ctx, *m_db);
         m_cycle = std::make_unique<FetchCycle>(m_ctx, m_transfer, m_db.get(), &m_marks);
         m_ctx.activityLog.clear();
         m_ctx.state.settingsFilePath =
-            LocalPaths::resolve(m_ctx.programFolder, QString::fromLatin1(SettingsFile::FileName));
+            LocalPaths::resolve(m_ctx.programFolder, QString::fromLatin1(SettingsFile::fileName));
         SettingsFile::applyDefaults(m_ctx);
         SettingsFile::readSettings(m_ctx);
         m_loads->checkStartupObjects();
@@ -208,34 +205,23 @@ private:
     int signIn(const QStringList &identity, bool full)
     {
         AppState &s = m_ctx.state;
-        if (identity.size() >= 2 && !identity.at(0).isEmpty() && !identity.at(1).isEmpty()) {
-            s.customerId = identity.at(0);
-            s.storeId = identity.at(1);
-        }
+        SignIn::takeArguments(m_ctx, identity);
         if (s.customerId.isEmpty() || s.storeId.isEmpty()) {
             say(QStringLiteral("No installation: the settings file names no customer and store id "
                                "(give CID STOREID, or install with the window first)."));
             return Refused;
         }
+        SignIn signIn(m_ctx, *m_db);
         if (full) {
-            for (const QString &name :
-                 {QStringLiteral("reg_") + s.customerId, QStringLiteral("pdf_") + s.customerId}) {
-                if (LocalPaths::ensureFolder(s.dataFolder, name).isEmpty())
-                    throw LmvError(tr("Kan inte skapa katalog:") + LocalPaths::join(s.dataFolder, name));
-            }
+            signIn.makeDataFolders();
             TrackDownloads::fetch(m_ctx, m_transfer);
         }
-        m_loads->loadStores();
-        m_loads->loadSortNames();
-        m_loads->loadKinds(m_kinds);
-        if (!m_verification->checkStore(false)) {
+        const SignIn::Result r = signIn.verify();
+        m_kinds = r.kinds;
+        if (!r.storeActive) {
             say(tr("ButiksID ej aktiverat.") + QStringLiteral(" (") + s.storeId + QLatin1Char(')'));
             return Refused;
         }
-        s.defaultStoreId = s.storeId;
-        s.defaultCustomerId = s.customerId;
-        ServerLayout::useStoreFolderWhenMissing(s);
-        m_loads->takeSortNames();
         return Ok;
     }
 
@@ -278,8 +264,8 @@ private:
         }
         if (int rc = signIn({}, false); rc != Ok)
             return rc;
-        const PublicationList::Result r = m_list.rebuild(tab, o.kindGiven ? o.kind : windowKind(),
-                                                                m_marks.fetchForList(tab));
+        const PublicationList::Result r =
+            m_list.rebuild(tab, o.kindGiven ? o.kind : windowKind(), m_marks.fetchForList(tab));
         for (const PublicationRow &row : r.rows) {
             print(QStringList{row.name, row.start, row.end,
                               row.printed ? QStringLiteral("yes") : QStringLiteral("no"), row.fileName}
@@ -419,7 +405,6 @@ private:
     PublicationList m_list;
     std::unique_ptr<ServiceDatabase> m_db;
     std::unique_ptr<DbLoads> m_loads;
-    std::unique_ptr<Verification> m_verification;
     std::unique_ptr<FetchCycle> m_cycle;
     QStringList m_kinds;
     int m_failedTransfers = 0;

@@ -30,6 +30,11 @@ DatabaseError DatabaseError::notConnected(const QString &object)
     return DatabaseError(compose(object, driver, true), driver, true);
 }
 
+DatabaseError DatabaseError::unreachable(const QString &object, const QString &driverText)
+{
+    return DatabaseError(compose(object, driverText, true), driverText, true);
+}
+
 bool DatabaseError::isConnectionLoss(const QSqlError &error)
 {
     if (error.type() == QSqlError::ConnectionError)

@@ -19,6 +19,8 @@ public:
     DatabaseError(const QString &object, const QSqlError &error);
     // A connection that is closed or was never opened.
     static DatabaseError notConnected(const QString &object);
+    // A connection that could not be opened, with the driver's text.
+    static DatabaseError unreachable(const QString &object, const QString &driverText);
 
     bool connectionLost() const { return m_connectionLost; }
     // The driver's text alone (shown when the databases cannot be opened at start).

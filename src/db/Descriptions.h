@@ -15,7 +15,7 @@ public:
 
     // P_AddText of the first matching row; empty when there is no row or the
     // value is null. Database errors are raised (DatabaseError).
-    QString loadDescription(const QString &FileName);
+    QString loadDescription(const QString &fileName);
 
 private:
     AppContext &m_ctx;

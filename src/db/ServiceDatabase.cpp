@@ -84,3 +84,15 @@ void ServiceDatabase::closeAll()
     ADQuery_Store.Close();
     ADQuery_AddPrint.Close();
 }
+
+QStringList ServiceDatabase::storeGroups(const QString &customerId, const QString &storeId)
+{
+    LmvQuery &q = ADQuery_GroupItem;
+    q.select({QStringLiteral("Select * "), QStringLiteral("FROM Lumivara_GroupItem"),
+              QStringLiteral("WHERE groupitem_cid = :IniCid and groupitem_storeid=:Sid")},
+             {{QStringLiteral("IniCid"), customerId}, {QStringLiteral("Sid"), storeId}});
+    QStringList groups;
+    for (q.First(); !q.Eof(); q.Next())
+        groups.append(q.AsString(QStringLiteral("groupitem_name")));
+    return groups;
+}

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class ServiceDatabase
 {
@@ -39,6 +40,9 @@ public:
     const Deployment &deployment() const { return m_deploy; }
     int timeoutSeconds() const { return m_timeout; }
     QList<LmvQuery *> queries();
+
+    // The names of the groups a store belongs to, in the order of the rows.
+    QStringList storeGroups(const QString &customerId, const QString &storeId);
 
 private:
     Deployment m_deploy;

@@ -9,12 +9,12 @@
 struct SetupFields
 {
     // Entries (read).
-    QString edCId;     // customer id ("installations ID")
-    QString edPassw;   // installation password
-    QString edStoreId; // store id
+    QString customerId; // customer id ("installations ID")
+    QString password;   // installation password
+    QString storeId;    // store id
 
     // Labels (written).
-    QString lbCName;   // customer's name, by a passed customer check
-    QString lbStoreId; // store's name, by a passed store check with UpdIni
-    QString lbCountry; // country code without trailing blanks, likewise
+    QString customerName; // customer's name, by a passed customer check
+    QString storeName;    // store's name, by a passed store check with UpdIni
+    QString country;      // country code without trailing blanks, likewise
 };

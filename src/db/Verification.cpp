@@ -20,7 +20,7 @@ QString trimRight(const QString &s)
 bool Verification::checkCustomer(SetupFields &form)
 {
     LmvQuery &cid = m_db.ADQuery_Cid;
-    if (!cid.Locate(QStringLiteral("Cid"), form.edCId))
+    if (!cid.Locate(QStringLiteral("Cid"), form.customerId))
         return false;
 
     QString stored;
@@ -35,10 +35,10 @@ bool Verification::checkCustomer(SetupFields &form)
     }
     // A customer without an installation password cannot be signed in, not
     // even with an empty entry.
-    if (stored.isEmpty() || form.edPassw != stored)
+    if (stored.isEmpty() || form.password != stored)
         return false;
 
-    form.lbCName = cid.AsString(QStringLiteral("cWpUser"));
+    form.customerName = cid.AsString(QStringLiteral("cWpUser"));
     return true;
 }
 
@@ -89,9 +89,9 @@ bool Verification::checkStore(bool UpdIni, SetupFields *form)
     s.storeSort2 = q.AsString(QStringLiteral("SSort2"));
     s.country = q.AsString(QStringLiteral("SCountry"));
 
-    if (UpdIni && form && form->edStoreId == store) {
-        form->lbStoreId = q.AsString(QStringLiteral("SName"));
-        form->lbCountry = trimRight(q.AsString(QStringLiteral("SCountry")));
+    if (UpdIni && form && form->storeId == store) {
+        form->storeName = q.AsString(QStringLiteral("SName"));
+        form->country = trimRight(q.AsString(QStringLiteral("SCountry")));
     }
     return true;
 }

@@ -6,9 +6,9 @@
 // state. A refused or cancelled store password ends the program (ProgramEnd);
 // database failures raise DatabaseError.
 
-#include "db/SetupFields.h"
 #include "base/AppContext.h"
 #include "db/ServiceDatabase.h"
+#include "db/SetupFields.h"
 
 #include <QCoreApplication>
 
@@ -20,12 +20,12 @@ public:
     Verification(AppContext &ctx, ServiceDatabase &db) : m_ctx(ctx), m_db(db) {}
 
     // Customer id and password of the dialog's entries; on success the
-    // customer's name goes to form.lbCName.
+    // customer's name goes to form.customerName.
     bool checkCustomer(SetupFields &form);
 
     // Store storeId of customer customerId. With UpdIni and a dialog
     // whose store id equals the stored one exactly, also fills the dialog's
-    // lbStoreId and lbCountry.
+    // storeName and country.
     bool checkStore(bool UpdIni, SetupFields *form = nullptr);
 
     // Sets Sinstall on the row of customerId and storeId; false when

@@ -44,6 +44,7 @@ void FtpQueryConnection::Connect()
         throw LmvError(portError);
     FtpSessionOptions opts;
     opts.commandTimeoutMs = commandTimeoutMs;
+    opts.cancelled = cancelled;
     auto session = std::make_unique<FtpSession>(opts);
     FtpLogon lp;
     lp.host = Host;

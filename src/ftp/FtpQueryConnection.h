@@ -1,7 +1,7 @@
 #pragma once
-// The query connection: a second, plain FTP connection for commands without a
-// data channel (size, time stamp, delete). It runs on the calling thread and
-// blocks it for the length of one command at most. Errors of connecting,
+// The query connection: a second, plain FTP connection for listings and for
+// commands without a data channel (size, time stamp, delete). It runs on the
+// calling thread and blocks it for the length of one command at most. Errors of connecting,
 // logging on and of commands are thrown as LmvError with the server's or the
 // network's text.
 
@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class FtpSession;
@@ -27,6 +28,7 @@ public:
     QString Port; // number or service name; empty for 21
     bool SendHost = false;
     int commandTimeoutMs = 600000;
+    std::function<bool()> cancelled; // polled while waiting; a cancel ends the command with an error
 
     bool Connected() const;
     void Connect();    // connects and logs on; throws LmvError

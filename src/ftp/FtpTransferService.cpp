@@ -4,17 +4,11 @@
 #include "base/LmvError.h"
 #include "ftp/FtpProgressText.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QHostInfo>
 #include <QLocale>
-#include <QTimer>
 
 namespace {
-
-constexpr int AbortPollMs = 100;
-constexpr int ShutdownWaitMs = 30000;
 
 bool hasLineBreak(const QString &s)
 {
@@ -23,14 +17,28 @@ bool hasLineBreak(const QString &s)
 
 } // namespace
 
+// Hands the transfer's reports to the service's handlers, on the thread
+// that runs the transfer.
+class FtpTransferService::Sink : public FtpReportSink
+{
+public:
+    explicit Sink(FtpTransferService &service) : m_service(service) {}
+    void report(LogLevel level, const QString &info, const TCopyProgress &progress) override
+    {
+        m_service.dispatchReport(level, info, progress);
+    }
+
+private:
+    FtpTransferService &m_service;
+};
+
 FtpTransferService::FtpTransferService(AppContext &ctx, QObject *parent) : QObject(parent), m_ctx(ctx) {}
 
-FtpTransferService::~FtpTransferService()
+FtpTransferService::~FtpTransferService() = default;
+
+void FtpTransferService::cancel()
 {
-    // A transfer still running (program closing in the middle of one): its
-    // client stops the worker when it is destroyed with this object.
-    if (runningClient)
-        runningClient->cancel();
+    m_cancel = true;
 }
 
 bool FtpTransferService::diagsOn() const
@@ -38,7 +46,7 @@ bool FtpTransferService::diagsOn() const
     return m_ctx.state.showDiagnosticsLow || m_ctx.state.showDiagnosticsHigh;
 }
 
-bool FtpTransferService::configureClient()
+bool FtpTransferService::configureClient(FtpClientConfig *out)
 {
     addNote(QLocale().toString(m_ctx.now(), QStringLiteral("dd-MMM-yyyy hh:mm:ss")));
     m_ctx.state.cancelRequested = false;
@@ -51,9 +59,7 @@ bool FtpTransferService::configureClient()
     cfg.user = s.ftpUsername.isEmpty() ? m_ctx.deploy.ftpUsername : s.ftpUsername;
     cfg.password = s.ftpPassword.isEmpty() ? m_ctx.deploy.ftpPassword : s.ftpPassword;
     const QString portText = s.ftpPort.trimmed().isEmpty() ? m_ctx.deploy.ftpPort : s.ftpPort;
-    if (!runningClient)
-        error = QStringLiteral("No transfer client");
-    else if (cfg.host.isEmpty())
+    if (cfg.host.isEmpty())
         error = QStringLiteral("No FTP host given");
     else if (!FtpClientConfig::parsePort(portText, &cfg.port, &error))
         ; // error set
@@ -61,7 +67,7 @@ bool FtpTransferService::configureClient()
         error = QStringLiteral("Invalid character in the host, user name or password");
     if (!error.isEmpty()) {
         addNote(QStringLiteral("FTP Error - ") + error);
-        return true;
+        return false;
     }
     cfg.sendHost = !s.ftpNoHost;
     cfg.commandTimeoutMs = m_timing.commandTimeoutMs;
@@ -71,9 +77,8 @@ bool FtpTransferService::configureClient()
     cfg.allowModeZ = m_modeZAllowed;
     cfg.useProgressHandler = s.extendedProgress;
     cfg.ansiCodePage = m_ctx.deploy.codePage;
-    m_useProgressHandler = cfg.useProgressHandler;
-    runningClient->config = cfg;
-    return false;
+    *out = cfg;
+    return true;
 }
 
 FtpJobResult FtpTransferService::download(const QString &FtpSrcFile, const QString &FtpLocDir,
@@ -84,7 +89,7 @@ FtpJobResult FtpTransferService::download(const QString &FtpSrcFile, const QStri
     req.localDir = FtpLocDir;
     req.remoteDir = FtpSrcDir;
     req.subDirs = SubDir;
-    return runTransfer([req](FtpClient *client) { client->startDownload(req); });
+    return runTransfer([&req](FtpTransferJob &job) { return job.download(req); });
 }
 
 FtpJobResult FtpTransferService::upload(const QString &FtpUpFile, const QString &FtpSrcPath,
@@ -94,86 +99,34 @@ FtpJobResult FtpTransferService::upload(const QString &FtpUpFile, const QString 
     req.localFile = FtpUpFile;
     req.remoteDir = FtpSrcPath;
     req.remoteName = FtpSrcName;
-    return runTransfer([req](FtpClient *client) { client->startUpload(req); });
+    return runTransfer([&req](FtpTransferJob &job) { return job.upload(req); });
 }
 
-void FtpTransferService::waitUntilIdle()
+FtpJobResult FtpTransferService::runTransfer(const std::function<FtpJobResult(FtpTransferJob &)> &work)
 {
-    while (runningClient && !m_endingApp) {
-        QEventLoop loop;
-        connect(this, &FtpTransferService::transferFinished, &loop, &QEventLoop::quit);
-        if (loop.exec() == -1 && runningClient) {
-            // The application is ending: event loops return at once. Stop the
-            // running transfer and deliver its end here.
-            m_endingApp = true;
-            FtpClient *running = runningClient;
-            running->cancel();
-            running->waitForWorker(ShutdownWaitMs);
-            QCoreApplication::sendPostedEvents(running);
-        }
-    }
-}
-
-FtpJobResult FtpTransferService::runTransfer(const std::function<void(FtpClient *)> &start)
-{
-    waitUntilIdle();
+    m_busy = true;
     m_ctx.state.cancelRequested = false;
-    FtpClient *client = new FtpClient(this);
-    runningClient = client;
+    m_cancel = false;
     emit transferStarted();
-    if (m_endingApp || configureClient()) {
+    FtpClientConfig config;
+    if (!configureClient(&config)) {
         const FtpJobResult notStarted{TaskResFail, QStringLiteral("The transfer client could not be set up")};
-        endTransfer(client, notStarted);
+        endTransfer(notStarted);
         return notStarted;
     }
-
-    bool done = false;
-    FtpJobResult result;
-    QEventLoop loop;
-    connect(client, &FtpClient::report, this, &FtpTransferService::dispatchReport);
-    connect(client, &FtpClient::finished, &loop, [this, client, &done, &loop, &result] {
-        result = client->jobResult();
-        addNote(QStringLiteral("Task Result: ") + taskResultName(result.result));
-        addNote(result.response);
-        endTransfer(client, result);
-        done = true;
-        loop.quit();
-    });
-    // A cancel request made while no report arrives (a slow server) still
-    // reaches the transfer.
-    QTimer abortPoll;
-    abortPoll.setInterval(AbortPollMs);
-    connect(&abortPoll, &QTimer::timeout, client, [this, client] {
-        if (m_ctx.state.cancelRequested)
-            client->cancel();
-    });
-    abortPoll.start();
-    start(client);
-    while (!done) {
-        if (loop.exec() == -1 && !done) {
-            m_endingApp = true;
-            client->cancel();
-            client->waitForWorker(ShutdownWaitMs);
-            QCoreApplication::sendPostedEvents(client);
-            if (!done) {
-                // The worker did not stop in time; account for the transfer
-                // all the same (the client waits for its thread when deleted).
-                result = FtpJobResult{TaskResAbort, QStringLiteral("Transfer cancelled")};
-                addNote(QStringLiteral("Task Result: ") + taskResultName(result.result));
-                endTransfer(client, result);
-                done = true;
-            }
-        }
-    }
+    m_useProgressHandler = config.useProgressHandler;
+    Sink sink(*this);
+    FtpTransferJob job(config, sink, m_cancel);
+    const FtpJobResult result = work(job);
+    addNote(QStringLiteral("Task Result: ") + taskResultName(result.result));
+    addNote(result.response);
+    endTransfer(result);
     return result;
 }
 
-void FtpTransferService::endTransfer(FtpClient *client, const FtpJobResult &result)
+void FtpTransferService::endTransfer(const FtpJobResult &result)
 {
-    if (runningClient == client)
-        runningClient = nullptr;
-    client->disconnect(this);
-    client->deleteLater();
+    m_busy = false;
     m_ctx.activityLog.add(QStringLiteral("FTP Completed"));
     emit transferEnded(result);
     emit transferFinished();
@@ -182,12 +135,14 @@ void FtpTransferService::endTransfer(FtpClient *client, const FtpJobResult &resu
 void FtpTransferService::dispatchReport(LogLevel level, const QString &info, const TCopyProgress &progress)
 {
     bool cancel = false;
+    if (level == LogLevelProg)
+        emit this->progress(progress);
     if (m_useProgressHandler)
-        onProgressReport(runningClient, progress, cancel);
+        onProgressReport(this, progress, cancel);
     else
         onCopyReport(level, info, cancel);
-    if (cancel && runningClient)
-        runningClient->cancel();
+    if (cancel)
+        m_cancel = true;
 }
 
 void FtpTransferService::onCopyReport(LogLevel LogLevel, const QString &Info, bool &Cancel)
@@ -241,15 +196,8 @@ void FtpTransferService::onProgressReport(QObject *Sender, const TCopyProgress &
         Cancel = true;
 }
 
-bool FtpTransferService::FtpConnect()
+void FtpTransferService::openQuery()
 {
-    if (m_queryOpen || FTP.Connected()) {
-        // The second call of a pair closes, also when the server has dropped
-        // the connection in between.
-        m_queryOpen = false;
-        FTP.Disconnect();
-        return false;
-    }
     const AppState &s = m_ctx.state;
     FTP.Host = s.ftpHost.trimmed().isEmpty() ? m_ctx.deploy.ftpHost.trimmed() : s.ftpHost.trimmed();
     FTP.Username = s.ftpUsername.isEmpty() ? m_ctx.deploy.ftpUsername : s.ftpUsername;
@@ -257,43 +205,22 @@ bool FtpTransferService::FtpConnect()
     FTP.Port = s.ftpPort.trimmed().isEmpty() ? m_ctx.deploy.ftpPort : s.ftpPort;
     FTP.SendHost = !s.ftpNoHost;
     FTP.commandTimeoutMs = m_timing.commandTimeoutMs;
+    m_cancel = false;
+    FTP.cancelled = [this] { return m_cancel.load(); };
     FTP.Connect();
-    m_queryOpen = FTP.Connected();
-    return m_queryOpen;
+}
+
+FtpTransferService::QueryScope::QueryScope(FtpTransferService &service) : m_service(service)
+{
+    m_service.openQuery();
+}
+
+FtpTransferService::QueryScope::~QueryScope()
+{
+    m_service.FTP.Disconnect();
 }
 
 bool FtpTransferService::hasRemoteSize(const QString &FtpFileName, qint64 CheckFilSize)
 {
     return FTP.Size(FtpFileName) == CheckFilSize;
-}
-
-bool FtpTransferService::ConfirmedUpload(const QString &localFile, const QString &remoteFolder,
-                                         const QString &remoteName, QueryUse use, const QString &sizePath)
-{
-    const QFileInfo info(localFile);
-    const qint64 size = info.exists() ? info.size() : 0;
-    const QString checkPath = sizePath.isEmpty() ? remoteFolder + remoteName : sizePath;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!QFileInfo::exists(localFile) || size <= 0)
-            return false;
-        upload(localFile, remoteFolder, remoteName);
-        if (use == QueryUse::HeldByCaller) {
-            if (FTP.Connected() && hasRemoteSize(checkPath, size))
-                return true;
-            continue;
-        }
-        if (!FtpConnect())
-            continue;
-        bool same = false;
-        try {
-            same = hasRemoteSize(checkPath, size);
-        } catch (...) {
-            FtpConnect(); // close, so that the next pair starts closed
-            throw;
-        }
-        FtpConnect();
-        if (same)
-            return true;
-    }
-    return false;
 }

@@ -1,22 +1,22 @@
 #pragma once
 // Every exchange with the publication server: downloads of one remote folder
-// by mask (download), the upload of one file (upload), the query
-// connection for sizes, time stamps and deletions (FtpConnect, FTP,
-// hasRemoteSize), the confirmed upload, and the report handlers that turn
-// the transfer client's reports into activity-log lines.
+// by mask (download), the upload of one file (upload), the query connection
+// for listings, sizes, time stamps and deletions (QueryScope), and the report
+// handlers that turn the transfer's reports into activity-log lines.
 //
-// download and upload return when the transfer has ended; while they
-// wait, the caller's thread keeps handling events (repaints, clicks, timers).
-// Only one of them runs at a time: a request made meanwhile waits for the
-// running one. They never throw; the outcome is on disk, on the server and in
-// the activity log.
+// Everything here runs on the calling thread and blocks it until the server
+// has answered: the window hands this work to the engine's thread, the
+// command line and the tests call it directly. download and upload never
+// throw; their outcome is a value, and the activity log is written from it.
 
-#include "ftp/FtpClient.h"
+#include "ftp/FtpClientConfig.h"
 #include "ftp/FtpQueryConnection.h"
 #include "ftp/FtpReportTypes.h"
+#include "ftp/FtpTransferJob.h"
 
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 struct AppContext;
@@ -28,38 +28,42 @@ public:
     explicit FtpTransferService(AppContext &ctx, QObject *parent = nullptr);
     ~FtpTransferService() override;
 
-    // Configures runningClient from the settings; true when that failed.
-    bool configureClient();
+    // The client's settings from the settings file and the deployment; false
+    // (with a note "FTP Error - ...") when they cannot make a connection.
+    bool configureClient(FtpClientConfig *out);
     // Fetches from FtpSrcDir every file matching FtpSrcFile into FtpLocDir.
     FtpJobResult download(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir,
                           bool SubDir);
     // Sends FtpUpFile to the folder FtpSrcPath as FtpSrcName, when the server's copy is older.
     FtpJobResult upload(const QString &FtpUpFile, const QString &FtpSrcPath, const QString &FtpSrcName);
-    // Opens the query connection on the first call of a pair (true when open),
-    // closes it on the second (false). Connection and logon errors throw LmvError.
-    bool FtpConnect();
+    // Asks the running transfer, and the query connection, to stop. Safe
+    // from any thread; the transfer ends with TaskResAbort.
+    void cancel();
+
+    // The query connection, open for the life of a scope and closed on every
+    // way out of it. Connecting and logging on throw LmvError.
+    class QueryScope
+    {
+    public:
+        explicit QueryScope(FtpTransferService &service);
+        ~QueryScope();
+        QueryScope(const QueryScope &) = delete;
+        QueryScope &operator=(const QueryScope &) = delete;
+        FtpQueryConnection *operator->() const { return &m_service.FTP; }
+        FtpQueryConnection &connection() const { return m_service.FTP; }
+
+    private:
+        FtpTransferService &m_service;
+    };
+
     // True when the server reports exactly CheckFilSize for FtpFileName. Needs
-    // the query connection open; connection errors throw LmvError.
+    // a query scope; connection errors throw LmvError.
     bool hasRemoteSize(const QString &FtpFileName, qint64 CheckFilSize);
 
     void onCopyReport(LogLevel LogLevel, const QString &Info, bool &Cancel);
     void onProgressReport(QObject *Sender, const TCopyProgress &CopyProgress, bool &Cancel);
 
-    // The confirmed upload: up to 3 attempts of upload, each confirmed by
-    // comparing the server's size of sizePath (default remoteFolder +
-    // remoteName) with the local size taken before the first attempt. With
-    // OpenPerAttempt the query connection is opened and closed around each
-    // check; with HeldByCaller the caller holds it open (or not) around the
-    // whole loop. A missing or empty local file is never sent. True when the
-    // sizes agreed. Errors of the query connection throw LmvError (the
-    // connection this routine opened is closed first).
-    enum class QueryUse { OpenPerAttempt, HeldByCaller };
-    bool ConfirmedUpload(const QString &localFile, const QString &remoteFolder, const QString &remoteName,
-                         QueryUse use = QueryUse::OpenPerAttempt, const QString &sizePath = QString());
-
-    // The transfer client; exists only while a download or upload runs.
-    FtpClient *runningClient = nullptr;
-    // The query connection.
+    // The query connection (listings, SIZE, MDTM, DELE).
     FtpQueryConnection FTP;
 
     // Waits and intervals; tests shorten them.
@@ -75,9 +79,8 @@ public:
     // Compression may be switched off for comparisons (benchmarks); on by default.
     void setModeZAllowed(bool allowed) { m_modeZAllowed = allowed; }
 
-    bool isBusy() const { return runningClient != nullptr; }
-    // A caller holds the query connection open (between the two FtpConnect calls of a pair).
-    bool queryOpen() const { return m_queryOpen; }
+    bool isBusy() const { return m_busy; }
+    bool queryOpen() const { return FTP.Connected(); }
 
 signals:
     // Notes for the log note operations (addNote / addNoteDelimiter of the main window).
@@ -89,20 +92,23 @@ signals:
     // The outcome of every download and upload, also of those that never
     // reached the server.
     void transferEnded(const FtpJobResult &result);
+    // How far the running transfer has come.
+    void progress(const TCopyProgress &progress);
 
 private:
+    class Sink;
     void addNote(const QString &S) { emit logText(S); }
     void addNoteDelimiter(const QString &S) { emit logDelim(S); }
-    FtpJobResult runTransfer(const std::function<void(FtpClient *)> &start);
-    void waitUntilIdle();
+    FtpJobResult runTransfer(const std::function<FtpJobResult(FtpTransferJob &)> &work);
     void dispatchReport(LogLevel level, const QString &info, const TCopyProgress &progress);
-    void endTransfer(FtpClient *client, const FtpJobResult &result);
+    void endTransfer(const FtpJobResult &result);
+    void openQuery();
     bool diagsOn() const;
 
     AppContext &m_ctx;
     Timing m_timing;
+    std::atomic<bool> m_cancel{false};
+    bool m_busy = false;
     bool m_useProgressHandler = false;
-    bool m_queryOpen = false; // FtpConnect's pair state, independent of the socket
-    bool m_endingApp = false;
     bool m_modeZAllowed = true;
 };

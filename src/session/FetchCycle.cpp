@@ -3,11 +3,10 @@
 #include "base/AppContext.h"
 #include "base/LocalPaths.h"
 #include "db/ServiceDatabase.h"
-#include "session/PrintMarks.h"
-#include "store/DownloadMasks.h"
-#include "ftp/FtpClient.h"
 #include "ftp/FtpQueryConnection.h"
 #include "ftp/FtpTransferService.h"
+#include "session/PrintMarks.h"
+#include "store/DownloadMasks.h"
 #include "store/ServerLayout.h"
 
 #include <QFile>
@@ -18,7 +17,7 @@ FetchCycle::FetchCycle(AppContext &ctx, FtpTransferService &transfer, ServiceDat
                        QObject *parent)
     : QObject(parent), m_ctx(ctx), m_transfer(transfer), m_db(db), m_marks(marks)
 {
-    connect(&m_transfer, &FtpTransferService::transferStarted, this, &FetchCycle::onTransferStarted);
+    connect(&m_transfer, &FtpTransferService::progress, this, &FetchCycle::onProgress);
 }
 
 QString FetchCycle::searchingText()
@@ -26,17 +25,25 @@ QString FetchCycle::searchingText()
     return QCoreApplication::translate("FetchCycle", "Letar efter nya PDF filer!");
 }
 
+void FetchCycle::setPhase(Phase phase)
+{
+    if (m_phase == phase)
+        return;
+    m_phase = phase;
+    emit phaseChanged(int(phase));
+}
+
 void FetchCycle::begin()
 {
     m_result = Result();
     m_written.clear();
-    m_phase = Phase::RemovalCheck;
+    setPhase(Phase::RemovalCheck);
     m_ctx.showStatus(searchingText(), true);
 }
 
 void FetchCycle::finish()
 {
-    m_phase = Phase::Idle;
+    setPhase(Phase::Idle);
     m_holdButton = false;
     if (m_hooks.setFetchEnabled)
         m_hooks.setFetchEnabled(true);
@@ -58,7 +65,7 @@ void FetchCycle::manualFetch()
         downloadAll();
         // The button stays disabled while the marks are cleared and uploaded,
         // so that no tick starts a cycle in the middle of that upload.
-        m_phase = Phase::Clearing;
+        setPhase(Phase::Clearing);
         if (m_marks)
             m_marks->clearStaleMarks();
     } catch (...) {
@@ -99,21 +106,12 @@ void FetchCycle::fetchAfterInstallation()
 
 void FetchCycle::removalCheck()
 {
-    bool opened = false;
     try {
-        opened = m_transfer.FtpConnect();
-    } catch (const LmvError &e) {
-        throw FetchServerError(e.text());
-    }
-    if (!opened)
-        return;
-    try {
+        FtpTransferService::QueryScope query(m_transfer);
         removeGone();
     } catch (const LmvError &e) {
-        m_transfer.FtpConnect(); // close, so that the next pair starts closed
         throw FetchServerError(e.text());
     }
-    m_transfer.FtpConnect();
 }
 
 void FetchCycle::removeGone()
@@ -129,7 +127,7 @@ void FetchCycle::removeGone()
     QList<FtpListEntry> listing;
     if (!ftp.List(remote, &listing)) {
         m_ctx.activityLog.add(QStringLiteral("Removal check: no listing of %1 (%2), nothing removed")
-                               .arg(remote, ftp.lastReply().text()));
+                                  .arg(remote, ftp.lastReply().text()));
         return;
     }
     QSet<QString> onServer;
@@ -155,7 +153,7 @@ void FetchCycle::removeGone()
 void FetchCycle::downloadAll()
 {
     const Phase outer = m_phase;
-    m_phase = Phase::Downloads;
+    setPhase(Phase::Downloads);
     if (m_hooks.setBusy)
         m_hooks.setBusy(true);
     const int tab = m_hooks.currentTab ? m_hooks.currentTab() : 1;
@@ -171,7 +169,7 @@ void FetchCycle::downloadAll()
         if (m_hooks.setBusy)
             m_hooks.setBusy(false);
         if (outer == Phase::Idle)
-            m_phase = Phase::Idle; // called on its own, outside a flow
+            setPhase(Phase::Idle); // called on its own, outside a flow
     };
     try {
         for (const QString &mask : DownloadMasks::storeMasks(s))
@@ -205,15 +203,7 @@ QStringList FetchCycle::storeGroups()
         return m_groupLoader();
     if (!m_db)
         throw LmvError(QStringLiteral("No database connection."));
-    LmvQuery &q = m_db->ADQuery_GroupItem;
-    q.select({QStringLiteral("Select * "), QStringLiteral("FROM Lumivara_GroupItem"),
-              QStringLiteral("WHERE groupitem_cid = :IniCid and groupitem_storeid=:Sid")},
-             {{QStringLiteral("IniCid"), m_ctx.state.customerId},
-              {QStringLiteral("Sid"), m_ctx.state.storeId}});
-    QStringList groups;
-    for (q.First(); !q.Eof(); q.Next())
-        groups.append(q.AsString(QStringLiteral("groupitem_name")));
-    return groups;
+    return m_db->storeGroups(m_ctx.state.customerId, m_ctx.state.storeId);
 }
 
 void FetchCycle::download(const QString &mask, const QString &localDir, const QString &remoteDir)
@@ -243,21 +233,9 @@ void FetchCycle::reportFetched()
     }
 }
 
-void FetchCycle::onTransferStarted()
-{
-    FtpClient *client = m_transfer.runningClient;
-    if (!running() || !client)
-        return;
-    connect(client, &FtpClient::report, this,
-            [this](LogLevel level, const QString &, const TCopyProgress &progress) {
-                if (level == LogLevelProg)
-                    onProgress(progress);
-            });
-}
-
 void FetchCycle::onProgress(const TCopyProgress &progress)
 {
-    if (progress.CurFileBytes <= 0 || progress.CurSrcName.isEmpty())
+    if (!running() || progress.CurFileBytes <= 0 || progress.CurSrcName.isEmpty())
         return;
     emit downloadProgress(progress.CurSrcName.section(QLatin1Char('/'), -1), progress.CurDonePercent);
 }

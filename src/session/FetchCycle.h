@@ -64,8 +64,8 @@ public:
     void fetchAfterInstallation(); // downloads and rebuild only
 
     // The steps, as the flows above use them.
-    void removalCheck(); // FtpConnect, removeGone, FtpConnect (closed on every way out)
-    void removeGone();       // needs the query connection open
+    void removalCheck(); // removeGone within a query scope
+    void removeGone();   // needs the query connection open
     void downloadAll();
     bool downloadGroups();
     // The store's group names, in the order the query returns them.
@@ -94,13 +94,14 @@ signals:
     void transferFailed(const QString &result);
     // The current file of a download and how much of it has arrived.
     void downloadProgress(const QString &fileName, int percent);
+    void phaseChanged(int phase); // a Phase
 
 private:
+    void setPhase(Phase phase);
     void begin();
     void finish();
     void download(const QString &mask, const QString &localDir, const QString &remoteDir);
     void reportFetched();
-    void onTransferStarted();
     void onProgress(const TCopyProgress &progress);
 
     AppContext &m_ctx;
@@ -114,3 +115,4 @@ private:
     Result m_result;
     QStringList m_written; // files the downloads wrote, not yet reported
 };
+Q_DECLARE_METATYPE(FetchCycle::Result)

@@ -2,14 +2,11 @@
 
 #include "base/AppContext.h"
 #include "base/Fields.h"
-#include "db/LmvQuery.h"
-#include "session/PrintMarks.h"
 
 #include <QFileInfo>
 
-PrintFlow::PrintFlow(AppContext &ctx, Viewer &viewer, PrintMarks &marks, LmvQuery &ADQuery_AddPrint,
-                     List list)
-    : m_ctx(ctx), m_viewer(viewer), m_marks(marks), m_addPrint(ADQuery_AddPrint), m_list(std::move(list))
+PrintFlow::PrintFlow(AppContext &ctx, Viewer &viewer, List list, Recorder record)
+    : m_ctx(ctx), m_viewer(viewer), m_list(std::move(list)), m_record(std::move(record))
 {
 }
 
@@ -35,78 +32,36 @@ int PrintFlow::pageListCount(QString pageList)
 
 void PrintFlow::onPrintClicked()
 {
-    const AppState &s = m_ctx.state;
+    PrintRecord print;
 
     // 1.
-    int tab = m_list.selectedTab ? m_list.selectedTab() : 0;
+    print.tab = m_list.selectedTab ? m_list.selectedTab() : 0;
 
     // 2-3.
-    const int n = m_viewer.GetPageCount();
-    const QString pageList = PageList(n, [this](int i) { return m_viewer.PageSelected(i); });
-    const int k = m_viewer.PageSelectionCount();
+    const int n = m_viewer.pageCount();
+    const QString pageList = PageList(n, [this](int i) { return m_viewer.isPageSelected(i); });
+    const int k = m_viewer.selectedPageCount();
 
     // The record names the document that is printed: the window keeps
     // running while the printer works, so both are taken before.
-    const QString printed = QFileInfo(m_viewer.FileName()).fileName();
-    const QString addName = m_list.currentName ? m_list.currentName() : QString();
+    print.printedFile = QFileInfo(m_viewer.fileName()).fileName();
+    print.addName = m_list.currentName ? m_list.currentName() : QString();
 
-    // 4-5.
-    int result = 0;
+    // 4-5; 6-10 once the printer has done its part.
+    auto printed = [this, print, n, k, pageList](int result) mutable {
+        if (result <= 0)
+            return;
+        print.printDate = m_ctx.now();
+        print.wholeDocument = k == 0;
+        print.pageList = k == 0 ? QString() : pageList;
+        print.pageCount = n;
+        if (m_record)
+            m_record(print);
+    };
     if (k == 0) {
-        result = m_viewer.PrintDialog();
+        m_viewer.printDialog(printed);
     } else {
-        m_viewer.PrinterSetup();
-        result = m_viewer.Print(pageList);
-    }
-    if (result <= 0)
-        return;
-    const QDateTime printDate = m_ctx.now();
-
-    // 6-7.
-    m_marks.addMark(printed);
-    qint64 size = m_marks.localSize();
-
-    // 8.
-    if (k == 0)
-        insertPrintRecord(s.customerId, s.storeId, s.storeName, QString::number(n), addName, s.country,
-                    printDate, true, n, n);
-    else
-        insertPrintRecord(s.customerId, s.storeId, s.storeName, pageList, addName, s.country, printDate,
-                    false, pageListCount(pageList), n);
-
-    // 9. Only a local copy built on the server's may replace it; otherwise
-    // the mark stays pending for a later upload.
-    if (!m_marks.serverCopyFetched())
-        size = m_marks.refreshBeforeUpload() ? m_marks.localSize() : 0;
-    if (size > 0)
-        m_marks.upload(size);
-
-    // 10.
-    if (m_list.rebuild)
-        m_list.rebuild(tab);
-}
-
-void PrintFlow::insertPrintRecord(const QString &CID, const QString &StoreId, const QString &StoreName,
-                            const QString &PrintPage, const QString &AddName, const QString &Country,
-                            const QDateTime &PrintDate, bool Hole, int TotPrinted, int TotPages)
-{
-    if (!m_addPrint.Active())
-        m_addPrint.Open();
-    m_addPrint.Append();
-    try {
-        m_addPrint.SetField(QStringLiteral("AP_CID"), CID);
-        m_addPrint.SetField(QStringLiteral("AP_StoreId"), StoreId);
-        m_addPrint.SetField(QStringLiteral("AP_StoreName"), StoreName);
-        m_addPrint.SetField(QStringLiteral("AP_PrintDate"), PrintDate);
-        m_addPrint.SetField(QStringLiteral("AP_PrintPage"), PrintPage);
-        m_addPrint.SetField(QStringLiteral("AP_HolePage"), Hole);
-        m_addPrint.SetField(QStringLiteral("AP_TotNoPages"), TotPages);
-        m_addPrint.SetField(QStringLiteral("AP_PrintedNoPages"), TotPrinted);
-        m_addPrint.SetField(QStringLiteral("AP_AddName"), AddName);
-        m_addPrint.SetField(QStringLiteral("AP_Country"), Country);
-        m_addPrint.Post();
-    } catch (...) {
-        m_addPrint.Cancel(); // the next print starts with a fresh record
-        throw;
+        m_viewer.printerSetup();
+        m_viewer.print(pageList, printed);
     }
 }

@@ -1,21 +1,17 @@
 #pragma once
-// The print button's flow (SpeedButton2Click, also the menu's "Skriv ut..."):
-// prints the document shown in the viewer, the marked pages or, through the
-// print dialog, the whole document, and records every print that the viewer
-// reports as done: a mark in the print-mark file, a row in
-// Lumivara_AddPrint, the upload of the marks and the list rebuilt for the
-// tab that was selected. A cancelled or failed print leaves no trace.
-//
-// Errors that end the flow are raised (LmvError, DatabaseError); the
-// window's handler edge shows them.
+// The print button's flow (also the menu's "Skriv ut..."): prints the
+// document shown in the viewer, the marked pages or, through the print
+// dialog, the whole document, and hands every print that the viewer reports
+// as done to the recorder (PrintRecorder: the mark, the print row, the upload
+// of the marks, then the list rebuilt for the tab that was selected). A
+// cancelled or failed print leaves no trace.
 
-#include <QDateTime>
+#include "session/PrintRecord.h"
+
 #include <QString>
 #include <functional>
 
 struct AppContext;
-class LmvQuery;
-class PrintMarks;
 
 class PrintFlow
 {
@@ -25,33 +21,31 @@ public:
     {
     public:
         virtual ~Viewer() = default;
-        virtual int GetPageCount() = 0;                 // COMPDF_GetPageCount
-        virtual bool PageSelected(int index) = 0;       // COMPDF_PageSelectionGet, 0-based
-        virtual int PageSelectionCount() = 0;           // COMPDF_PageSelectionCount
-        virtual int PrintDialog() = 0;                  // COMPDF_PrintDialog; above 0 = printed
-        virtual int PrinterSetup() = 0;                 // COMPDF_PrinterSetup
-        virtual int Print(const QString &pageList) = 0; // COMPDF_Print; above 0 = printed
+        virtual int pageCount() = 0;
+        virtual bool isPageSelected(int index) = 0; // 0-based
+        virtual int selectedPageCount() = 0;
+        // Printing ends by done(result): above 0 printed, 0 cancelled, below 0 failed.
+        using Done = std::function<void(int result)>;
+        virtual void printDialog(Done done) = 0; // the print dialog, then printing
+        virtual int printerSetup() = 0;          // the printer set-up before a selection is printed
+        virtual void print(const QString &pageList, Done done) = 0; // "7,5,2,"
         // The viewer's current file, with its folder.
-        virtual QString FileName() const = 0;
+        virtual QString fileName() const = 0;
     };
 
     // What it asks of the publication list.
     struct List
     {
-        std::function<int()> selectedTab;       // TabSet1's index
-        std::function<QString()> currentName;   // column 0 of the current row
-        std::function<void(int &)> rebuild; // rebuild for a tab
+        std::function<int()> selectedTab;     // the status tabs' index
+        std::function<QString()> currentName; // column 0 of the current row
     };
+    // Records a print that was done.
+    using Recorder = std::function<void(const PrintRecord &)>;
 
-    PrintFlow(AppContext &ctx, Viewer &viewer, PrintMarks &marks, LmvQuery &ADQuery_AddPrint, List list);
+    PrintFlow(AppContext &ctx, Viewer &viewer, List list, Recorder record);
 
     void onPrintClicked();
     void onPrintMenuClicked() { onPrintClicked(); }
-
-    // Inserts one print record.
-    void insertPrintRecord(const QString &CID, const QString &StoreId, const QString &StoreName,
-                     const QString &PrintPage, const QString &AddName, const QString &Country,
-                     const QDateTime &PrintDate, bool Hole, int TotPrinted, int TotPages);
 
     // The marked pages of n, highest first, each followed by "," ("7,5,2,").
     static QString PageList(int n, const std::function<bool(int)> &selected);
@@ -61,7 +55,6 @@ public:
 private:
     AppContext &m_ctx;
     Viewer &m_viewer;
-    PrintMarks &m_marks;
-    LmvQuery &m_addPrint;
     List m_list;
+    Recorder m_record;
 };

@@ -3,6 +3,7 @@
 #include "base/AppContext.h"
 #include "base/LmvError.h"
 #include "base/LocalPaths.h"
+#include "session/ConfirmedUpload.h"
 #include "session/PrintMarkTransport.h"
 #include "store/ServerLayout.h"
 
@@ -221,11 +222,11 @@ QStringList PrintMarks::fetchForList(int Tabid)
     return fetch(tr("Kontrollerar utskriftsmarkeringar.") + QLatin1Char(' ') + QString::number(Tabid));
 }
 
-bool PrintMarks::addMark(const QString &FileName)
+bool PrintMarks::addMark(const QString &printed)
 {
     // One name a line: a name that would split into several lines is no mark.
-    if (FileName.isEmpty() || hasLineBreak(FileName)) {
-        qCWarning(lcPrintMarks) << "not a file name for a print mark:" << FileName;
+    if (printed.isEmpty() || hasLineBreak(printed)) {
+        qCWarning(lcPrintMarks) << "not a file name for a print mark:" << printed;
         return false;
     }
     const QString regFolder = registerFolder();
@@ -233,7 +234,7 @@ bool PrintMarks::addMark(const QString &FileName)
     if (local.isEmpty())
         throw LmvError(tr("Kan inte skriva filen: %1").arg(fileName()));
 
-    const QByteArray bytes = m_ctx.codec.encode(FileName);
+    const QByteArray bytes = m_ctx.codec.encode(printed);
     const QString asStored = m_ctx.codec.decode(bytes); // the name as it reads back from the file
     const int count = countOf(readLines(local, m_ctx.codec), asStored) + 1;
 
@@ -279,16 +280,7 @@ bool PrintMarks::refreshBeforeUpload()
 
     // Still no copy: a server that holds marks must not get a shorter file.
     const QString remote = ServerLayout::registerUploadFolder(m_ctx.state.publicationPath) + fileName();
-    if (!m_transport.FtpConnect())
-        return false;
-    qint64 remoteSize = -2;
-    try {
-        remoteSize = m_transport.FtpFileSize(remote);
-    } catch (...) {
-        m_transport.FtpConnect(); // never leave the query connection open
-        throw;
-    }
-    m_transport.FtpConnect();
+    const qint64 remoteSize = m_transport.remoteSize(remote);
     if (remoteSize != -1 && remoteSize != 0) {
         qCWarning(lcPrintMarks) << "server copy of" << fileName() << "not fetched; marks stay pending";
         return false;
@@ -306,26 +298,13 @@ bool PrintMarks::refreshBeforeUpload()
 
 bool PrintMarks::upload(qint64 size)
 {
-    const QString remoteFolder = ServerLayout::registerUploadFolder(m_ctx.state.publicationPath);
     const QString name = fileName();
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const QString local = localPath();
-        if (local.isEmpty() || !QFileInfo::exists(local) || size <= 0)
-            return false; // nothing to send: the server keeps its copy
-        m_transport.upload(local, remoteFolder, name);
-        if (!m_transport.FtpConnect())
-            continue;
-        bool same = false;
-        try {
-            same = m_transport.hasRemoteSize(remoteFolder + name, size);
-        } catch (...) {
-            m_transport.FtpConnect(); // never leave the query connection open
-            throw;
-        }
-        m_transport.FtpConnect();
-        if (same)
-            return true;
-    }
+    const QString local = localPath();
+    if (local.isEmpty() || !QFileInfo::exists(local) || size <= 0)
+        return false; // nothing to send: the server keeps its copy
+    if (ConfirmedUpload::send(m_transport, local, size,
+                              ServerLayout::registerUploadFolder(m_ctx.state.publicationPath), name))
+        return true;
     qCWarning(lcPrintMarks) << "upload of" << name << "not confirmed";
     return false;
 }

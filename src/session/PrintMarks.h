@@ -50,10 +50,10 @@ public:
     // fetched, and returns the marks (pending marks included).
     QStringList fetchForList(int Tabid);
 
-    // Appends FileName (no folder) to the local copy and to the pending marks.
+    // Appends fileName (no folder) to the local copy and to the pending marks.
     // Raises LmvError when the local copy cannot be opened or written; false
     // when flushing or closing failed.
-    bool addMark(const QString &FileName);
+    bool addMark(const QString &printed);
 
     // Size in bytes of the local copy, 0 when missing.
     qint64 localSize() const;

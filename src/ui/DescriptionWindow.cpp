@@ -30,32 +30,32 @@ DescriptionWindow::DescriptionWindow(AppContext &ctx, QWidget *parent)
     setModal(false);
     setSizeGripEnabled(true);
 
-    Memo1 = new QTextBrowser(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    Memo1->setOpenLinks(false);
-    Memo1->setOpenExternalLinks(false);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    descriptionText = new QTextBrowser(this);
+    descriptionText->setObjectName(QStringLiteral("Memo1"));
+    descriptionText->setReadOnly(true);
+    descriptionText->setOpenLinks(false);
+    descriptionText->setOpenExternalLinks(false);
+    descriptionText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    descriptionText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(16);
-    Memo1->setFont(font);
-    Memo1->document()->setDefaultFont(font);
-    Memo1->viewport()->installEventFilter(this);
-    connect(Memo1, &QTextBrowser::anchorClicked, this,
+    descriptionText->setFont(font);
+    descriptionText->document()->setDefaultFont(font);
+    descriptionText->viewport()->installEventFilter(this);
+    connect(descriptionText, &QTextBrowser::anchorClicked, this,
             [this](const QUrl &url) { onLinkClicked(url.toString(), Qt::LeftButton); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Memo1);
+    layout->addWidget(descriptionText);
     resize(ClientWidth, ClientHeight);
 }
 
-void DescriptionWindow::loadDescription(const QString &FileName)
+void DescriptionWindow::loadDescription(const QString &fileName)
 {
     if (!m_descriptions)
         return;
-    const QString text = m_descriptions->loadDescription(FileName);
+    const QString text = m_descriptions->loadDescription(fileName);
     if (text.isEmpty())
         return; // the selection handling closed the window just before
     setDescription(text);
@@ -66,12 +66,12 @@ void DescriptionWindow::loadDescription(const QString &FileName)
 
 void DescriptionWindow::setDescription(const QString &text)
 {
-    QTextDocument *doc = Memo1->document();
+    QTextDocument *doc = descriptionText->document();
     const QFont font = doc->defaultFont();
     RtfReader(m_ctx.codec).read(text, *doc);
     doc->setDefaultFont(font);
     WebAddresses::link(*doc);
-    Memo1->moveCursor(QTextCursor::Start);
+    descriptionText->moveCursor(QTextCursor::Start);
 }
 
 void DescriptionWindow::onLinkClicked(const QString &link, Qt::MouseButton Button)
@@ -87,15 +87,15 @@ void DescriptionWindow::onLinkClicked(const QString &link, Qt::MouseButton Butto
 
 bool DescriptionWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Memo1->viewport()) {
+    if (watched == descriptionText->viewport()) {
         // A right click on a link opens it as a left click does; no menu there.
         if (event->type() == QEvent::ContextMenu) {
             auto *e = static_cast<QContextMenuEvent *>(event);
-            if (!Memo1->anchorAt(e->pos()).isEmpty())
+            if (!descriptionText->anchorAt(e->pos()).isEmpty())
                 return true;
         } else if (event->type() == QEvent::MouseButtonRelease) {
             auto *e = static_cast<QMouseEvent *>(event);
-            const QString href = Memo1->anchorAt(e->position().toPoint());
+            const QString href = descriptionText->anchorAt(e->position().toPoint());
             if (e->button() == Qt::RightButton && !href.isEmpty()) {
                 onLinkClicked(href, Qt::RightButton);
                 return true;

@@ -18,10 +18,10 @@ public:
     // Where loadDescription looks descriptions up; without it there are none.
     void setDescriptions(Descriptions *descriptions) { m_descriptions = descriptions; }
 
-    // Looks the description of FileName up and, when there is one, shows the
+    // Looks the description of fileName up and, when there is one, shows the
     // window (not modal) with it. Database errors are raised.
-    void loadDescription(const QString &FileName);
-    // Puts a description into Memo1: RTF with its formatting, anything else
+    void loadDescription(const QString &fileName);
+    // Puts a description into descriptionText: RTF with its formatting, anything else
     // as plain text; web addresses become links.
     void setDescription(const QString &text);
 
@@ -30,7 +30,7 @@ public:
     // is ignored.
     void onLinkClicked(const QString &link, Qt::MouseButton Button);
 
-    QTextBrowser *Memo1 = nullptr;
+    QTextBrowser *descriptionText = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *e) override;

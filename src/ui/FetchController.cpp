@@ -1,89 +1,114 @@
 #include "ui/FetchController.h"
 
 #include "base/AppContext.h"
-#include "base/HandlerGuard.h"
+#include "session/Engine.h"
+#include "session/EngineSide.h"
 #include "ui/PublicationListView.h"
 #include "viewer/PdfView.h"
-#include "session/FetchCycle.h"
-#include "ftp/FtpTransferService.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMetaObject>
 #include <QProgressBar>
 #include <QTabBar>
 #include <QTimer>
 
-namespace {
-constexpr int PendingPollMs = 200;
-}
-
-FetchController::FetchController(AppContext &ctx, FetchCycle &cycle, const Controls &controls,
-                                 QObject *parent)
-    : QObject(parent), m_ctx(ctx), m_cycle(cycle), m_c(controls)
+FetchController::FetchController(AppContext &ctx, Engine &engine, const Controls &controls, QObject *parent)
+    : QObject(parent), m_ctx(ctx), m_engine(engine), m_c(controls)
 {
-    FetchCycle::Hooks h;
-    h.setFetchEnabled = [this](bool on) { m_c.fetchButton->setEnabled(on); };
-    h.setBusy = [this](bool on) {
-        m_c.busyBar->setVisible(on);
-        if (on)
-            m_c.busyBar->raise();
-    };
-    h.currentTab = [this] { return m_c.statusTabs->currentIndex(); };
-    h.rebuildList = [this](int tab) {
-        if (m_c.list && m_c.list->rebuild(tab)) {
-            int row = m_c.list->firstRow();
-            int col = 0;
-            m_c.list->openRow(row, col);
-        }
-    };
-    m_cycle.setHooks(h);
-
-    connect(&m_cycle, &FetchCycle::downloadProgress, this, &FetchController::showProgress);
-    connect(&m_cycle.transfer(), &FtpTransferService::transferFinished, this,
-            &FetchController::restoreStatus);
-
-    m_pendingTimer = new QTimer(this);
-    m_pendingTimer->setSingleShot(true);
-    m_pendingTimer->setInterval(PendingPollMs);
-    connect(m_pendingTimer, &QTimer::timeout, this, &FetchController::runPending);
-}
-
-bool FetchController::othersBusy() const
-{
-    const FtpTransferService &t = m_cycle.transfer();
-    return t.isBusy() || t.queryOpen();
+    qRegisterMetaType<FetchCycle::Result>();
+    connect(&m_engine, &Engine::downloadProgress, this, &FetchController::showProgress);
+    connect(&m_engine, &Engine::transferEnded, this, &FetchController::restoreStatus);
+    connect(&m_engine, &Engine::cyclePhase, this, [this](int phase) { m_phase = phase; });
 }
 
 void FetchController::onFetchClicked()
 {
-    if (m_cycle.running() || !m_c.fetchButton->isEnabled())
+    if (m_running || !m_c.fetchButton->isEnabled())
         return;
-    if (othersBusy()) {
-        defer(Pending::Click);
-        return;
-    }
-    HandlerGuard::run(m_ctx, [this] { m_cycle.manualFetch(); });
-    if (m_tickAfterCycle) {
-        m_tickAfterCycle = false;
-        QTimer::singleShot(0, this, &FetchController::onTimerTick);
-    }
+    start(Kind::Manual);
 }
 
 void FetchController::onTimerTick()
 {
     if (!m_c.fetchButton->isEnabled()) {
         // Clearing the print marks: this tick runs when the manual fetch has ended.
-        if (m_cycle.phase() == FetchCycle::Phase::Clearing)
+        if (m_running && m_phase == int(FetchCycle::Phase::Clearing))
             m_tickAfterCycle = true;
         return;
     }
-    if (m_c.viewer && m_c.viewer->CommandEx(PdfView::COMPDF_PageSelectionCount, 0) != 0)
+    if (m_c.viewer && m_c.viewer->selectedPageCount() != 0)
         return;
-    if (othersBusy()) {
-        defer(Pending::Tick);
+    if (m_running)
         return;
+    start(Kind::Timer);
+}
+
+void FetchController::fetchAfterInstallation()
+{
+    start(Kind::AfterInstallation);
+}
+
+void FetchController::start(Kind kind)
+{
+    m_running = true;
+    // The window's controls are the window's: the engine asks for changes.
+    auto onWindow = [this](auto f) { QMetaObject::invokeMethod(this, f, Qt::QueuedConnection); };
+    FetchCycle::Hooks hooks;
+    hooks.setFetchEnabled = [this, onWindow](bool on) {
+        onWindow([this, on] { m_c.fetchButton->setEnabled(on); });
+    };
+    hooks.setBusy = [this, onWindow](bool on) {
+        onWindow([this, on] {
+            m_c.busyBar->setVisible(on);
+            if (on)
+                m_c.busyBar->raise();
+        });
+    };
+    const int tab = m_c.statusTabs->currentIndex();
+    hooks.currentTab = [tab] { return tab; };
+    m_c.fetchButton->setEnabled(false);
+    m_engine.post(
+        [kind, hooks, onWindow, this](EngineSide &side) {
+            FetchCycle &cycle = side.cycle;
+            FetchCycle::Hooks h = hooks;
+            h.rebuildList = [&side, onWindow, this](int t) {
+                const QStringList marks = side.marks.fetchForList(t);
+                onWindow([this, t, marks] {
+                    if (m_c.list && m_c.list->show(t, marks))
+                        m_c.list->openRow(m_c.list->firstRow());
+                });
+            };
+            cycle.setHooks(h);
+            switch (kind) {
+            case Kind::Manual:
+                cycle.manualFetch();
+                break;
+            case Kind::Timer:
+                cycle.timerFetch();
+                break;
+            case Kind::AfterInstallation:
+                cycle.fetchAfterInstallation();
+                break;
+            }
+            return cycle.result();
+        },
+        [this](const FetchCycle::Result &result) { m_result = result; }, [this] { ended(); });
+}
+
+void FetchController::ended()
+{
+    const FetchCycle::Result result = m_result;
+    m_result = FetchCycle::Result();
+    m_running = false;
+    m_phase = int(FetchCycle::Phase::Idle);
+    // The cycle has restored the button; an error that ended it early too.
+    m_c.fetchButton->setEnabled(true);
+    if (m_tickAfterCycle) {
+        m_tickAfterCycle = false;
+        QTimer::singleShot(0, this, &FetchController::onTimerTick);
     }
-    HandlerGuard::run(m_ctx, [this] { m_cycle.timerFetch(); });
+    emit cycleFinished(result);
 }
 
 void FetchController::startTimer()
@@ -96,34 +121,6 @@ void FetchController::startTimer()
         return;
     m_c.fetchTimer->setInterval(int(interval));
     m_c.fetchTimer->start();
-}
-
-void FetchController::fetchAfterInstallation()
-{
-    m_cycle.fetchAfterInstallation();
-}
-
-void FetchController::defer(Pending what)
-{
-    if (m_pending != Pending::Click)
-        m_pending = what; // a manual fetch covers a tick
-    m_pendingTimer->start();
-}
-
-void FetchController::runPending()
-{
-    if (m_pending == Pending::None)
-        return;
-    if (othersBusy() || m_cycle.running()) {
-        m_pendingTimer->start();
-        return;
-    }
-    const Pending what = m_pending;
-    m_pending = Pending::None;
-    if (what == Pending::Click)
-        onFetchClicked();
-    else
-        onTimerTick();
 }
 
 void FetchController::showProgress(const QString &fileName, int percent)

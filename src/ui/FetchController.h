@@ -1,21 +1,24 @@
 #pragma once
-// The main window's side of the fetch cycle: the fetch button's click
-// (onFetchClicked), the timer's tick (Timer1Timer), the timer's start at
-// the first activation and the fetch after an installation. It lends the
-// cycle the window's controls and shows the current download's file name and
-// percentage on the status line while it runs.
+// The main window's side of the fetch cycle: the fetch button's click, the
+// timer's tick, the timer's start at the first activation and the fetch after
+// an installation. The cycle itself runs on the engine; this controller posts
+// it, lends it the window's controls through queued calls (fetch button, busy
+// indicator, the list rebuilt with the marks the engine fetched) and shows the
+// current download's file name and percentage on the status line.
 //
 // Guards: a tick does nothing while the fetch button is disabled (a cycle is
 // under way) or pages are selected in the viewer; a tick that arrives while a
-// manual fetch clears the print marks runs once that fetch has ended. While
-// another part of the program transfers or holds the query connection, a
-// click or tick waits until it is done, so no two exchanges interleave.
+// manual fetch clears the print marks runs once that fetch has ended. Other
+// work of the engine never interleaves with a cycle: the engine runs one
+// piece at a time.
+
+#include "session/FetchCycle.h"
 
 #include <QObject>
 #include <QString>
 
 struct AppContext;
-class FetchCycle;
+class Engine;
 class PublicationListView;
 class QAbstractButton;
 class QLabel;
@@ -39,30 +42,35 @@ public:
         PublicationListView *list = nullptr;
     };
 
-    FetchController(AppContext &ctx, FetchCycle &cycle, const Controls &controls, QObject *parent = nullptr);
+    FetchController(AppContext &ctx, Engine &engine, const Controls &controls, QObject *parent = nullptr);
 
     void onFetchClicked();
     void onTimerTick();
-    // Step 19 of the first activation: the timer runs every fetchIntervalMs ms when that is not 0.
+    // The timer runs every fetchIntervalMs ms when that is not 0.
     void startTimer();
-    // Step 21: right after an installation was activated.
+    // Right after an installation was activated.
     void fetchAfterInstallation();
 
-    FetchCycle &cycle() const { return m_cycle; }
+    // A cycle has been posted and has not yet ended.
+    bool running() const { return m_running; }
+
+signals:
+    // A cycle has ended; after an error (its box has been shown) the result is empty.
+    void cycleFinished(const FetchCycle::Result &result);
 
 private:
-    enum class Pending { None, Click, Tick };
-    bool othersBusy() const;
-    void defer(Pending what);
-    void runPending();
+    enum class Kind { Manual, Timer, AfterInstallation };
+    void start(Kind kind);
+    void ended();
     void showProgress(const QString &fileName, int percent);
     void restoreStatus();
 
     AppContext &m_ctx;
-    FetchCycle &m_cycle;
+    Engine &m_engine;
     Controls m_c;
-    Pending m_pending = Pending::None;
-    QTimer *m_pendingTimer = nullptr;
+    bool m_running = false;
+    FetchCycle::Result m_result; // of the running cycle, once it has one
+    int m_phase = int(FetchCycle::Phase::Idle);
     bool m_tickAfterCycle = false;
     bool m_showingProgress = false;
     QString m_savedText;

@@ -1,12 +1,12 @@
 #include "ui/InstallDialog.h"
 
-#include "ui/AppHotKey.h"
-#include "db/SetupFields.h"
-#include "db/Verification.h"
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
 #include "base/LocalPaths.h"
 #include "base/SettingsFile.h"
+#include "db/SetupFields.h"
+#include "db/Verification.h"
+#include "ui/AppHotKey.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -83,13 +83,13 @@ InstallDialog::InstallDialog(AppContext &ctx, QWidget *parent) : QDialog(parent)
     buildControls();
     setStyleSheet(QString::fromLatin1(kFlatStyle));
 
-    connect(edCId, &QLineEdit::textChanged, this, &InstallDialog::onCustomerIdEdited);
-    connect(edPassw, &QLineEdit::textChanged, this, &InstallDialog::onPasswordEdited);
-    connect(edStoreId, &QLineEdit::textChanged, this, &InstallDialog::onStoreIdEdited);
-    connect(Button1, &QPushButton::clicked, this, &InstallDialog::onCheckClicked);
-    connect(Button2, &QPushButton::clicked, this, &InstallDialog::onActivateClicked);
-    connect(Button3, &QPushButton::clicked, this, &InstallDialog::onCancelClicked);
-    connect(SpeedButton3, &QToolButton::clicked, this, &InstallDialog::onWebClicked);
+    connect(customerIdField, &QLineEdit::textChanged, this, &InstallDialog::onCustomerIdEdited);
+    connect(passwordField, &QLineEdit::textChanged, this, &InstallDialog::onPasswordEdited);
+    connect(storeIdField, &QLineEdit::textChanged, this, &InstallDialog::onStoreIdEdited);
+    connect(checkButton, &QPushButton::clicked, this, &InstallDialog::onCheckClicked);
+    connect(activateButton, &QPushButton::clicked, this, &InstallDialog::onActivateClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &InstallDialog::onCancelClicked);
+    connect(webButton, &QToolButton::clicked, this, &InstallDialog::onWebClicked);
 }
 
 void InstallDialog::buildControls()
@@ -99,25 +99,26 @@ void InstallDialog::buildControls()
     v->setSpacing(6);
     v->setSizeConstraint(QLayout::SetFixedSize);
 
-    Label3 = label(this, "Label3", tr("Ange följande uppgifter för att installera Lumivara Client"));
-    QFont headFont = Label3->font();
+    headingLabel = label(this, "Label3", tr("Ange följande uppgifter för att installera Lumivara Client"));
+    QFont headFont = headingLabel->font();
     headFont.setBold(true);
-    Label3->setFont(headFont);
-    v->addWidget(Label3);
+    headingLabel->setFont(headFont);
+    v->addWidget(headingLabel);
     v->addSpacing(6);
 
     // What the checks found.
     auto *found = new QGridLayout;
     found->setHorizontalSpacing(12);
     found->setVerticalSpacing(4);
-    Label8 = label(this, "Label8", tr("Användarnamn:"));
-    lbCName = label(this, "lbCName");
-    Label9 = label(this, "Label9", tr("Landskod:"));
-    lbCountry = label(this, "lbCountry");
-    Label10 = label(this, "Label10", tr("Butiks ID:"));
-    lbStoreId = label(this, "lbStoreId");
-    const QList<std::pair<QLabel *, QLabel *>> rows = {
-        {Label8, lbCName}, {Label9, lbCountry}, {Label10, lbStoreId}};
+    customerNameCaption = label(this, "Label8", tr("Användarnamn:"));
+    customerNameValue = label(this, "lbCName");
+    countryCaption = label(this, "Label9", tr("Landskod:"));
+    countryValue = label(this, "lbCountry");
+    storeCaption = label(this, "Label10", tr("Butiks ID:"));
+    storeNameValue = label(this, "lbStoreId");
+    const QList<std::pair<QLabel *, QLabel *>> rows = {{customerNameCaption, customerNameValue},
+                                                       {countryCaption, countryValue},
+                                                       {storeCaption, storeNameValue}};
     int r = 0;
     for (const auto &row : rows) {
         row.second->setMinimumWidth(260);
@@ -128,63 +129,64 @@ void InstallDialog::buildControls()
     }
     found->setColumnStretch(1, 1);
 
-    SpeedButton3 = new QToolButton(this);
-    SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
-    SpeedButton3->setText(tr("Lumivara web"));
-    SpeedButton3->setAutoRaise(true);
-    SpeedButton3->setCursor(Qt::PointingHandCursor);
-    found->addWidget(SpeedButton3, 0, 2, Qt::AlignRight | Qt::AlignTop);
+    webButton = new QToolButton(this);
+    webButton->setObjectName(QStringLiteral("SpeedButton3"));
+    webButton->setText(tr("Lumivara web"));
+    webButton->setAutoRaise(true);
+    webButton->setCursor(Qt::PointingHandCursor);
+    found->addWidget(webButton, 0, 2, Qt::AlignRight | Qt::AlignTop);
     v->addLayout(found);
 
-    lbError = label(this, "lbError");
-    QPalette red = lbError->palette();
+    errorText = label(this, "lbError");
+    QPalette red = errorText->palette();
     red.setColor(QPalette::WindowText, Qt::red);
-    lbError->setPalette(red);
-    lbError->setWordWrap(true);
+    errorText->setPalette(red);
+    errorText->setWordWrap(true);
     // Keeps its line when empty, so a message does not move the fields.
-    lbError->setMinimumHeight(lbError->fontMetrics().height() + 4);
-    v->addWidget(lbError);
+    errorText->setMinimumHeight(errorText->fontMetrics().height() + 4);
+    v->addWidget(errorText);
 
     auto addField = [&](QLabel *caption, QLineEdit *field) {
         v->addSpacing(4);
         v->addWidget(caption);
         v->addWidget(field);
     };
-    Label11 = label(this, "Label11", tr("Ange installations ID 15 positioner (xxxxx-xxxxx-xxxxx)."));
-    edCId = entry(this, "edCId");
-    Label12 = label(this, "Label12", tr("Ange lösenord för installation av Lumivara Client."));
-    edPassw = entry(this, "edPassw");
-    edPassw->setEchoMode(QLineEdit::Password);
-    Label13 = label(this, "Label13", tr("Ange butiks ID."));
-    edStoreId = entry(this, "edStoreId");
-    addField(Label11, edCId);
-    addField(Label12, edPassw);
-    addField(Label13, edStoreId);
+    customerIdCaption =
+        label(this, "Label11", tr("Ange installations ID 15 positioner (xxxxx-xxxxx-xxxxx)."));
+    customerIdField = entry(this, "edCId");
+    passwordCaption = label(this, "Label12", tr("Ange lösenord för installation av Lumivara Client."));
+    passwordField = entry(this, "edPassw");
+    passwordField->setEchoMode(QLineEdit::Password);
+    storeIdCaption = label(this, "Label13", tr("Ange butiks ID."));
+    storeIdField = entry(this, "edStoreId");
+    addField(customerIdCaption, customerIdField);
+    addField(passwordCaption, passwordField);
+    addField(storeIdCaption, storeIdField);
 
     v->addSpacing(8);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setRange(0, 0); // running marquee
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setFixedHeight(14);
-    QSizePolicy keep = ProgressBar1->sizePolicy();
+    busyBar = new QProgressBar(this);
+    busyBar->setObjectName(QStringLiteral("ProgressBar1"));
+    busyBar->setRange(0, 0); // running marquee
+    busyBar->setTextVisible(false);
+    busyBar->setFixedHeight(14);
+    QSizePolicy keep = busyBar->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
-    ProgressBar1->setSizePolicy(keep);
-    ProgressBar1->hide();
-    v->addWidget(ProgressBar1);
+    busyBar->setSizePolicy(keep);
+    busyBar->hide();
+    v->addWidget(busyBar);
 
-    Button1 = button(this, "Button1", tr("Kontrollera Uppgifter"));
-    Button1->setFlat(true);
-    Button1->setEnabled(false);
-    Button2 = button(this, "Button2", tr("Aktivera Konto"));
-    Button2->setEnabled(false);
-    Button3 = button(this, "Button3", tr("Avbryt"));
+    checkButton = button(this, "Button1", tr("Kontrollera Uppgifter"));
+    checkButton->setFlat(true);
+    checkButton->setEnabled(false);
+    activateButton = button(this, "Button2", tr("Aktivera Konto"));
+    activateButton->setEnabled(false);
+    cancelButton = button(this, "Button3", tr("Avbryt"));
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    buttons->addWidget(Button1);
+    buttons->addWidget(checkButton);
     buttons->addStretch(1);
-    buttons->addWidget(Button2);
-    buttons->addWidget(Button3);
+    buttons->addWidget(activateButton);
+    buttons->addWidget(cancelButton);
     v->addSpacing(4);
     v->addLayout(buttons);
 }
@@ -219,38 +221,38 @@ void InstallDialog::closeEvent(QCloseEvent *e)
 
 void InstallDialog::onActivated()
 {
-    Button1->setEnabled(false);
-    if (!HotKey1) {
-        HotKey1 = new AppHotKey(QKeyCombination(Qt::ControlModifier, Qt::Key_A), this);
-        HotKey1->setObjectName(QStringLiteral("HotKey1"));
-        connect(HotKey1, &AppHotKey::activated, this, &InstallDialog::onHotKey);
+    checkButton->setEnabled(false);
+    if (!hotKey) {
+        hotKey = new AppHotKey(QKeyCombination(Qt::ControlModifier, Qt::Key_A), this);
+        hotKey->setObjectName(QStringLiteral("HotKey1"));
+        connect(hotKey, &AppHotKey::activated, this, &InstallDialog::onHotKey);
     }
     // Held elsewhere (the add-track dialog): stays inactive, without a word.
-    if (!HotKey1->isRegistered())
-        HotKey1->registerKey();
+    if (!hotKey->isRegistered())
+        hotKey->registerKey();
 }
 
 void InstallDialog::fieldChanged(bool &flag, const QLineEdit *field)
 {
     flag = !field->text().isEmpty();
-    Button1->setEnabled(edCidB && edCPasswB && edStoreIdB);
+    checkButton->setEnabled(customerIdTyped && passwordTyped && storeIdTyped);
     // What is activated must be what was checked.
-    Button2->setEnabled(false);
+    activateButton->setEnabled(false);
 }
 
 void InstallDialog::onCustomerIdEdited()
 {
-    fieldChanged(edCidB, edCId);
+    fieldChanged(customerIdTyped, customerIdField);
 }
 
 void InstallDialog::onPasswordEdited()
 {
-    fieldChanged(edCPasswB, edPassw);
+    fieldChanged(passwordTyped, passwordField);
 }
 
 void InstallDialog::onStoreIdEdited()
 {
-    fieldChanged(edStoreIdB, edStoreId);
+    fieldChanged(storeIdTyped, storeIdField);
 }
 
 void InstallDialog::onCheckClicked()
@@ -260,45 +262,45 @@ void InstallDialog::onCheckClicked()
 
 void InstallDialog::check()
 {
-    lbError->clear();
-    Button1->setEnabled(false);
+    errorText->clear();
+    checkButton->setEnabled(false);
     if (!m_verification) {
         qCWarning(lcSetup, "installation dialog without verification");
         return;
     }
-    BusyBar busy(ProgressBar1);
+    BusyBar busy(busyBar);
 
     SetupFields f;
-    f.edCId = edCId->text();
-    f.edPassw = edPassw->text();
-    f.edStoreId = edStoreId->text();
-    f.lbCName = lbCName->text();
-    f.lbStoreId = lbStoreId->text();
-    f.lbCountry = lbCountry->text();
+    f.customerId = customerIdField->text();
+    f.password = passwordField->text();
+    f.storeId = storeIdField->text();
+    f.customerName = customerNameValue->text();
+    f.storeName = storeNameValue->text();
+    f.country = countryValue->text();
 
     if (!m_verification->checkCustomer(f)) {
-        edCId->clear();
-        edPassw->clear();
-        lbError->setText(tr("Felaktigt ID eller Lösen"));
+        customerIdField->clear();
+        passwordField->clear();
+        errorText->setText(tr("Felaktigt ID eller Lösen"));
         return;
     }
-    lbCName->setText(f.lbCName);
+    customerNameValue->setText(f.customerName);
 
     // The store check reads the identity from the settings just written.
-    SettingsFile::writeIdentity(m_ctx, edCId->text(), edStoreId->text(), lbCountry->text());
+    SettingsFile::writeIdentity(m_ctx, customerIdField->text(), storeIdField->text(), countryValue->text());
     SettingsFile::readSettings(m_ctx);
     const bool storeOk = m_verification->checkStore(true, &f);
-    lbStoreId->setText(f.lbStoreId);
-    lbCountry->setText(f.lbCountry);
+    storeNameValue->setText(f.storeName);
+    countryValue->setText(f.country);
     // Again, so that FtpPath_Text follows the country just shown.
-    SettingsFile::writeIdentity(m_ctx, edCId->text(), edStoreId->text(), lbCountry->text());
+    SettingsFile::writeIdentity(m_ctx, customerIdField->text(), storeIdField->text(), countryValue->text());
     SettingsFile::readSettings(m_ctx);
 
     if (storeOk) {
-        Button2->setEnabled(true);
+        activateButton->setEnabled(true);
     } else {
-        edStoreId->clear();
-        lbError->setText(tr("ButiksId felaktigt eller Id ej Aktivt"));
+        storeIdField->clear();
+        errorText->setText(tr("ButiksId felaktigt eller Id ej Aktivt"));
     }
 }
 
@@ -314,7 +316,7 @@ void InstallDialog::activate()
         return;
     }
     m_outcome = Outcome::Activated;
-    SettingsFile::writeIdentity(m_ctx, edCId->text(), edStoreId->text(), lbCountry->text());
+    SettingsFile::writeIdentity(m_ctx, customerIdField->text(), storeIdField->text(), countryValue->text());
     SettingsFile::readSettings(m_ctx);
     m_verification->markStoreInstalled();
     deleteCustomerRegister();

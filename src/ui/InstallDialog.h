@@ -41,17 +41,18 @@ public:
     void clearSettings();
 
     // Controls, named as in the window's definition.
-    QLabel *Label3 = nullptr, *Label8 = nullptr, *lbCName = nullptr, *Label9 = nullptr, *lbCountry = nullptr,
-           *Label10 = nullptr, *lbStoreId = nullptr, *lbError = nullptr, *Label11 = nullptr,
-           *Label12 = nullptr, *Label13 = nullptr;
-    QToolButton *SpeedButton3 = nullptr;
-    QLineEdit *edCId = nullptr, *edPassw = nullptr, *edStoreId = nullptr;
-    QProgressBar *ProgressBar1 = nullptr;
-    QPushButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr;
-    AppHotKey *HotKey1 = nullptr; // created on the first activation
+    QLabel *headingLabel = nullptr, *customerNameCaption = nullptr, *customerNameValue = nullptr,
+           *countryCaption = nullptr, *countryValue = nullptr, *storeCaption = nullptr,
+           *storeNameValue = nullptr, *errorText = nullptr, *customerIdCaption = nullptr,
+           *passwordCaption = nullptr, *storeIdCaption = nullptr;
+    QToolButton *webButton = nullptr;
+    QLineEdit *customerIdField = nullptr, *passwordField = nullptr, *storeIdField = nullptr;
+    QProgressBar *busyBar = nullptr;
+    QPushButton *checkButton = nullptr, *activateButton = nullptr, *cancelButton = nullptr;
+    AppHotKey *hotKey = nullptr; // created on the first activation
 
     // Whether each entry field holds text.
-    bool edCidB = false, edCPasswB = false, edStoreIdB = false;
+    bool customerIdTyped = false, passwordTyped = false, storeIdTyped = false;
 
 protected:
     bool event(QEvent *e) override;

@@ -1,31 +1,35 @@
 #include "ui/MainWindow.h"
 
-#include "ui/SettingsOverview.h"
-#include "ui/InstallDialog.h"
-#include "db/Verification.h"
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
 #include "base/LmvError.h"
 #include "base/LocalPaths.h"
 #include "base/SettingsFile.h"
+#include "db/DbLoads.h"
 #include "db/Descriptions.h"
-#include "ui/DescriptionWindow.h"
+#include "db/ServiceDatabase.h"
+#include "db/Verification.h"
+#include "ftp/FtpTransferService.h"
+#include "session/Engine.h"
+#include "session/EngineSide.h"
+#include "session/FetchCycle.h"
+#include "session/FtpPrintMarkTransport.h"
+#include "session/PrintMarks.h"
+#include "session/PrintRecorder.h"
+#include "session/SignIn.h"
+#include "session/TrackDownloads.h"
 #include "store/PublicationList.h"
+#include "store/ServerLayout.h"
+#include "ui/AddTrackDialog.h"
+#include "ui/DescriptionWindow.h"
+#include "ui/FetchController.h"
+#include "ui/InstallDialog.h"
+#include "ui/PrintCommands.h"
 #include "ui/PublicationListView.h"
+#include "ui/RemoveTrackDialog.h"
+#include "ui/SettingsOverview.h"
 #include "ui/ViewerToolbar.h"
 #include "viewer/PdfView.h"
-#include "db/DbLoads.h"
-#include "db/ServiceDatabase.h"
-#include "session/FtpPrintMarkTransport.h"
-#include "ui/PrintCommands.h"
-#include "session/PrintMarks.h"
-#include "ui/AddTrackDialog.h"
-#include "ui/RemoveTrackDialog.h"
-#include "ui/FetchController.h"
-#include "session/FetchCycle.h"
-#include "ftp/FtpTransferService.h"
-#include "store/ServerLayout.h"
-#include "session/TrackDownloads.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -69,7 +73,8 @@ QLabel *label(QWidget *parent, const char *name, const QString &text)
 
 } // namespace
 
-MainWindow::MainWindow(AppContext &ctx, std::function<void(int)> progress) : m_ctx(ctx), m_progress(std::move(progress))
+MainWindow::MainWindow(AppContext &ctx, std::function<void(int)> progress)
+    : m_ctx(ctx), m_progress(std::move(progress))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(tr("Lumivara Publish Client"));
@@ -81,11 +86,10 @@ MainWindow::MainWindow(AppContext &ctx, std::function<void(int)> progress) : m_c
     buildToolbar();
     buildBody();
 
-    m_transfer = std::make_unique<FtpTransferService>(m_ctx);
-    connect(m_transfer.get(), &FtpTransferService::logText, this, &MainWindow::addNote);
-    connect(m_transfer.get(), &FtpTransferService::logDelim, this, &MainWindow::addNoteDelimiter);
-    m_markTransport = std::make_unique<FtpPrintMarkTransport>(*m_transfer);
-    m_printMarks = std::make_unique<PrintMarks>(m_ctx, *m_markTransport);
+    m_engine = std::make_unique<Engine>(m_ctx);
+    connect(m_engine.get(), &Engine::note, this, &MainWindow::addNote);
+    connect(m_engine.get(), &Engine::statusText, this,
+            [this](const QString &text, bool busy) { m_ctx.showStatus(text, busy); });
     m_publications = std::make_unique<PublicationList>(m_ctx);
 
     fetchTimer = new QTimer(this);
@@ -266,8 +270,8 @@ void MainWindow::buildBody()
     viewer = new PdfView(viewerPanel);
     viewer->setObjectName(QStringLiteral("WPViewPDF1"));
     right->addWidget(viewer);
-    m_viewerToolbar = new ViewerToolbar({searchField, pageField, pageCountLabel, searchButton, printButton, viewer},
-                                        m_ctx.prompt, this);
+    m_viewerToolbar = new ViewerToolbar(
+        {searchField, pageField, pageCountLabel, searchButton, printButton, viewer}, m_ctx.prompt, this);
 
     body->addWidget(listPanel);
     body->addWidget(viewerPanel, 1);
@@ -303,8 +307,8 @@ bool MainWindow::create(QString *error)
     const ServiceDatabase::OpenResult opened = m_db->open();
     if (!opened.ok) {
         if (error)
-            *error = tr("Kan inte ansluta till databasen. Programmet avslutas.") + QStringLiteral("\n\n")
-                     + tr("Teknisk information: %1: %2").arg(opened.object, opened.driverText);
+            *error = tr("Kan inte ansluta till databasen. Programmet avslutas.") + QStringLiteral("\n\n") +
+                     tr("Teknisk information: %1: %2").arg(opened.object, opened.driverText);
         return false;
     }
     m_loads = std::make_unique<DbLoads>(m_ctx, *m_db);
@@ -313,7 +317,8 @@ bool MainWindow::create(QString *error)
     if (m_progress)
         m_progress(5);
     m_ctx.activityLog.clear();
-    m_ctx.state.settingsFilePath = LocalPaths::resolve(m_ctx.programFolder, QString::fromLatin1(SettingsFile::FileName));
+    m_ctx.state.settingsFilePath =
+        LocalPaths::resolve(m_ctx.programFolder, QString::fromLatin1(SettingsFile::fileName));
     SettingsFile::applyDefaults(m_ctx);
     SettingsFile::readSettings(m_ctx);
     if (m_progress)
@@ -326,9 +331,9 @@ bool MainWindow::create(QString *error)
     if (!ok && error)
         *error = tr("Kan inte ansluta till databasen. Programmet avslutas.");
     if (ok) {
-        // 8. The viewer's start-up commands.
-        viewer->CommandEx(PdfView::COMPDF_AdvancedFontDrawing, 0);
-        viewer->CommandEx(PdfView::COMPDF_SETDESKCOLORTO, 8421504);
+        // 8. The viewer's start-up settings: plain font drawing, a grey desk.
+        viewer->setAdvancedFontDrawing(false);
+        viewer->setDeskColor(QColor(0x80, 0x80, 0x80));
     }
     return ok;
 }
@@ -355,14 +360,12 @@ void MainWindow::createWindows(const std::function<void(int)> &progress)
         descriptionWindow->setDescriptions(m_descriptions.get());
     }
     m_listView = std::make_unique<PublicationListView>(
-        m_ctx, *m_publications, *m_printMarks,
-        PublicationListView::Controls{statusTabs, publicationGrid, kindFilter, printButton, printAction, viewer,
-                                      m_viewerToolbar, descriptionWindow});
-    m_fetchCycle = std::make_unique<FetchCycle>(m_ctx, *m_transfer, m_db.get(), m_printMarks.get());
+        m_ctx, *m_publications, *m_engine,
+        PublicationListView::Controls{statusTabs, publicationGrid, kindFilter, printButton, printAction,
+                                      viewer, m_viewerToolbar, descriptionWindow});
     m_fetch = new FetchController(
-        m_ctx, *m_fetchCycle,
-        {fetchButton, fetchTimer, busyBar, statusTabs, viewer, statusText, m_listView.get()},
-        m_fetchCycle.get());
+        m_ctx, *m_engine,
+        {fetchButton, fetchTimer, busyBar, statusTabs, viewer, statusText, m_listView.get()}, this);
     connect(fetchButton, &QToolButton::clicked, m_fetch, &FetchController::onFetchClicked);
     connect(fetchTimer, &QTimer::timeout, m_fetch, &FetchController::onTimerTick);
     if (m_db) {
@@ -372,13 +375,25 @@ void MainWindow::createWindows(const std::function<void(int)> &progress)
             const QTableWidgetItem *item = publicationGrid->item(publicationGrid->currentRow(), 0);
             return item ? item->text() : QString();
         };
-        list.rebuild = [this](int &tab) { m_listView->rebuild(tab); };
-        m_printing = std::make_unique<PrintCommands>(m_ctx, *viewer, *m_printMarks, m_db->ADQuery_AddPrint,
-                                                     std::move(list));
+        m_printing = std::make_unique<PrintCommands>(m_ctx, *viewer, std::move(list), recordPrint());
         connect(printButton, &QToolButton::clicked, this, &MainWindow::onPrintClicked);
         connect(printAction, &QAction::triggered, this, &MainWindow::onPrintMenuClicked);
     }
     step(100);
+}
+
+PrintFlow::Recorder MainWindow::recordPrint()
+{
+    // The record and the marks' upload run on the engine; the list then
+    // shows the print for the tab the print began on.
+    return [this](const PrintRecord &print) {
+        m_engine->post(
+            [print](EngineSide &side) {
+                side.recorder().record(print);
+                return side.marks.fetchForList(print.tab);
+            },
+            [this, tab = print.tab](const QStringList &marks) { m_listView->show(tab, marks); });
+    };
 }
 
 bool MainWindow::event(QEvent *e)
@@ -400,14 +415,6 @@ void MainWindow::onActivated()
     m_activating = false;
 }
 
-QString MainWindow::makeDataFolder(const QString &name)
-{
-    const QString path = LocalPaths::ensureFolder(m_ctx.state.dataFolder, name);
-    if (path.isEmpty())
-        throw LmvError(tr("Kan inte skapa katalog:") + LocalPaths::join(m_ctx.state.dataFolder, name));
-    return path;
-}
-
 void MainWindow::firstActivation()
 {
     AppState &s = m_ctx.state;
@@ -421,10 +428,7 @@ void MainWindow::firstActivation()
     statusTabs->setCurrentIndex(1);
 
     // 2. Identity from the command line, for this run only.
-    if (m_args.size() >= 2 && !m_args.at(0).isEmpty() && !m_args.at(1).isEmpty()) {
-        s.customerId = m_args.at(0);
-        s.storeId = m_args.at(1);
-    }
+    SignIn::takeArguments(m_ctx, m_args);
 
     // 3-4. Installation dialog when the identity is incomplete.
     if (s.storeId.isEmpty() || s.customerId.isEmpty()) {
@@ -437,32 +441,30 @@ void MainWindow::firstActivation()
     // 5.
     if (!s.storeId.isEmpty()) {
         // 6-7. Register and publication folders.
-        makeDataFolder(QStringLiteral("reg_") + s.customerId);
-        makeDataFolder(QStringLiteral("pdf_") + s.customerId);
+        SignIn signIn(m_ctx, *m_db);
+        signIn.makeDataFolders();
 
         // 8.
         showStatus(tr("Kontrollerar ButiksID"), true);
 
         // 9-10. Track image and track file.
-        TrackDownloads::fetch(m_ctx, *m_transfer);
+        m_engine->post([](EngineSide &side) { TrackDownloads::fetch(side.ctx, side.transfer); });
 
-        // 11.
-        loadCustomerData();
-
-        // 12-13. Store check; a refused store password ends the program inside it.
-        if (!m_verification->checkStore(false)) {
+        // 11-14. The customer's loads and the store check; a refused store
+        // password ends the program inside it.
+        const SignIn::Result signedIn = signIn.verify();
+        kindFilter->clear();
+        kindFilter->addItems(signedIn.kinds);
+        kindFilter->setCurrentIndex(signedIn.kinds.isEmpty() ? -1 : 0);
+        if (!signedIn.storeActive) {
             showStatus(tr("ButiksID ej aktiverat."), true);
-            m_ctx.prompt->message(tr("ButiksID ej aktiverat.") + QStringLiteral(" (") + s.storeId
-                                  + QLatin1Char(')'));
+            m_ctx.prompt->message(tr("ButiksID ej aktiverat.") + QStringLiteral(" (") + s.storeId +
+                                  QLatin1Char(')'));
             endProgram();
         }
 
         // 14.
-        s.defaultStoreId = s.storeId;
-        s.defaultCustomerId = s.customerId;
-        ServerLayout::useStoreFolderWhenMissing(s);
         fetchButton->setEnabled(true);
-        m_loads->takeSortNames();
 
         // 15.
         int tab = statusTabs->currentIndex();
@@ -472,30 +474,27 @@ void MainWindow::firstActivation()
         printButton->setEnabled(false);
         printAction->setEnabled(false);
 
-        // 17.
-        m_listView->rebuild(tab);
-        int row = m_listView->firstRow();
-        int col = 0;
-        m_listView->openRow(row, col);
+        // 17-21 follow once the engine has fetched the print marks.
+        const bool activated = installDialog->outcome() == InstallDialog::Outcome::Activated;
+        m_listView->rebuild(tab, [this, activated](bool) {
+            m_listView->openRow(m_listView->firstRow());
 
-        // 18-19.
-        showStatus(QString(), false);
-        fetchButton->setEnabled(true);
-        if (s.fetchIntervalMs != 0) {
-            fetchTimer->setInterval(int(s.fetchIntervalMs));
-            fetchTimer->start();
-        }
-        // 20.
-        showStatus(tr("Butiksid OK!"), false);
+            // 18-19.
+            showStatus(QString(), false);
+            fetchButton->setEnabled(true);
+            m_fetch->startTimer();
+            // 20.
+            showStatus(tr("Butiksid OK!"), false);
 
-        // 21. Right after an installation: every publication at once.
-        if (installDialog->outcome() == InstallDialog::Outcome::Activated)
-            m_fetch->fetchAfterInstallation();
+            // 21. Right after an installation: every publication at once.
+            if (activated)
+                m_fetch->fetchAfterInstallation();
+        });
     }
 
     // 22. A store file of earlier installations.
-    const QString storeFile = LocalPaths::resolvePath(
-        s.dataFolder, QStringLiteral("reg_%1/store_%1.txt").arg(s.customerId));
+    const QString storeFile =
+        LocalPaths::resolvePath(s.dataFolder, QStringLiteral("reg_%1/store_%1.txt").arg(s.customerId));
     if (!s.customerId.isEmpty() && QFile::exists(storeFile))
         QFile::remove(storeFile);
 
@@ -535,17 +534,6 @@ void MainWindow::closeDatabases()
 {
     if (m_db)
         m_db->closeAll();
-}
-
-void MainWindow::loadCustomerData()
-{
-    m_loads->loadStores();
-    m_loads->loadSortNames();
-    QStringList kinds;
-    m_loads->loadKinds(kinds);
-    kindFilter->clear();
-    kindFilter->addItems(kinds);
-    kindFilter->setCurrentIndex(kinds.isEmpty() ? -1 : 0);
 }
 
 void MainWindow::saveLogAndClear()

@@ -4,6 +4,7 @@
 // itself lives with them.
 
 #include "base/StatusLine.h"
+#include "session/PrintFlow.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -33,10 +34,8 @@ class FetchController;
 class FetchCycle;
 class Verification;
 class Descriptions;
-class FtpPrintMarkTransport;
-class FtpTransferService;
+class Engine;
 class PrintCommands;
-class PrintMarks;
 class PublicationList;
 class PublicationListView;
 class ViewerToolbar;
@@ -77,9 +76,10 @@ public:
 
     // Controls, named as in the window's definition.
     QWidget *toolBar = nullptr;
-    QToolButton *fetchButton = nullptr, *printButton = nullptr, *onlineHelpButton = nullptr, *searchButton = nullptr;
-    QLabel *pageCaption = nullptr, *kindCaption = nullptr, *searchCaption = nullptr, *pageCountLabel = nullptr, *trackCaption = nullptr,
-           *trackImage = nullptr;
+    QToolButton *fetchButton = nullptr, *printButton = nullptr, *onlineHelpButton = nullptr,
+                *searchButton = nullptr;
+    QLabel *pageCaption = nullptr, *kindCaption = nullptr, *searchCaption = nullptr,
+           *pageCountLabel = nullptr, *trackCaption = nullptr, *trackImage = nullptr;
     QLineEdit *searchField = nullptr, *pageField = nullptr;
     QComboBox *kindFilter = nullptr, *trackSelector = nullptr;
     QWidget *listPanel = nullptr, *viewerPanel = nullptr;
@@ -90,15 +90,14 @@ public:
     QLabel *statusText = nullptr, *statusExtra = nullptr;
     QProgressBar *busyBar = nullptr;
     QTimer *fetchTimer = nullptr;
-    QAction *closeAction = nullptr, *printAction = nullptr, *settingsAction = nullptr, *addTrackAction = nullptr,
-            *removeTrackAction = nullptr, *helpAction = nullptr, *onlineHelpAction = nullptr, *updateAction = nullptr,
-            *aboutAction = nullptr;
+    QAction *closeAction = nullptr, *printAction = nullptr, *settingsAction = nullptr,
+            *addTrackAction = nullptr, *removeTrackAction = nullptr, *helpAction = nullptr,
+            *onlineHelpAction = nullptr, *updateAction = nullptr, *aboutAction = nullptr;
     QMenu *languagesMenu = nullptr;
 
     ServiceDatabase *database() const { return m_db.get(); }
     Verification *verification() const { return m_verification.get(); }
-    FtpTransferService *transfer() const { return m_transfer.get(); }
-    PrintMarks *printMarks() const { return m_printMarks.get(); }
+    Engine *engine() const { return m_engine.get(); }
     PublicationListView *publicationList() const { return m_listView.get(); }
     PrintCommands *printing() const { return m_printing.get(); }
     FetchController *fetchController() const { return m_fetch; }
@@ -120,25 +119,23 @@ private:
     void buildBody();
     void closeDatabases();
     void firstActivation();
-    QString makeDataFolder(const QString &name);
-    void loadCustomerData();
+    PrintFlow::Recorder recordPrint();
 
     AppContext &m_ctx;
     std::unique_ptr<ServiceDatabase> m_db;
     std::unique_ptr<DbLoads> m_loads;
     std::unique_ptr<Verification> m_verification;
-    std::unique_ptr<FtpTransferService> m_transfer;
-    std::unique_ptr<FtpPrintMarkTransport> m_markTransport;
-    std::unique_ptr<PrintMarks> m_printMarks;
     std::unique_ptr<PublicationList> m_publications;
     std::unique_ptr<Descriptions> m_descriptions;
     std::unique_ptr<PublicationListView> m_listView;
     std::unique_ptr<PrintCommands> m_printing; // uses the list, the marks and the database
-    std::unique_ptr<FetchCycle> m_fetchCycle;
     FetchController *m_fetch = nullptr;
     ViewerToolbar *m_viewerToolbar = nullptr;
     std::function<void(int)> m_progress;
     QStringList m_args;
     bool m_activating = false;
     bool m_destroyed = false;
+    // Last, so that it goes first: its thread ends before the objects its
+    // pieces report to.
+    std::unique_ptr<Engine> m_engine;
 };

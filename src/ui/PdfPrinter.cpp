@@ -1,12 +1,11 @@
 #include "ui/PdfPrinter.h"
 
-#include "viewer/PdfView.h"
 #include "ui/CupsJob.h"
 #include "ui/PrintDialogSeam.h"
+#include "viewer/PdfView.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -14,10 +13,11 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QProgressDialog>
-#include <QScopedValueRollback>
+#include <QSemaphore>
 #include <QTemporaryFile>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 
 Q_LOGGING_CATEGORY(lcPrint, "lumivara.print")
 
@@ -58,7 +58,14 @@ QPageLayout::Orientation orientationOf(const QPdfDocument &doc, int page)
 
 PdfPrinter::PdfPrinter(QObject *parent) : QObject(parent) {}
 
-PdfPrinter::~PdfPrinter() = default;
+PdfPrinter::~PdfPrinter()
+{
+    // A print under way stops at the next band; nothing of it is queued.
+    if (m_thread) {
+        cancel();
+        m_thread->wait();
+    }
+}
 
 QPrinter &PdfPrinter::printer()
 {
@@ -76,17 +83,15 @@ PrintDialogSeam &PdfPrinter::seam()
     return *m_defaultSeam;
 }
 
-int PdfPrinter::PrintDialog(PdfView &viewer)
+void PdfPrinter::printDialog(PdfView &viewer, Done done)
 {
     m_setupCancelled = false;
-    if (m_printing)
-        return 0;
-    const int n = viewer.GetPageCount();
-    if (n <= 0)
-        return 0;
+    const int n = viewer.pageCount();
+    if (m_printing || n <= 0)
+        return done(0);
     QPrinter &p = printer();
     if (!seam().printDialog(p, n, viewer.window()))
-        return 0;
+        return done(0);
 
     QList<int> pages;
     switch (p.printRange()) {
@@ -98,7 +103,7 @@ int PdfPrinter::PrintDialog(PdfView &viewer)
         break;
     }
     case QPrinter::CurrentPage:
-        pages << std::max(1, viewer.GetViewPage()) - 1;
+        pages << std::max(1, viewer.currentPage()) - 1;
         break;
     case QPrinter::Selection:
         pages = viewer.selectedPages();
@@ -109,11 +114,11 @@ int PdfPrinter::PrintDialog(PdfView &viewer)
         break;
     }
     if (pages.isEmpty())
-        return 0;
-    return printPages(viewer.FileName(), pages, viewer.window());
+        return done(0);
+    printPages(viewer.fileName(), pages, viewer.window(), std::move(done));
 }
 
-int PdfPrinter::PrinterSetup(PdfView &viewer)
+int PdfPrinter::printerSetup(PdfView &viewer)
 {
     if (m_printing)
         return 0;
@@ -122,18 +127,18 @@ int PdfPrinter::PrinterSetup(PdfView &viewer)
     return m_setupCancelled ? 0 : 1;
 }
 
-int PdfPrinter::Print(PdfView &viewer, const QString &pageList)
+void PdfPrinter::print(PdfView &viewer, const QString &pageList, Done done)
 {
     if (m_setupCancelled) {
         m_setupCancelled = false;
-        return 0;
+        return done(0);
     }
     if (m_printing)
-        return 0;
-    const QList<int> pages = pagesOf(pageList, viewer.GetPageCount());
+        return done(0);
+    const QList<int> pages = pagesOf(pageList, viewer.pageCount());
     if (pages.isEmpty())
-        return fail(QStringLiteral("no pages to print in \"%1\"").arg(pageList));
-    return printPages(viewer.FileName(), pages, viewer.window());
+        return done(fail(QStringLiteral("no pages to print in \"%1\"").arg(pageList)));
+    printPages(viewer.fileName(), pages, viewer.window(), std::move(done));
 }
 
 QList<int> PdfPrinter::pagesOf(const QString &pageList, int pageCount)
@@ -166,29 +171,45 @@ QProgressDialog *PdfPrinter::progressDialog() const
     return m_progress.data();
 }
 
-bool PdfPrinter::cancelled() const
+// What the worker thread shares with the window's thread while it prints.
+struct PdfPrinter::Job
 {
-    return m_progress && m_progress->wasCanceled();
+    QString pdfPath;
+    QString title;
+    QList<int> pages;
+    QPrinter *printer = nullptr; // drawn on by the worker only while it runs
+    bool viaCups = false;
+    int maxDpi = DefaultMaxRenderDpi;
+    std::atomic<bool> cancel{false};
+    QSemaphore shown; // the window has shown a finished page
+    QString error;
+    int jobId = 0;
+    Outcome outcome = Outcome::Failed;
+};
+
+void PdfPrinter::cancel()
+{
+    if (m_job)
+        m_job->cancel = true;
 }
 
-int PdfPrinter::printPages(const QString &pdfPath, const QList<int> &requested, QWidget *parent)
+void PdfPrinter::printPages(const QString &pdfPath, const QList<int> &requested, QWidget *parent, Done done)
 {
     if (m_printing)
-        return 0;
-    QScopedValueRollback<bool> busy(m_printing, true);
+        return done(0);
     m_error.clear();
 
-    // A document of its own: the viewer may load another one while this prints.
     QPdfDocument doc;
     if (doc.load(pdfPath) != QPdfDocument::Error::None)
-        return fail(QStringLiteral("cannot open %1").arg(pdfPath));
+        return done(fail(QStringLiteral("cannot open %1").arg(pdfPath)));
     QList<int> pages;
     for (int page : requested) {
         if (page >= 0 && page < doc.pageCount())
             pages << page;
     }
+    doc.close();
     if (pages.isEmpty())
-        return fail(QStringLiteral("no pages to print"));
+        return done(fail(QStringLiteral("no pages to print")));
 
     QPrinter &p = printer();
     if (p.pageOrder() == QPrinter::LastPageFirst)
@@ -208,105 +229,163 @@ int PdfPrinter::printPages(const QString &pdfPath, const QList<int> &requested, 
         }
         pages = all;
     }
-    const QString title = QFileInfo(pdfPath).fileName();
 
-    QProgressDialog progress(parent);
-    progress.setObjectName(QStringLiteral("PrintProgress"));
-    progress.setWindowTitle(QStringLiteral("LMV Publish Admin"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setCancelButtonText(tr("Avbryt"));
-    progress.setRange(0, int(pages.size()));
-    progress.setMinimumDuration(500);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.setLabelText(tr("Skriver ut sida %1 av %2").arg(1).arg(pages.size()));
-    progress.setValue(0);
-    m_progress = &progress;
-    struct Forget
-    {
-        QPointer<QProgressDialog> &p;
-        ~Forget() { p = nullptr; }
-    } forget{m_progress};
+    auto job = std::make_shared<Job>();
+    job->pdfPath = pdfPath;
+    job->title = QFileInfo(pdfPath).fileName();
+    job->pages = pages;
+    job->printer = &p;
+    job->viaCups = viaCups;
+    job->maxDpi = m_maxDpi;
+    m_job = job;
+    m_printing = true;
 
-    if (viaCups) {
-        QTemporaryFile spool(QDir::tempPath() + QStringLiteral("/lmv-print-XXXXXX.pdf"));
-        if (!spool.open())
-            return fail(QStringLiteral("cannot create a spool file: %1").arg(spool.errorString()));
-        Outcome outcome = Outcome::Failed;
-        {
-            QPdfWriter writer(&spool);
-            writer.setResolution(p.resolution());
-            writer.setPageLayout(p.pageLayout());
-            writer.setTitle(title);
-            writer.setCreator(QStringLiteral("Lumivara Publish Client"));
-            outcome = paint(writer, nullptr, doc, pages);
-        }
-        if (outcome == Outcome::Cancelled)
-            return 0;
-        if (outcome == Outcome::Failed)
-            return fail(m_error.isEmpty() ? QStringLiteral("rendering failed") : m_error);
-        if (!spool.flush())
-            return fail(QStringLiteral("cannot write the spool file: %1").arg(spool.errorString()));
-        // Handing over a large file takes a while: the window keeps running.
-        const CupsJob cups(p);
-        const QString spoolName = spool.fileName();
-        QString why;
-        int job = 0;
-        QEventLoop wait;
-        std::unique_ptr<QThread> sender(QThread::create([&] { job = cups.submit(spoolName, title, &why); }));
-        connect(sender.get(), &QThread::finished, &wait, &QEventLoop::quit);
-        progress.setCancelButton(nullptr); // the job is on its way
-        sender->start();
-        wait.exec();
-        sender->wait();
-        if (job <= 0)
-            return fail(QStringLiteral("%1: %2").arg(p.printerName(), why));
-        qCInfo(lcPrint, "%s: job %d, %d pages", qPrintable(p.printerName()), job, int(pages.size()));
-        return 1;
-    }
+    auto *progress = new QProgressDialog(parent);
+    progress->setAttribute(Qt::WA_DeleteOnClose, false);
+    progress->setObjectName(QStringLiteral("PrintProgress"));
+    progress->setWindowTitle(QStringLiteral("LMV Publish Admin"));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setCancelButtonText(tr("Avbryt"));
+    progress->setRange(0, int(pages.size()));
+    progress->setMinimumDuration(500);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setLabelText(tr("Skriver ut sida %1 av %2").arg(1).arg(pages.size()));
+    progress->setValue(0);
+    connect(progress, &QProgressDialog::canceled, this, [job] { job->cancel = true; });
+    m_progress = progress;
 
-    // Each page turns the paper; the person's choice is kept for next time.
+    // The pages are drawn on a thread of their own, so the window keeps
+    // running; each finished page is shown before the next is drawn.
     const QPageLayout::Orientation chosen = p.pageLayout().orientation();
-    const Outcome outcome = paint(p, &p, doc, pages);
-    p.setPageOrientation(chosen);
-    if (outcome != Outcome::Done && p.outputFormat() == QPrinter::PdfFormat && !p.outputFileName().isEmpty())
-        QFile::remove(p.outputFileName()); // no half file left behind
-    if (outcome == Outcome::Cancelled)
-        return 0;
-    if (outcome == Outcome::Failed)
-        return fail(m_error.isEmpty() ? QStringLiteral("printing failed") : m_error);
-    return 1;
+    QPointer<PdfPrinter> self(this);
+    m_thread.reset(QThread::create([this, job, self] {
+        auto pageStarted = [this, job, self](int i, int total) {
+            QMetaObject::invokeMethod(this, [this, self, i, total] {
+                if (self && m_progress)
+                    m_progress->setLabelText(tr("Skriver ut sida %1 av %2").arg(i + 1).arg(total));
+            });
+        };
+        auto pageDone = [this, job, self](int i, int total) {
+            QMetaObject::invokeMethod(this, [this, self, job, i, total] {
+                if (self) {
+                    if (m_progress)
+                        m_progress->setValue(i + 1);
+                    emit pagePrinted(i + 1, total);
+                    if (m_progress && m_progress->wasCanceled())
+                        job->cancel = true;
+                }
+                job->shown.release();
+            });
+            while (!job->shown.tryAcquire(1, 50)) {
+                if (job->cancel)
+                    return;
+            }
+        };
+        runJob(*job, pageStarted, pageDone);
+    }));
+    connect(m_thread.get(), &QThread::finished, this, [this, job, chosen, done = std::move(done)] {
+        // This call belongs to the thread object: it goes once the call is over.
+        m_thread->wait();
+        m_thread.release()->deleteLater();
+        delete m_progress.data();
+        m_job.reset();
+        m_printing = false;
+        int result = 1;
+        if (job->viaCups) {
+            if (job->outcome == Outcome::Cancelled)
+                result = 0;
+            else if (job->outcome == Outcome::Failed)
+                result = fail(job->error.isEmpty() ? QStringLiteral("rendering failed") : job->error);
+            else
+                qCInfo(lcPrint, "%s: job %d, %d pages", qPrintable(printer().printerName()), job->jobId,
+                       int(job->pages.size()));
+        } else {
+            // Each page turns the paper; the person's choice is kept for next time.
+            printer().setPageOrientation(chosen);
+            QPrinter &p = printer();
+            if (job->outcome != Outcome::Done && p.outputFormat() == QPrinter::PdfFormat &&
+                !p.outputFileName().isEmpty())
+                QFile::remove(p.outputFileName()); // no half file left behind
+            if (job->outcome == Outcome::Cancelled)
+                result = 0;
+            else if (job->outcome == Outcome::Failed)
+                result = fail(job->error.isEmpty() ? QStringLiteral("printing failed") : job->error);
+        }
+        done(result);
+    });
+    m_thread->start();
 }
 
-PdfPrinter::Outcome PdfPrinter::paint(QPagedPaintDevice &device, QPrinter *native, QPdfDocument &doc,
-                                      const QList<int> &pages)
+void PdfPrinter::runJob(Job &job, const PageStep &pageStarted, const PageStep &pageDone)
+{
+    // A document of its own: the viewer may load another one while this prints.
+    QPdfDocument doc;
+    if (doc.load(job.pdfPath) != QPdfDocument::Error::None) {
+        job.error = QStringLiteral("cannot open %1").arg(job.pdfPath);
+        return;
+    }
+    if (!job.viaCups) {
+        job.outcome = paint(job, *job.printer, job.printer, doc, pageStarted, pageDone);
+        return;
+    }
+    QTemporaryFile spool(QDir::tempPath() + QStringLiteral("/lmv-print-XXXXXX.pdf"));
+    if (!spool.open()) {
+        job.error = QStringLiteral("cannot create a spool file: %1").arg(spool.errorString());
+        return;
+    }
+    {
+        QPdfWriter writer(&spool);
+        writer.setResolution(job.printer->resolution());
+        writer.setPageLayout(job.printer->pageLayout());
+        writer.setTitle(job.title);
+        writer.setCreator(QStringLiteral("Lumivara Publish Client"));
+        job.outcome = paint(job, writer, nullptr, doc, pageStarted, pageDone);
+    }
+    if (job.outcome != Outcome::Done)
+        return;
+    if (!spool.flush()) {
+        job.error = QStringLiteral("cannot write the spool file: %1").arg(spool.errorString());
+        job.outcome = Outcome::Failed;
+        return;
+    }
+    // Only a complete file is queued: a cancelled print leaves nothing behind.
+    const CupsJob cups(*job.printer);
+    QString why;
+    job.jobId = cups.submit(spool.fileName(), job.title, &why);
+    if (job.jobId <= 0) {
+        job.error = QStringLiteral("%1: %2").arg(job.printer->printerName(), why);
+        job.outcome = Outcome::Failed;
+    }
+}
+
+PdfPrinter::Outcome PdfPrinter::paint(Job &job, QPagedPaintDevice &device, QPrinter *native,
+                                      QPdfDocument &doc, const PageStep &pageStarted,
+                                      const PageStep &pageDone)
 {
     QPainter painter;
     Outcome outcome = Outcome::Done;
+    const QList<int> &pages = job.pages;
     const int total = int(pages.size());
     for (int i = 0; i < total; ++i) {
         const int page = pages.at(i);
         device.setPageOrientation(orientationOf(doc, page));
         if (i == 0) {
             if (!painter.begin(&device)) {
-                m_error = QStringLiteral("the printer cannot start");
+                job.error = QStringLiteral("the printer cannot start");
                 return Outcome::Failed;
             }
         } else if (!device.newPage()) {
-            m_error = QStringLiteral("the printer refused a new page");
+            job.error = QStringLiteral("the printer refused a new page");
             outcome = Outcome::Failed;
             break;
         }
-        if (m_progress)
-            m_progress->setLabelText(tr("Skriver ut sida %1 av %2").arg(i + 1).arg(total));
-        outcome = drawPage(painter, device, doc, page);
+        pageStarted(i, total);
+        outcome = drawPage(job, painter, device, doc, page);
         if (outcome != Outcome::Done)
             break;
-        if (m_progress)
-            m_progress->setValue(i + 1);
-        emit pagePrinted(i + 1, total);
-        QCoreApplication::processEvents();
-        if (cancelled()) {
+        pageDone(i, total);
+        if (job.cancel) {
             outcome = Outcome::Cancelled;
             break;
         }
@@ -314,30 +393,30 @@ PdfPrinter::Outcome PdfPrinter::paint(QPagedPaintDevice &device, QPrinter *nativ
     if (outcome != Outcome::Done && native)
         native->abort();
     if (!painter.end() && outcome == Outcome::Done) {
-        m_error = QStringLiteral("the printer could not finish");
+        job.error = QStringLiteral("the printer could not finish");
         outcome = Outcome::Failed;
     }
     if (native && native->printerState() == QPrinter::Error && outcome == Outcome::Done) {
-        m_error = QStringLiteral("printer error");
+        job.error = QStringLiteral("printer error");
         outcome = Outcome::Failed;
     }
     return outcome;
 }
 
-PdfPrinter::Outcome PdfPrinter::drawPage(QPainter &painter, QPagedPaintDevice &device, QPdfDocument &doc,
-                                         int page)
+PdfPrinter::Outcome PdfPrinter::drawPage(Job &job, QPainter &painter, QPagedPaintDevice &device,
+                                         QPdfDocument &doc, int page)
 {
     const QSizeF points = doc.pagePointSize(page);
     const int width = device.width();
     const int height = device.height();
     if (points.isEmpty() || width <= 0 || height <= 0) {
-        m_error = QStringLiteral("page %1 has no size").arg(page + 1);
+        job.error = QStringLiteral("page %1 has no size").arg(page + 1);
         return Outcome::Failed;
     }
     // Rendered at the device's resolution divided by a whole number, so each
     // rendered pixel covers whole device pixels and bands meet without seams.
     const int dpi = std::max(1, device.logicalDpiX());
-    const int divisor = std::max(1, (dpi + m_maxDpi - 1) / m_maxDpi);
+    const int divisor = std::max(1, (dpi + job.maxDpi - 1) / job.maxDpi);
     const double fit = std::min(width / points.width(), height / points.height()); // device pixels a point
     const QSize image(std::max(1, int(points.width() * fit / divisor)),
                       std::max(1, int(points.height() * fit / divisor)));
@@ -358,14 +437,13 @@ PdfPrinter::Outcome PdfPrinter::drawPage(QPainter &painter, QPagedPaintDevice &d
             raw = doc.render(page, clip.size(), options);
         }
         if (raw.isNull()) {
-            m_error = QStringLiteral("page %1 could not be rendered").arg(page + 1);
+            job.error = QStringLiteral("page %1 could not be rendered").arg(page + 1);
             return Outcome::Failed;
         }
         QImage band = onPaper(std::move(raw));
         painter.drawImage(
             QRect(origin.x(), origin.y() + y * divisor, target.width(), clip.height() * divisor), band);
-        QCoreApplication::processEvents();
-        if (cancelled())
+        if (job.cancel)
             return Outcome::Cancelled;
     }
     return Outcome::Done;

@@ -1,23 +1,23 @@
 #pragma once
-// The viewer's print commands with Qt Print Support. Pages are rendered by
-// Qt PDF at the printer's resolution (divided down to at most maxRenderDpi),
-// fitted into the printable area of paper turned to each page's orientation,
-// one page and one band of a page at a time, so memory stays bounded however
-// long the document. A progress window counts the pages and can cancel; the
-// window keeps handling events between bands.
+// Printing the shown publication with Qt Print Support. Pages are rendered
+// by Qt PDF at the printer's resolution (divided down to at most
+// maxRenderDpi), fitted into the printable area of paper turned to each
+// page's orientation, one page and one band of a page at a time, so memory
+// stays bounded however long the document. The pages are drawn on a thread
+// of their own while the window runs; a progress window counts them and can
+// cancel.
 //
 // On a CUPS queue the pages are written to a spool file that is queued only
 // once complete: a cancelled or failed print leaves nothing in the queue.
-// Results follow the viewer's commands: above 0 printed, 0 cancelled,
-// below 0 failed.
-
-#include "viewer/PdfViewPrintHandler.h"
+// Results: above 0 printed, 0 cancelled, below 0 failed; they arrive by the
+// callback once the print has ended.
 
 #include <QList>
 #include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class PrintDialogSeam;
@@ -26,11 +26,14 @@ class QPainter;
 class QPdfDocument;
 class QPrinter;
 class QProgressDialog;
+class QThread;
 class QWidget;
 
 Q_DECLARE_LOGGING_CATEGORY(lcPrint)
 
-class PdfPrinter : public QObject, public PdfViewPrintHandler
+class PdfView;
+
+class PdfPrinter : public QObject
 {
     Q_OBJECT
 
@@ -47,15 +50,22 @@ public:
     void setMaxRenderDpi(int dpi) { m_maxDpi = dpi > 0 ? dpi : DefaultMaxRenderDpi; }
     int maxRenderDpi() const { return m_maxDpi; }
 
-    int PrintDialog(PdfView &viewer) override;
-    int PrinterSetup(PdfView &viewer) override;
-    int Print(PdfView &viewer, const QString &pageList) override;
+    using Done = std::function<void(int result)>;
+
+    // The print dialog, then printing what it chose.
+    void printDialog(PdfView &viewer, Done done);
+    // The printer set-up before a selection is printed (modal); 1 = chosen.
+    int printerSetup(PdfView &viewer);
+    // The listed pages, 1-based, each followed by "," ("7,5,2,").
+    void print(PdfView &viewer, const QString &pageList, Done done);
 
     // The printer and its settings, kept from one print to the next.
     QPrinter &printer();
 
     // Prints pages (0-based, in this order) of the PDF file on printer().
-    int printPages(const QString &pdfPath, const QList<int> &pages, QWidget *parent);
+    void printPages(const QString &pdfPath, const QList<int> &pages, QWidget *parent, Done done);
+    // Stops the print under way (as its progress window's cancel does).
+    void cancel();
 
     // The pages of a page list ("7,5,2,"), 0-based in document order; empty
     // when an entry is not a page of a pageCount-page document.
@@ -73,11 +83,16 @@ signals:
 
 private:
     enum class Outcome { Done, Cancelled, Failed };
+    struct Job;
+    using PageStep = std::function<void(int index, int total)>;
 
     PrintDialogSeam &seam();
-    Outcome paint(QPagedPaintDevice &device, QPrinter *native, QPdfDocument &doc, const QList<int> &pages);
-    Outcome drawPage(QPainter &painter, QPagedPaintDevice &device, QPdfDocument &doc, int page);
-    bool cancelled() const;
+    // On the print's thread.
+    static void runJob(Job &job, const PageStep &pageStarted, const PageStep &pageDone);
+    static Outcome paint(Job &job, QPagedPaintDevice &device, QPrinter *native, QPdfDocument &doc,
+                         const PageStep &pageStarted, const PageStep &pageDone);
+    static Outcome drawPage(Job &job, QPainter &painter, QPagedPaintDevice &device, QPdfDocument &doc,
+                            int page);
     int fail(const QString &why);
 
     std::unique_ptr<QPrinter> m_printer;
@@ -88,4 +103,6 @@ private:
     bool m_printing = false;
     bool m_setupCancelled = false;
     QString m_error;
+    std::shared_ptr<Job> m_job;
+    std::unique_ptr<QThread> m_thread;
 };

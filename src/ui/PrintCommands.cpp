@@ -1,40 +1,53 @@
 #include "ui/PrintCommands.h"
 
-#include "viewer/PdfView.h"
 #include "ui/PdfPrinter.h"
+#include "viewer/PdfView.h"
 
-// The flow reaches the viewer only through its numbered commands.
+#include "base/HandlerGuard.h"
+
+// The flow's view of the viewer and the printer.
 class PrintCommands::ViewerCommands : public PrintFlow::Viewer
 {
 public:
-    explicit ViewerCommands(PdfView &viewer) : m_v(viewer) {}
+    ViewerCommands(PdfView &viewer, PdfPrinter &printer) : m_v(viewer), m_printer(printer) {}
 
-    int GetPageCount() override { return m_v.CommandEx(PdfView::COMPDF_GetPageCount, 0); }
-    bool PageSelected(int index) override
+    int pageCount() override { return m_v.pageCount(); }
+    bool isPageSelected(int index) override { return m_v.isPageSelected(index); }
+    int selectedPageCount() override { return m_v.selectedPageCount(); }
+    void printDialog(Done done) override { m_printer.printDialog(m_v, atEdge(std::move(done))); }
+    int printerSetup() override { return m_printer.printerSetup(m_v); }
+    void print(const QString &pageList, Done done) override
     {
-        return m_v.CommandEx(PdfView::COMPDF_PageSelectionGet, index) == 1;
+        m_printer.print(m_v, pageList, atEdge(std::move(done)));
     }
-    int PageSelectionCount() override { return m_v.CommandEx(PdfView::COMPDF_PageSelectionCount, 0); }
-    int PrintDialog() override { return m_v.CommandEx(PdfView::COMPDF_PrintDialog, 0); }
-    int PrinterSetup() override { return m_v.CommandEx(PdfView::COMPDF_PrinterSetup, 0); }
-    int Print(const QString &pageList) override { return m_v.CommandStr(PdfView::COMPDF_Print, pageList); }
-    QString FileName() const override { return m_v.FileName(); }
+    QString fileName() const override { return m_v.fileName(); }
+
+    AppContext *ctx = nullptr;
 
 private:
+    // The rest of the flow runs when the print has ended, from the event
+    // loop: its errors end there, in the standard error box.
+    Done atEdge(Done done) const
+    {
+        return [ctx = ctx, done = std::move(done)](int result) {
+            if (ctx)
+                HandlerGuard::run(*ctx, [&] { done(result); });
+            else
+                done(result);
+        };
+    }
+
     PdfView &m_v;
+    PdfPrinter &m_printer;
 };
 
-PrintCommands::PrintCommands(AppContext &ctx, PdfView &viewer, PrintMarks &marks,
-                             LmvQuery &ADQuery_AddPrint, PrintFlow::List list)
-    : m_viewer(viewer), m_printer(std::make_unique<PdfPrinter>()),
-      m_commands(std::make_unique<ViewerCommands>(viewer)),
-      m_flow(std::make_unique<PrintFlow>(ctx, *m_commands, marks, ADQuery_AddPrint, std::move(list)))
+PrintCommands::PrintCommands(AppContext &ctx, PdfView &viewer, PrintFlow::List list,
+                             PrintFlow::Recorder record)
+    : m_printer(std::make_unique<PdfPrinter>()),
+      m_commands(std::make_unique<ViewerCommands>(viewer, *m_printer)),
+      m_flow(std::make_unique<PrintFlow>(ctx, *m_commands, std::move(list), std::move(record)))
 {
-    m_viewer.setPrintHandler(m_printer.get());
+    m_commands->ctx = &ctx;
 }
 
-PrintCommands::~PrintCommands()
-{
-    if (m_viewer.printHandler() == m_printer.get())
-        m_viewer.setPrintHandler(nullptr);
-}
+PrintCommands::~PrintCommands() = default;

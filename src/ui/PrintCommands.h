@@ -1,23 +1,20 @@
 #pragma once
-// The main window's printing: the printer behind the viewer's print
-// commands and the print flow of SpeedButton2 / Skrivut1 over that viewer.
+// The main window's printing: the printer and the print flow of the print
+// button and the "Skriv ut..." menu item over the viewer.
 
 #include "session/PrintFlow.h"
 
 #include <memory>
 
 struct AppContext;
-class LmvQuery;
 class PdfPrinter;
-class PrintMarks;
 class PdfView;
 
 class PrintCommands
 {
 public:
     // Becomes the viewer's print handler until destroyed.
-    PrintCommands(AppContext &ctx, PdfView &viewer, PrintMarks &marks, LmvQuery &ADQuery_AddPrint,
-                  PrintFlow::List list);
+    PrintCommands(AppContext &ctx, PdfView &viewer, PrintFlow::List list, PrintFlow::Recorder record);
     ~PrintCommands();
     PrintCommands(const PrintCommands &) = delete;
     PrintCommands &operator=(const PrintCommands &) = delete;
@@ -28,7 +25,6 @@ public:
 private:
     class ViewerCommands;
 
-    PdfView &m_viewer;
     std::unique_ptr<PdfPrinter> m_printer;
     std::unique_ptr<ViewerCommands> m_commands;
     std::unique_ptr<PrintFlow> m_flow;

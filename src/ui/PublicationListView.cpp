@@ -2,12 +2,13 @@
 
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
-#include "ui/DescriptionWindow.h"
-#include "session/PrintMarks.h"
+#include "session/Engine.h"
+#include "session/EngineSide.h"
 #include "store/PublicationList.h"
+#include "store/ServerLayout.h"
+#include "ui/DescriptionWindow.h"
 #include "ui/ViewerToolbar.h"
 #include "viewer/PdfView.h"
-#include "store/ServerLayout.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -60,7 +61,7 @@ QImage PrintIconDelegate::acceptIcon()
 }
 
 void PrintIconDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                                const QModelIndex &index) const
+                              const QModelIndex &index) const
 {
     const QImage *image = nullptr;
     QPoint offset;
@@ -93,10 +94,9 @@ void PrintIconDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 
 // ---- list ------------------------------------------------------------------
 
-PublicationListView::PublicationListView(AppContext &ctx, PublicationList &list, PrintMarks &marks,
-                                         const Controls &controls,
-                                         QObject *parent)
-    : QObject(parent), m_ctx(ctx), m_list(list), m_marks(marks), m_c(controls)
+PublicationListView::PublicationListView(AppContext &ctx, PublicationList &list, Engine &engine,
+                                         const Controls &controls, QObject *parent)
+    : QObject(parent), m_ctx(ctx), m_list(list), m_engine(engine), m_c(controls)
 {
     setupControls();
     connect(m_c.statusTabs, &QTabBar::currentChanged, this,
@@ -191,13 +191,13 @@ QString PublicationListView::rowFile(int ARow) const
 }
 
 void PublicationListView::writeRow(const QString &Name, const QString &Start, const QString &End,
-                                  const QString &FileName, bool Printed, int Row)
+                                   const QString &fileName, bool Printed, int Row)
 {
     QTableWidget *g = m_c.publicationGrid;
     if (g->rowCount() <= Row)
         g->setRowCount(Row + 1);
     const QString texts[ColumnCount] = {Name, Start, End,
-                                        Printed ? PublicationList::PrintedMarker() : QString(), FileName};
+                                        Printed ? PublicationList::PrintedMarker() : QString(), fileName};
     for (int c = 0; c < ColumnCount; ++c) {
         auto *item = new QTableWidgetItem(texts[c]);
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
@@ -205,10 +205,19 @@ void PublicationListView::writeRow(const QString &Name, const QString &Start, co
     }
 }
 
-bool PublicationListView::rebuild(int &Tabid)
+void PublicationListView::rebuild(int Tabid, std::function<void(bool)> then)
 {
-    const PublicationList::Result result =
-        m_list.rebuild(Tabid, m_c.kindFilter->currentText(), m_marks.fetchForList(Tabid));
+    m_engine.post([Tabid](EngineSide &side) { return side.marks.fetchForList(Tabid); },
+                  [this, Tabid, then = std::move(then)](const QStringList &marks) {
+                      const bool any = show(Tabid, marks);
+                      if (then)
+                          then(any);
+                  });
+}
+
+bool PublicationListView::show(int Tabid, const QStringList &printMarks)
+{
+    const PublicationList::Result result = m_list.rebuild(Tabid, m_c.kindFilter->currentText(), printMarks);
 
     QTableWidget *g = m_c.publicationGrid;
     // Cutting the grid makes the header row current; the selection handling
@@ -238,7 +247,7 @@ bool PublicationListView::rebuild(int &Tabid)
     return result.any;
 }
 
-bool PublicationListView::openRow(int &ARow, int &ACol)
+bool PublicationListView::openRow(int ARow, int ACol)
 {
     QTableWidget *g = m_c.publicationGrid;
     PdfView *viewer = m_c.viewer;
@@ -260,11 +269,10 @@ bool PublicationListView::openRow(int &ARow, int &ACol)
         if (path.isEmpty() || !viewer)
             return true;
         // The selection handling has just shown it; no second load.
-        const bool shown =
-            (viewer->GetPageCount() > 0 && viewer->FileName() == path) || viewer->LoadFromFile(path);
+        const bool shown = (viewer->pageCount() > 0 && viewer->fileName() == path) || viewer->load(path);
         setPrinting(shown);
     } else if (viewer) {
-        viewer->Clear();
+        viewer->clear();
     }
     return true;
 }
@@ -282,7 +290,7 @@ void PublicationListView::onRowSelected(int ARow)
     if (path.isEmpty())
         return; // the file has gone: printing stays as it was
     PdfView *viewer = m_c.viewer;
-    const bool shown = viewer && viewer->LoadFromFile(path);
+    const bool shown = viewer && viewer->load(path);
     if (m_c.descriptionWindow)
         m_c.descriptionWindow->loadDescription(m_c.publicationGrid->item(ARow, ColFile)->text());
     // A file the viewer could not show is not printed: the viewer still
@@ -299,18 +307,15 @@ void PublicationListView::onTabChanged(int NewTab)
     if (!m_filled)
         return;
     m_ctx.showStatus(tr("Tabchange") + QString::number(NewTab), true);
-    int tab = NewTab;
-    if (rebuild(tab)) {
-        int row = firstRow();
-        int col = 0;
-        openRow(row, col);
-    }
+    rebuild(NewTab, [this](bool any) {
+        if (any)
+            openRow(firstRow());
+    });
 }
 
 void PublicationListView::onKindChosen()
 {
     if (!m_filled)
         return;
-    int tab = m_c.statusTabs->currentIndex();
-    rebuild(tab);
+    rebuild(m_c.statusTabs->currentIndex());
 }

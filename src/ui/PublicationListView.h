@@ -8,11 +8,13 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QStyledItemDelegate>
+#include <functional>
 
 struct AppContext;
 class PublicationList;
-class PrintMarks;
+class Engine;
 class QAbstractButton;
 class QAction;
 class QComboBox;
@@ -49,25 +51,28 @@ public:
         QTableWidget *publicationGrid = nullptr;
         QComboBox *kindFilter = nullptr;
         QAbstractButton *printButton = nullptr; // "Utskrift ..."
-        QAction *printAction = nullptr;             // "Skriv ut..."
+        QAction *printAction = nullptr;         // "Skriv ut..."
         PdfView *viewer = nullptr;
         ViewerToolbar *toolbar = nullptr; // updateStatus after a row is loaded
         DescriptionWindow *descriptionWindow = nullptr;
     };
 
     // Sets the controls up (fonts, colours, columns) and connects their events.
-    PublicationListView(AppContext &ctx, PublicationList &list, PrintMarks &marks, const Controls &controls,
+    PublicationListView(AppContext &ctx, PublicationList &list, Engine &engine, const Controls &controls,
                         QObject *parent = nullptr);
 
-    // Rebuilds the grid for tab Tabid. True when some publication of the
-    // customer lies in the folder, in whichever tab.
-    bool rebuild(int &Tabid);
+    // Rebuilds the grid for tab Tabid: the engine fetches the print marks,
+    // then the grid is filled; then(any) follows, any being true when some
+    // publication of the customer lies in the folder, in whichever tab.
+    void rebuild(int Tabid, std::function<void(bool any)> then = {});
+    // Fills the grid for tab Tabid with the marks given; returns any.
+    bool show(int Tabid, const QStringList &printMarks);
     // Writes one row's five cells.
-    void writeRow(const QString &Name, const QString &Start, const QString &End, const QString &FileName,
-                 bool Printed, int Row);
+    void writeRow(const QString &Name, const QString &Start, const QString &End, const QString &fileName,
+                  bool Printed, int Row);
     // Makes row ARow current and opens its file (the header row empties the
     // viewer). Always true.
-    bool openRow(int &ARow, int &ACol);
+    bool openRow(int ARow, int ACol = 0);
     // The row-selection handling for the row that becomes current.
     void onRowSelected(int ARow);
     // The selected tab changed.
@@ -89,7 +94,7 @@ private:
 
     AppContext &m_ctx;
     PublicationList &m_list;
-    PrintMarks &m_marks;
+    Engine &m_engine;
     Controls m_c;
     bool m_filled = false; // the first rebuild has run
     bool m_quiet = false;  // the program moves the current cell itself

@@ -59,9 +59,9 @@ SettingsOverview::SettingsOverview(AppContext &ctx, QWidget *parent) : QDialog(p
     buildControls();
     setStyleSheet(QString::fromLatin1(kFlatStyle));
 
-    connect(CheckBox3, &QCheckBox::toggled, this, &SettingsOverview::onLanguageMenuToggled);
-    connect(SpeedButton1, &QToolButton::clicked, this, &SettingsOverview::onSaveClicked);
-    connect(SpeedButton2, &QToolButton::clicked, this, &SettingsOverview::onCloseClicked);
+    connect(languageMenuBox, &QCheckBox::toggled, this, &SettingsOverview::onLanguageMenuToggled);
+    connect(saveButton, &QToolButton::clicked, this, &SettingsOverview::onSaveClicked);
+    connect(closeButton, &QToolButton::clicked, this, &SettingsOverview::onCloseClicked);
 }
 
 void SettingsOverview::buildControls()
@@ -71,47 +71,50 @@ void SettingsOverview::buildControls()
     v->setSpacing(6);
     v->setSizeConstraint(QLayout::SetMinimumSize);
 
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameShape(QFrame::StyledPanel);
-    auto *grid = new QGridLayout(Panel1);
+    valuesPanel = new QFrame(this);
+    valuesPanel->setObjectName(QStringLiteral("Panel1"));
+    valuesPanel->setFrameShape(QFrame::StyledPanel);
+    auto *grid = new QGridLayout(valuesPanel);
     grid->setContentsMargins(12, 10, 12, 10);
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(5);
 
-    Label6 = label(Panel1, "Label6", tr("KundID"));
-    lbCId = valueLabel(Panel1, "lbCId");
-    Label5 = label(Panel1, "Label5", tr("ButiksId"));
-    lbStoreId = valueLabel(Panel1, "lbStoreId");
-    Label1 = label(Panel1, "Label1", tr("ButiksNamn"));
-    lbStoreName = valueLabel(Panel1, "lbStoreName");
-    Label2 = label(Panel1, "Label2", tr("Ort"));
-    lbCity = valueLabel(Panel1, "lbCity");
-    Label3 = label(Panel1, "Label3", tr("Email"));
-    lbEmail = valueLabel(Panel1, "lbEmail");
-    lbSortName1 = label(Panel1, "lbSortName1", QStringLiteral("lbSortName1"));
-    lbSort1 = valueLabel(Panel1, "lbSort1");
-    lbSortName2 = label(Panel1, "lbSortName2", QStringLiteral("lbSortName2"));
-    lbSort2 = valueLabel(Panel1, "lbSort2");
-    Label4 = label(Panel1, "Label4", tr("Land"));
-    countryValue = valueLabel(Panel1, "lbContry");
-    Label10 = label(Panel1, "Label10", tr("Lokal sökväg"));
-    FtpLocDir = valueLabel(Panel1, "FtpLocDir");
-    lbPDFTimer = label(Panel1, "lbPDFTimer", tr("Intervall PDF hämtning"));
-    PDFTimer = valueLabel(Panel1, "PDFTimer");
-    PDFTimer->clear();
-    Label7 = label(Panel1, "Label7", tr("Ftp Sökväg"));
-    FtpPath = valueLabel(Panel1, "FtpPath");
-    Label8 = label(Panel1, "Label8", tr("FTP Värd"));
-    FtpHost = valueLabel(Panel1, "FtpHost");
-    Label9 = label(Panel1, "Label9", tr("FTP Användare"));
-    FtpUsername = valueLabel(Panel1, "FtpUsername");
+    customerIdCaption = label(valuesPanel, "Label6", tr("KundID"));
+    customerIdValue = valueLabel(valuesPanel, "lbCId");
+    storeIdCaption = label(valuesPanel, "Label5", tr("ButiksId"));
+    storeIdValue = valueLabel(valuesPanel, "lbStoreId");
+    storeNameCaption = label(valuesPanel, "Label1", tr("ButiksNamn"));
+    storeNameValue = valueLabel(valuesPanel, "lbStoreName");
+    cityCaption = label(valuesPanel, "Label2", tr("Ort"));
+    cityValue = valueLabel(valuesPanel, "lbCity");
+    emailCaption = label(valuesPanel, "Label3", tr("Email"));
+    emailValue = valueLabel(valuesPanel, "lbEmail");
+    sort1Caption = label(valuesPanel, "lbSortName1", QStringLiteral("lbSortName1"));
+    sort1Value = valueLabel(valuesPanel, "lbSort1");
+    sort2Caption = label(valuesPanel, "lbSortName2", QStringLiteral("lbSortName2"));
+    sort2Value = valueLabel(valuesPanel, "lbSort2");
+    countryCaption = label(valuesPanel, "Label4", tr("Land"));
+    countryValue = valueLabel(valuesPanel, "lbContry");
+    dataFolderCaption = label(valuesPanel, "Label10", tr("Lokal sökväg"));
+    dataFolderValue = valueLabel(valuesPanel, "FtpLocDir");
+    intervalCaption = label(valuesPanel, "lbPDFTimer", tr("Intervall PDF hämtning"));
+    intervalValue = valueLabel(valuesPanel, "PDFTimer");
+    intervalValue->clear();
+    ftpPathCaption = label(valuesPanel, "Label7", tr("Ftp Sökväg"));
+    ftpPathValue = valueLabel(valuesPanel, "FtpPath");
+    ftpHostCaption = label(valuesPanel, "Label8", tr("FTP Värd"));
+    ftpHostValue = valueLabel(valuesPanel, "FtpHost");
+    ftpUserCaption = label(valuesPanel, "Label9", tr("FTP Användare"));
+    ftpUserValue = valueLabel(valuesPanel, "FtpUsername");
 
     const QList<std::pair<QLabel *, QLabel *>> rows = {
-        {Label6, lbCId},      {Label5, lbStoreId},    {Label1, lbStoreName},  {Label2, lbCity},
-        {Label3, lbEmail},    {lbSortName1, lbSort1}, {lbSortName2, lbSort2}, {Label4, countryValue},
-        {Label10, FtpLocDir}, {lbPDFTimer, PDFTimer}, {Label7, FtpPath},      {Label8, FtpHost},
-        {Label9, FtpUsername}};
+        {customerIdCaption, customerIdValue}, {storeIdCaption, storeIdValue},
+        {storeNameCaption, storeNameValue},   {cityCaption, cityValue},
+        {emailCaption, emailValue},           {sort1Caption, sort1Value},
+        {sort2Caption, sort2Value},           {countryCaption, countryValue},
+        {dataFolderCaption, dataFolderValue}, {intervalCaption, intervalValue},
+        {ftpPathCaption, ftpPathValue},       {ftpHostCaption, ftpHostValue},
+        {ftpUserCaption, ftpUserValue}};
     int r = 0;
     for (const auto &row : rows) {
         grid->addWidget(row.first, r, 0);
@@ -120,28 +123,28 @@ void SettingsOverview::buildControls()
     }
     grid->setColumnStretch(1, 1);
     // The FTP account is filled but never shown; only its captions are.
-    for (QLabel *hidden : {FtpPath, FtpHost, FtpUsername}) {
+    for (QLabel *hidden : {ftpPathValue, ftpHostValue, ftpUserValue}) {
         QSizePolicy keep = hidden->sizePolicy();
         keep.setRetainSizeWhenHidden(true);
         hidden->setSizePolicy(keep);
         hidden->hide();
     }
-    v->addWidget(Panel1, 1);
+    v->addWidget(valuesPanel, 1);
 
-    Panel2 = new QFrame(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    auto *lower = new QHBoxLayout(Panel2);
+    buttonPanel = new QFrame(this);
+    buttonPanel->setObjectName(QStringLiteral("Panel2"));
+    auto *lower = new QHBoxLayout(buttonPanel);
     lower->setContentsMargins(6, 2, 6, 2);
-    CheckBox3 = new QCheckBox(tr("Språkval via meny"), Panel2);
-    CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
-    SpeedButton1 = flatButton(Panel2, "SpeedButton1", tr("Spara"));
-    SpeedButton1->setEnabled(false);
-    SpeedButton2 = flatButton(Panel2, "SpeedButton2", tr("Avsluta"));
-    lower->addWidget(CheckBox3);
+    languageMenuBox = new QCheckBox(tr("Språkval via meny"), buttonPanel);
+    languageMenuBox->setObjectName(QStringLiteral("CheckBox3"));
+    saveButton = flatButton(buttonPanel, "SpeedButton1", tr("Spara"));
+    saveButton->setEnabled(false);
+    closeButton = flatButton(buttonPanel, "SpeedButton2", tr("Avsluta"));
+    lower->addWidget(languageMenuBox);
     lower->addStretch(1);
-    lower->addWidget(SpeedButton1);
-    lower->addWidget(SpeedButton2);
-    v->addWidget(Panel2);
+    lower->addWidget(saveButton);
+    lower->addWidget(closeButton);
+    v->addWidget(buttonPanel);
 }
 
 QString SettingsOverview::intervalText(uint32_t pdfTimerMs)
@@ -159,21 +162,21 @@ QString SettingsOverview::intervalText(uint32_t pdfTimerMs)
 void SettingsOverview::showConfiguration()
 {
     const AppState &s = m_ctx.state;
-    lbCId->setText(s.customerId);
-    lbStoreId->setText(s.storeId);
-    lbStoreName->setText(s.storeName);
-    lbCity->setText(s.storeCity);
-    lbEmail->setText(s.storeEmail);
-    lbSortName1->setText(s.sortName1);
-    lbSort1->setText(s.storeSort1);
-    lbSortName2->setText(s.sortName2);
-    lbSort2->setText(s.storeSort2);
+    customerIdValue->setText(s.customerId);
+    storeIdValue->setText(s.storeId);
+    storeNameValue->setText(s.storeName);
+    cityValue->setText(s.storeCity);
+    emailValue->setText(s.storeEmail);
+    sort1Caption->setText(s.sortName1);
+    sort1Value->setText(s.storeSort1);
+    sort2Caption->setText(s.sortName2);
+    sort2Value->setText(s.storeSort2);
     countryValue->setText(s.country);
-    FtpLocDir->setText(s.dataFolder);
-    PDFTimer->setText(intervalText(s.fetchIntervalMs));
-    FtpPath->setText(s.publicationPath);
-    FtpHost->setText(s.ftpHost);
-    FtpUsername->setText(s.ftpUsername);
+    dataFolderValue->setText(s.dataFolder);
+    intervalValue->setText(intervalText(s.fetchIntervalMs));
+    ftpPathValue->setText(s.publicationPath);
+    ftpHostValue->setText(s.ftpHost);
+    ftpUserValue->setText(s.ftpUsername);
 }
 
 bool SettingsOverview::event(QEvent *e)
@@ -187,12 +190,12 @@ bool SettingsOverview::event(QEvent *e)
 void SettingsOverview::onActivated()
 {
     // A change made here counts as a click (enables "Spara").
-    CheckBox3->setChecked(m_ctx.state.languageMenu);
+    languageMenuBox->setChecked(m_ctx.state.languageMenu);
 }
 
 void SettingsOverview::onLanguageMenuToggled()
 {
-    SpeedButton1->setEnabled(true);
+    saveButton->setEnabled(true);
 }
 
 void SettingsOverview::onSaveClicked()
@@ -206,7 +209,7 @@ void SettingsOverview::saveLanguageMenu()
     IniFile probe(m_ctx.codec);
     if (probe.load(m_ctx.state.settingsFilePath) == IniFile::LoadResult::Failed)
         return;
-    m_ctx.state.languageMenu = CheckBox3->isChecked();
+    m_ctx.state.languageMenu = languageMenuBox->isChecked();
     if (m_ctx.state.languageMenu)
         emit languageMenuRequested();
     SettingsFile::writeLanguageMenu(m_ctx, m_ctx.state.languageMenu);

@@ -33,16 +33,17 @@ public:
     void saveLanguageMenu();
 
     // Controls, named as in the window's definition.
-    QFrame *Panel1 = nullptr, *Panel2 = nullptr;
-    QLabel *Label6 = nullptr, *lbCId = nullptr, *Label5 = nullptr, *lbStoreId = nullptr, *Label1 = nullptr,
-           *lbStoreName = nullptr, *Label2 = nullptr, *lbCity = nullptr, *Label3 = nullptr,
-           *lbEmail = nullptr, *lbSortName1 = nullptr, *lbSort1 = nullptr, *lbSortName2 = nullptr,
-           *lbSort2 = nullptr, *Label4 = nullptr, *countryValue = nullptr, *Label10 = nullptr,
-           *FtpLocDir = nullptr, *lbPDFTimer = nullptr, *PDFTimer = nullptr, *Label7 = nullptr,
-           *FtpPath = nullptr, *Label8 = nullptr, *FtpHost = nullptr, *Label9 = nullptr,
-           *FtpUsername = nullptr;
-    QCheckBox *CheckBox3 = nullptr;
-    QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr;
+    QFrame *valuesPanel = nullptr, *buttonPanel = nullptr;
+    QLabel *customerIdCaption = nullptr, *customerIdValue = nullptr, *storeIdCaption = nullptr,
+           *storeIdValue = nullptr, *storeNameCaption = nullptr, *storeNameValue = nullptr,
+           *cityCaption = nullptr, *cityValue = nullptr, *emailCaption = nullptr, *emailValue = nullptr,
+           *sort1Caption = nullptr, *sort1Value = nullptr, *sort2Caption = nullptr, *sort2Value = nullptr,
+           *countryCaption = nullptr, *countryValue = nullptr, *dataFolderCaption = nullptr,
+           *dataFolderValue = nullptr, *intervalCaption = nullptr, *intervalValue = nullptr,
+           *ftpPathCaption = nullptr, *ftpPathValue = nullptr, *ftpHostCaption = nullptr,
+           *ftpHostValue = nullptr, *ftpUserCaption = nullptr, *ftpUserValue = nullptr;
+    QCheckBox *languageMenuBox = nullptr;
+    QToolButton *saveButton = nullptr, *closeButton = nullptr;
 
 signals:
     // "Spara" with the box ticked: the main window appends the language

@@ -19,8 +19,8 @@ SplashScreen::SplashScreen(const QString &productUrl, UserPrompt *prompt)
     auto *picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Image1"));
     picture->setGeometry(0, 0, 643, 310);
-    picture->setPixmap(QPixmap(QStringLiteral(":/splash.png")).scaled(643, 310, Qt::IgnoreAspectRatio,
-                                                                       Qt::SmoothTransformation));
+    picture->setPixmap(QPixmap(QStringLiteral(":/splash.png"))
+                           .scaled(643, 310, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 
     auto *strip = new QWidget(this);
     strip->setGeometry(0, 310, 643, 41);
@@ -31,24 +31,24 @@ SplashScreen::SplashScreen(const QString &productUrl, UserPrompt *prompt)
 
     auto *text = new QLabel(tr("Lumivara Publish Client startar ..."), strip);
     text->setObjectName(QStringLiteral("Label1"));
-    PB = new QProgressBar(strip);
-    PB->setObjectName(QStringLiteral("PB"));
-    PB->setRange(0, 100);
-    PB->setFixedSize(150, 9);
-    PB->setTextVisible(false);
-    Label2 = new QLabel(strip);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(m_productUrl.toHtmlEscaped()));
-    Label2->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    connect(Label2, &QLabel::linkActivated, this, [this] { onProductLinkClicked(); });
+    progressBar = new QProgressBar(strip);
+    progressBar->setObjectName(QStringLiteral("PB"));
+    progressBar->setRange(0, 100);
+    progressBar->setFixedSize(150, 9);
+    progressBar->setTextVisible(false);
+    productLink = new QLabel(strip);
+    productLink->setObjectName(QStringLiteral("Label2"));
+    productLink->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(m_productUrl.toHtmlEscaped()));
+    productLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    connect(productLink, &QLabel::linkActivated, this, [this] { onProductLinkClicked(); });
 
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(12, 0, 12, 0);
     row->addWidget(text);
     row->addStretch();
-    row->addWidget(PB);
+    row->addWidget(progressBar);
     row->addStretch();
-    row->addWidget(Label2);
+    row->addWidget(productLink);
 
     if (QScreen *screen = QApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
@@ -56,7 +56,7 @@ SplashScreen::SplashScreen(const QString &productUrl, UserPrompt *prompt)
 
 void SplashScreen::setProgress(int value)
 {
-    PB->setValue(value);
+    progressBar->setValue(value);
     repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The start-up splash: picture, a text line, the progress bar PB and the
-// product's web address (Label2), which opens in the browser when clicked.
+// The start-up splash: picture, a text line, the progress bar progressBar and the
+// product's web address (productLink), which opens in the browser when clicked.
 
 #include <QWidget>
 
@@ -15,8 +15,8 @@ public:
     SplashScreen(const QString &productUrl, UserPrompt *prompt);
     void setProgress(int value);
 
-    QProgressBar *PB = nullptr;
-    QLabel *Label2 = nullptr;
+    QProgressBar *progressBar = nullptr;
+    QLabel *productLink = nullptr;
 
     void onProductLinkClicked();
 

@@ -28,9 +28,9 @@ ViewerToolbar::ViewerToolbar(const Controls &controls, UserPrompt *prompt, QObje
     m_c.searchField->installEventFilter(this);
     connect(m_c.searchButton, &QAbstractButton::clicked, this, &ViewerToolbar::onSearchClicked);
     connect(m_c.pageField, &QLineEdit::textChanged, this, &ViewerToolbar::onPageEntered);
-    connect(m_c.viewer, &PdfView::OnChangeViewPage, this, &ViewerToolbar::onViewPageChanged);
-    connect(m_c.viewer, &PdfView::OnKeyDown, this, &ViewerToolbar::onViewerKeyPressed);
-    connect(m_c.viewer, &PdfView::OnViewerMessage, this, &ViewerToolbar::onViewerMessage);
+    connect(m_c.viewer, &PdfView::currentPageChanged, this, &ViewerToolbar::onViewPageChanged);
+    connect(m_c.viewer, &PdfView::keyHandled, this, &ViewerToolbar::onViewerKeyPressed);
+    connect(m_c.viewer, &PdfView::viewerMessage, this, &ViewerToolbar::onViewerMessage);
 }
 
 bool ViewerToolbar::eventFilter(QObject *watched, QEvent *event)
@@ -59,7 +59,7 @@ void ViewerToolbar::onSearchClicked()
     {
         WaitCursor wait;
         const bool findNext = text == lastSearch;
-        found = m_c.viewer->FindText(text, true, true, true, findNext);
+        found = m_c.viewer->findText(text, true, true, true, findNext);
     }
     if (found < 0 && m_prompt)
         m_prompt->message(tr("Hittar ej texten: ") + text);
@@ -72,8 +72,8 @@ void ViewerToolbar::onPageEntered()
     int page = m_c.pageField->text().toInt(&ok);
     if (!ok)
         page = -1;
-    if (page > 0 && page != m_c.viewer->GetViewPage()) {
-        m_c.viewer->CommandEx(PdfView::COMPDF_GotoPage, page - 1);
+    if (page > 0 && page != m_c.viewer->currentPage()) {
+        m_c.viewer->goToPage(page - 1);
         updateStatus();
     }
 }
@@ -82,8 +82,8 @@ void ViewerToolbar::updateStatus()
 {
     if (!m_c.viewer)
         return;
-    const int count = m_c.viewer->GetPageCount();
-    const int page = m_c.viewer->GetViewPage();
+    const int count = m_c.viewer->pageCount();
+    const int page = m_c.viewer->currentPage();
     if (count > 0) {
         m_c.pageCountLabel->setText(QStringLiteral("/") + QString::number(count));
         m_c.pageField->setText(QString::number(page));
@@ -95,11 +95,10 @@ void ViewerToolbar::updateStatus()
 
 void ViewerToolbar::updatePrintCaption()
 {
-    if (m_c.viewer->CommandEx(PdfView::COMPDF_PageSelectionCount, 0) <= 0)
+    if (m_c.viewer->selectedPageCount() <= 0)
         m_c.printButton->setText(tr("Utskrift..."));
     else
-        m_c.printButton->setText(tr("Antal markerade:") + QString::number(m_c.viewer->CommandEx(
-                                                               PdfView::COMPDF_PageSelectionCount, 0)));
+        m_c.printButton->setText(tr("Antal markerade:") + QString::number(m_c.viewer->selectedPageCount()));
 }
 
 void ViewerToolbar::onViewPageChanged()

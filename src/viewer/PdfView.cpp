@@ -3,7 +3,6 @@
 #include "viewer/PdfPageImages.h"
 #include "viewer/PdfPageView.h"
 #include "viewer/PdfThumbnailBar.h"
-#include "viewer/PdfViewPrintHandler.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -33,7 +32,7 @@ PdfView::PdfView(QWidget *parent)
 
     connect(m_pages, &PdfPageView::currentPageChanged, this, [this](int page) {
         m_thumbs->setCurrentPage(page);
-        emit OnChangeViewPage(page + 1);
+        emit currentPageChanged(page + 1);
     });
     connect(m_pages, &PdfPageView::pageClicked, this,
             [this](int page, Qt::KeyboardModifiers m) { pageClicked(page, m, false); });
@@ -45,7 +44,7 @@ PdfView::PdfView(QWidget *parent)
             [this](int page, const QString &text) { m_finder.setPageText(page, text); });
     connect(m_pages, &PdfPageView::zoomChanged, this, [this] {
         syncZoomBox();
-        emit OnViewerMessage(MsgZoomChanged, int(m_pages->zoomPercent() + 0.5));
+        emit viewerMessage(MsgZoomChanged, int(m_pages->zoomPercent() + 0.5));
     });
     setViewOptions(m_options);
     setDeskColor(m_desk);
@@ -117,14 +116,14 @@ void PdfView::buildPanel()
     syncZoomBox();
 }
 
-bool PdfView::LoadFromFile(const QString &path)
+bool PdfView::load(const QString &path)
 {
     closeDocument();
     if (path.isEmpty()) {
         m_fileName.clear();
         m_pages->clearPages();
         m_thumbs->setPages({});
-        emit OnViewerMessage(MsgDocumentCleared, 0);
+        emit viewerMessage(MsgDocumentCleared, 0);
         return false;
     }
     m_doc = new QPdfDocument(this);
@@ -136,7 +135,7 @@ bool PdfView::LoadFromFile(const QString &path)
         m_fileName.clear();
         m_pages->clearPages(failureText(error, QFileInfo(path).fileName()));
         m_thumbs->setPages({});
-        emit OnViewerMessage(MsgLoadFailed, int(error));
+        emit viewerMessage(MsgLoadFailed, int(error));
         return false;
     }
     QVector<QSizeF> sizes(m_doc->pageCount());
@@ -148,16 +147,16 @@ bool PdfView::LoadFromFile(const QString &path)
     m_images->open(path, int(sizes.size()));
     m_thumbs->setPages(sizes);
     m_pages->setPages(sizes);
-    emit OnViewerMessage(MsgDocumentLoaded, int(sizes.size()));
+    emit viewerMessage(MsgDocumentLoaded, int(sizes.size()));
     return true;
 }
 
-void PdfView::Clear()
+void PdfView::clear()
 {
     closeDocument();
     m_pages->clearPages();
     m_thumbs->setPages({});
-    emit OnViewerMessage(MsgDocumentCleared, 0);
+    emit viewerMessage(MsgDocumentCleared, 0);
 }
 
 void PdfView::closeDocument()
@@ -170,14 +169,14 @@ void PdfView::closeDocument()
     m_selection.reset(0);
 }
 
-int PdfView::GetPageCount() const
+int PdfView::pageCount() const
 {
     return m_doc && m_doc->status() == QPdfDocument::Status::Ready ? m_doc->pageCount() : 0;
 }
 
-int PdfView::GetViewPage() const
+int PdfView::currentPage() const
 {
-    return GetPageCount() > 0 ? m_pages->currentPage() + 1 : 0;
+    return pageCount() > 0 ? m_pages->currentPage() + 1 : 0;
 }
 
 QString PdfView::loadMessage() const
@@ -187,59 +186,29 @@ QString PdfView::loadMessage() const
 
 QPdfDocument *PdfView::document() const
 {
-    return GetPageCount() > 0 ? m_doc : nullptr;
+    return pageCount() > 0 ? m_doc : nullptr;
 }
 
-int PdfView::CommandEx(int command, int param)
+int PdfView::goToPage(int index)
 {
-    switch (command) {
-    case COMPDF_GotoPage:
-        if (GetPageCount() <= 0)
-            return 0;
-        // Beyond the last page means the last page.
-        m_pages->gotoPage(param);
-        return GetViewPage();
-    case COMPDF_GetPageCount:
-        return GetPageCount();
-    case COMPDF_PageSelectionCount:
-        return m_selection.count();
-    case COMPDF_PageSelectionGet:
-        return m_selection.isSelected(param) ? 1 : 0;
-    case COMPDF_PrintDialog:
-        return m_print ? m_print->PrintDialog(*this) : 0;
-    case COMPDF_PrinterSetup:
-        return m_print ? m_print->PrinterSetup(*this) : 0;
-    case COMPDF_SETDESKCOLORTO:
-        setDeskColor(QColor(param & 0xFF, (param >> 8) & 0xFF, (param >> 16) & 0xFF));
+    if (pageCount() <= 0)
         return 0;
-    case COMPDF_AdvancedFontDrawing:
-        // Text is always drawn anti-aliased; the choice is only remembered.
-        m_advancedFontDrawing = param != 0;
-        return 0;
-    default:
-        return -1;
-    }
+    m_pages->gotoPage(index);
+    return currentPage();
 }
 
-int PdfView::CommandStr(int command, const QString &param)
-{
-    if (command == COMPDF_Print)
-        return m_print ? m_print->Print(*this, param) : 0;
-    return -1;
-}
-
-int PdfView::FindText(const QString &text, bool HighLight, bool DontGoToPage, bool CaseInsensitive,
-                        bool FindNext)
+int PdfView::findText(const QString &text, bool HighLight, bool DontGoToPage, bool CaseInsensitive,
+                      bool FindNext)
 {
     const int start = DontGoToPage ? std::max(0, m_pages->currentPage()) : 0;
     const PdfTextHit hit = m_finder.find(text, CaseInsensitive, FindNext, start);
     if (!hit.isValid()) {
         m_pages->setHit(PdfTextHit());
-        emit OnViewerMessage(MsgTextNotFound, 0);
+        emit viewerMessage(MsgTextNotFound, 0);
         return -1;
     }
     m_pages->setHit(hit, HighLight);
-    emit OnViewerMessage(MsgTextFound, hit.page + 1);
+    emit viewerMessage(MsgTextFound, hit.page + 1);
     return hit.page + 1;
 }
 
@@ -280,14 +249,14 @@ void PdfView::keyPressed(int key, Qt::KeyboardModifiers modifiers)
 {
     if (key == Qt::Key_Escape && m_selection.clear())
         selectionChanged();
-    emit OnKeyDown(key, modifiers);
+    emit keyHandled(key, modifiers);
 }
 
 void PdfView::selectionChanged()
 {
     m_pages->viewport()->update();
     m_thumbs->viewport()->update();
-    emit OnViewerMessage(MsgSelectionChanged, m_selection.count());
+    emit viewerMessage(MsgSelectionChanged, m_selection.count());
 }
 
 void PdfView::syncZoomBox()

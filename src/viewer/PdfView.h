@@ -1,7 +1,7 @@
 #pragma once
-// The PDF viewer component of the main window (WPViewPDF1): pages one under
+// The PDF viewer component of the main window: pages one under
 // the other with a thumbnails panel, zoom, keyboard navigation, page marking,
-// text search with the hit highlighted, and numbered commands. It offers no
+// text search with the hit highlighted. It offers no
 // way to save, copy text, fill forms, edit, or follow links out of a document.
 
 #include "viewer/PdfPageLayout.h"
@@ -17,25 +17,11 @@ class PdfPageView;
 class PdfThumbnailBar;
 class QComboBox;
 class QToolButton;
-class PdfViewPrintHandler;
 
 class PdfView : public QWidget
 {
     Q_OBJECT
 public:
-    // Numbered commands of CommandEx / CommandStr.
-    enum Command {
-        COMPDF_GotoPage = 22,             // page - 1
-        COMPDF_PrinterSetup = 30,         // 0
-        COMPDF_Print = 31,                // CommandStr: page list
-        COMPDF_PrintDialog = 32,          // 0
-        COMPDF_SETDESKCOLORTO = 59,       // colour as 0x00BBGGRR
-        COMPDF_AdvancedFontDrawing = 135, // 0 or 1
-        COMPDF_GetPageCount = 201,        // 0
-        COMPDF_PageSelectionCount = 246,  // 0
-        COMPDF_PageSelectionGet = 247,    // page - 1
-    };
-
     enum ViewOption {
         wpDontHighlightLinks = 0x01,
         wpSelectPage = 0x02,
@@ -56,7 +42,7 @@ public:
     };
     Q_DECLARE_FLAGS(SecurityOptions, SecurityOption)
 
-    // IDs of OnViewerMessage; Param in brackets.
+    // IDs of viewerMessage; Param in brackets.
     enum ViewerMessage {
         MsgDocumentLoaded = 1,   // [page count]
         MsgDocumentCleared = 2,  // [0]
@@ -73,24 +59,28 @@ public:
     // Shows the file. Returns false and shows the reason on the desk when it
     // cannot be shown; an empty path just empties the view. Only a file
     // shown successfully becomes the current file.
-    bool LoadFromFile(const QString &path);
+    bool load(const QString &path);
     // Empties the view; the current file is kept.
-    void Clear();
+    void clear();
     // Page count; 0 when nothing is loaded.
-    int GetPageCount() const;
+    int pageCount() const;
     // The page shown, 1-based; 0 when nothing is loaded.
-    int GetViewPage() const;
-    int CommandEx(int command, int param);
-    int CommandStr(int command, const QString &param);
+    int currentPage() const;
+    // Shows page `index` (0-based; beyond the last means the last) and
+    // returns the page shown, 1-based; 0 without a document.
+    int goToPage(int index);
+    // Marked pages.
+    int selectedPageCount() const { return m_selection.count(); }
+    bool isPageSelected(int index) const { return m_selection.isSelected(index); }
     // Returns the 1-based page of the hit, or -1 when the text is not found.
     // FindNext continues after the previous hit of the same text and wraps
     // past the last hit to the first. DontGoToPage starts a new search at the
     // page shown instead of the first page. The hit is always scrolled into
     // view.
-    int FindText(const QString &text, bool HighLight, bool DontGoToPage, bool CaseInsensitive, bool FindNext);
+    int findText(const QString &text, bool HighLight, bool DontGoToPage, bool CaseInsensitive, bool FindNext);
 
     // The last file shown successfully (with its folder).
-    QString FileName() const { return m_fileName; }
+    QString fileName() const { return m_fileName; }
     // The text on the desk after a failed load; empty otherwise.
     QString loadMessage() const;
     QList<int> selectedPages() const { return m_selection.pages(); }
@@ -100,11 +90,12 @@ public:
     ViewOptions viewOptions() const { return m_options; }
     void setViewOptions(ViewOptions options);
     SecurityOptions securityOptions() const { return SecurityOptions(0x1F); }
-    void setPrintHandler(PdfViewPrintHandler *handler) { m_print = handler; }
-    PdfViewPrintHandler *printHandler() const { return m_print; }
 
     QColor deskColor() const { return m_desk; }
+    void setDeskColor(const QColor &color);
+    // Text is always drawn anti-aliased; the choice is only remembered.
     bool advancedFontDrawing() const { return m_advancedFontDrawing; }
+    void setAdvancedFontDrawing(bool on) { m_advancedFontDrawing = on; }
     void setZoom(PdfPageLayout::ZoomMode mode, double percent = 100.0);
     double zoomPercent() const;
 
@@ -114,11 +105,11 @@ public:
 
 signals:
     // The shown page changed (PageNr 1-based, 0 when nothing is shown).
-    void OnChangeViewPage(int PageNr);
+    void currentPageChanged(int PageNr);
     // A key was pressed in the view, after the view has acted on it.
-    void OnKeyDown(int Key, Qt::KeyboardModifiers Shift);
+    void keyHandled(int Key, Qt::KeyboardModifiers Shift);
     // Every notification of the view; see ViewerMessage.
-    void OnViewerMessage(int ID, int Param);
+    void viewerMessage(int ID, int Param);
     // A page was drawn at the present zoom (0-based), first time per zoom.
     void pagePainted(int page);
 
@@ -129,7 +120,6 @@ private:
     void keyPressed(int key, Qt::KeyboardModifiers modifiers);
     void selectionChanged();
     void syncZoomBox();
-    void setDeskColor(const QColor &color);
     static QString failureText(QPdfDocument::Error error, const QString &name);
 
     QPdfDocument *m_doc = nullptr; // only while a document is shown
@@ -141,7 +131,6 @@ private:
     QWidget *m_panel = nullptr;
     QToolButton *m_thumbButton = nullptr;
     QComboBox *m_zoomBox = nullptr;
-    PdfViewPrintHandler *m_print = nullptr;
     QString m_fileName;
     ViewOptions m_options = ViewOptions(wpSelectPage | wpPageMultiSelection | wpShowPageSelection |
                                         wpViewThumbnails | wpDontHighlightLinks);

@@ -3,11 +3,13 @@
 
 #include "SandboxFixture.h"
 #include "ScriptedPrompt.h"
+#include "TestProgram.h"
+#include "ui/FetchController.h"
 
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
-#include "ui/MainWindow.h"
 #include "store/ServerLayout.h"
+#include "ui/MainWindow.h"
 
 #include <QDir>
 #include <QProcess>
@@ -176,21 +178,16 @@ private Q_SLOTS:
         Home headless(m_sb);
         const QByteArray settingsBefore = readAll(headless.path(QStringLiteral("Lumivara_Store.ini")));
 
-        HandlerGuard::reset();
-        AppContext ctx;
-        ScriptedPrompt prompt;
-        ctx.programFolder = window.path();
-        ctx.deploy = m_sb.deployment();
-        ctx.prompt = &prompt;
-        MainWindow form(ctx);
-        QString err;
-        QVERIFY2(form.create(&err), qPrintable(err));
-        form.createWindows({});
-        form.show();
-        form.onActivated();
-        QVERIFY(ctx.state.firstActivationDone);
-        QTest::mouseClick(form.fetchButton, Qt::LeftButton);
-        QVERIFY(prompt.texts(QStringLiteral("error")).isEmpty());
+        TestProgram program(m_sb.deployment());
+        program.ctx.programFolder = window.path();
+        QVERIFY(program.create());
+        program.activate();
+        QVERIFY(program.ctx.state.firstActivationDone);
+        QSignalSpy cycles(program.form->fetchController(), &FetchController::cycleFinished);
+        QTest::mouseClick(program.form->fetchButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(cycles.count(), 1, 120000);
+        QVERIFY(program.waitIdle());
+        QVERIFY(program.prompt.texts(QStringLiteral("error")).isEmpty());
 
         const Result sync = runClient(headless, {QStringLiteral("--sync")});
         QVERIFY2(sync.rc == 0, qPrintable(sync.err));
@@ -222,10 +219,11 @@ private Q_SLOTS:
         const QString tabs[] = {QStringLiteral("upcoming"), QStringLiteral("current"),
                                 QStringLiteral("ended")};
         for (int t = 0; t < 3; ++t) {
-            form.statusTabs->setCurrentIndex(t);
+            program.form->statusTabs->setCurrentIndex(t);
+            QVERIFY(program.waitIdle());
             QStringList rows;
-            for (int r = 1; r < form.publicationGrid->rowCount(); ++r) {
-                auto cell = [&](int c) { return form.publicationGrid->item(r, c)->text(); };
+            for (int r = 1; r < program.form->publicationGrid->rowCount(); ++r) {
+                auto cell = [&](int c) { return program.form->publicationGrid->item(r, c)->text(); };
                 rows << QStringList{cell(0), cell(1), cell(2),
                                     cell(3).isEmpty() ? QStringLiteral("no") : QStringLiteral("yes"), cell(4)}
                             .join(QLatin1Char('\t'));

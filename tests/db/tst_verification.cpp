@@ -3,9 +3,9 @@
 
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
-#include "db/Verification.h"
 #include "db/DatabaseError.h"
 #include "db/ServiceDatabase.h"
+#include "db/Verification.h"
 
 #include <QtTest>
 #include <memory>
@@ -138,12 +138,12 @@ void TstVerification::getCId()
     QFETCH(QString, name);
 
     SetupFields form;
-    form.edCId = cid;
-    form.edPassw = password;
-    form.lbCName = kBefore;
+    form.customerId = cid;
+    form.password = password;
+    form.customerName = kBefore;
     Verification v(m_ctx, *m_db);
     QCOMPARE(v.checkCustomer(form), ok);
-    QCOMPARE(form.lbCName, ok ? name : kBefore);
+    QCOMPARE(form.customerName, ok ? name : kBefore);
     QVERIFY(m_prompt.shown.isEmpty());
 }
 
@@ -297,13 +297,13 @@ void TstVerification::updIniFillsTheDialogLabels()
     m_ctx.state.customerId = kC1;
     m_ctx.state.storeId = typed;
     SetupFields form;
-    form.edCId = kC1;
-    form.edStoreId = typed;
-    form.lbStoreId = form.lbCountry = kBefore;
+    form.customerId = kC1;
+    form.storeId = typed;
+    form.storeName = form.country = kBefore;
     Verification v(m_ctx, *m_db);
     QCOMPARE(v.checkStore(updIni, &form), ok);
-    QCOMPARE(form.lbStoreId, lbStoreId);
-    QCOMPARE(form.lbCountry, lbCountry);
+    QCOMPARE(form.storeName, lbStoreId);
+    QCOMPARE(form.country, lbCountry);
     if (ok)
         QVERIFY(m_ctx.state.country != kBefore); // the run's copy keeps its blanks
 }
@@ -370,8 +370,8 @@ void TstVerification::lostConnectionDuringStoreCheck()
 
     // The customer check still answers from the rows held and the web-shop connection.
     SetupFields form;
-    form.edCId = kC1;
-    form.edPassw = QStringLiteral("Lösen7");
+    form.customerId = kC1;
+    form.password = QStringLiteral("Lösen7");
     QVERIFY(v.checkCustomer(form));
 }
 

@@ -6,7 +6,11 @@
 #include "FakeFtpServer.h"
 #include "FtpTestEnv.h"
 
+#include <QEventLoop>
+#include <QThread>
 #include <QtTest>
+
+#include <memory>
 
 class TestFtpFaults : public QObject
 {
@@ -25,6 +29,19 @@ private:
     {
         return "type=file;size=" + QByteArray::number(size) + ";modify=20240101000000; " + name.toUtf8() +
                "\r\n";
+    }
+    // The scripted server answers on this thread: the transfer runs on
+    // another, as the engine runs it, while this one serves.
+    static void download(FtpTestEnv &env, const QString &mask, const QString &localDir,
+                         const QString &remoteDir, bool subDirs)
+    {
+        QEventLoop done;
+        std::unique_ptr<QThread> worker(
+            QThread::create([&] { env.service.download(mask, localDir, remoteDir, subDirs); }));
+        QObject::connect(worker.get(), &QThread::finished, &done, &QEventLoop::quit);
+        worker->start();
+        done.exec();
+        worker->wait();
     }
     static void point(FtpTestEnv &env, const FakeFtpServer &server)
     {
@@ -53,7 +70,7 @@ void TestFtpFaults::unsafeRemoteNames()
     FtpTestEnv env;
     point(env, server);
     const QString target = env.localPath("deep/in");
-    env.service.download("*.*", target, "/", true);
+    download(env, "*.*", target, "/", true);
     COMPARE_RESULT(env, "OK New");
     QCOMPARE(entries(target), QStringList({"ok.pdf"}));
     QCOMPARE(entries(env.localPath("deep")), QStringList({"in"}));
@@ -94,7 +111,7 @@ void TestFtpFaults::garbage()
     QVERIFY(server.start());
     FtpTestEnv env;
     point(env, server);
-    env.service.download("*.pdf", env.localPath("g"), "x", false);
+    download(env, "*.pdf", env.localPath("g"), "x", false);
     COMPARE_RESULT(env, "Failed");
     QVERIFY(env.notes.filter(why).size() >= 1);
     QCOMPARE(env.progListCount("FTP Completed"), 1);
@@ -110,7 +127,7 @@ void TestFtpFaults::pasvAddressIgnored()
     QVERIFY(server.start());
     FtpTestEnv env;
     point(env, server);
-    env.service.download("p.pdf", env.localPath("p"), "", false);
+    download(env, "p.pdf", env.localPath("p"), "", false);
     COMPARE_RESULT(env, "OK New");
     QCOMPARE(readLocal(env.localPath("p/p.pdf")), QByteArray("pasv"));
     QCOMPARE(server.commands.filter("EPSV").size(), 1); // refused once, not asked again
@@ -140,7 +157,7 @@ void TestFtpFaults::modeZ()
     QVERIFY(server.start());
     FtpTestEnv env;
     point(env, server);
-    env.service.download("z.pdf", env.localPath("z"), "", false);
+    download(env, "z.pdf", env.localPath("z"), "", false);
     COMPARE_RESULT(env, result);
     QVERIFY(server.commands.contains("MODE Z"));
     if (cut == 0) {
@@ -162,7 +179,7 @@ void TestFtpFaults::moreDataThanListed()
     FtpTestEnv env;
     point(env, server);
     QVERIFY(writeLocal(env.localPath("m/m.pdf"), "", QDateTime::currentDateTimeUtc()));
-    env.service.download("m.pdf", env.localPath("m"), "", false);
+    download(env, "m.pdf", env.localPath("m"), "", false);
     COMPARE_RESULT(env, "Failed");
     QVERIFY(env.notes.filter("Received 105 bytes, the listing said 5").size() >= 1);
     // The old (empty) copy stays; nothing partial under any name.

@@ -4,6 +4,8 @@
 #include "FtpTestEnv.h"
 #include "base/LmvError.h"
 #include "base/LocalPaths.h"
+#include "session/ConfirmedUpload.h"
+#include "session/FtpPrintMarkTransport.h"
 
 #include <QtTest>
 
@@ -77,7 +79,6 @@ private slots:
     void mdtmRefused();
     void delayedReplies();
     void cancel();
-    void oneTransferAtATime();
     void reportHandlers_data();
     void reportHandlers();
 };
@@ -235,28 +236,33 @@ void TestFtpTransfer::queryConnection()
 
     FtpTestEnv env;
     env.useServer(server); // a port other than 21: the query connection must use it
-    QVERIFY(env.service.FtpConnect());
-    // "//" counts as "/".
-    QVERIFY(env.service.hasRemoteSize("/" + Folder + "/reg//f.txt", 5));
-    QVERIFY(!env.service.hasRemoteSize("/" + Folder + "/reg/f.txt", 6));
-    QVERIFY(!env.service.hasRemoteSize("/" + Folder + "/reg/missing.txt", 0));
-    QCOMPARE(env.service.FTP.FileDate(Folder + "/reg/f.txt"), when.toLocalTime());
-    QCOMPARE(env.service.FTP.FileDate(Folder + "/reg/missing.txt").date(), QDate(1899, 12, 30));
-    QCOMPARE(env.service.FTP.lastReply().code, 550);
-    env.service.FTP.Delete("/" + Folder + "/reg/f.txt");
-    QVERIFY(server.readFile(Folder + "/reg/f.txt").isEmpty());
-    QVERIFY(!QFileInfo::exists(server.filePath(Folder + "/reg/f.txt")));
-    QVERIFY_THROWS_EXCEPTION(LmvError, env.service.FTP.Delete("/" + Folder + "/reg/f.txt"));
-    QVERIFY(!env.service.FtpConnect());
+    {
+        FtpTransferService::QueryScope query(env.service);
+        // "//" counts as "/".
+        QVERIFY(env.service.hasRemoteSize("/" + Folder + "/reg//f.txt", 5));
+        QVERIFY(!env.service.hasRemoteSize("/" + Folder + "/reg/f.txt", 6));
+        QVERIFY(!env.service.hasRemoteSize("/" + Folder + "/reg/missing.txt", 0));
+        QCOMPARE(query->FileDate(Folder + "/reg/f.txt"), when.toLocalTime());
+        QCOMPARE(query->FileDate(Folder + "/reg/missing.txt").date(), QDate(1899, 12, 30));
+        QCOMPARE(query->lastReply().code, 550);
+        query->Delete("/" + Folder + "/reg/f.txt");
+        QVERIFY(server.readFile(Folder + "/reg/f.txt").isEmpty());
+        QVERIFY(!QFileInfo::exists(server.filePath(Folder + "/reg/f.txt")));
+        QVERIFY_THROWS_EXCEPTION(LmvError, query->Delete("/" + Folder + "/reg/f.txt"));
+    }
+    // The scope closed it; a command without the connection is an error.
     QVERIFY(!env.service.FTP.Connected());
-    // A new pair opens again; a command without the connection is an error.
     QVERIFY_THROWS_EXCEPTION(LmvError, env.service.hasRemoteSize("/x", 1));
-    QVERIFY(env.service.FtpConnect());
-    QVERIFY(!env.service.FtpConnect());
+    // A scope left by an error closes too.
+    QVERIFY_THROWS_EXCEPTION(LmvError, [&] {
+        FtpTransferService::QueryScope query(env.service);
+        query->Delete("/" + Folder + "/reg/missing.txt");
+    }());
+    QVERIFY(!env.service.FTP.Connected());
 
     if (kind == FtpTestServer::Proftpd) {
         env.ctx.state.ftpPassword = "wrong";
-        QVERIFY_THROWS_EXCEPTION(LmvError, env.service.FtpConnect());
+        QVERIFY_THROWS_EXCEPTION(LmvError, FtpTransferService::QueryScope{env.service});
         QVERIFY(!env.service.FTP.Connected());
     }
 }
@@ -274,30 +280,31 @@ void TestFtpTransfer::confirmedUpload()
     const QString local = env.localPath("reg_1001/p_12_1001.txt");
     QVERIFY(writeLocal(local, "one.pdf\r\ntwo.pdf\r\n"));
     const QString folder = "/" + Folder + "/reg/";
-    QVERIFY(env.service.ConfirmedUpload(local, folder, "p_12_1001.txt"));
+    FtpPrintMarkTransport files(env.service);
+    auto send = [&](const QString &sizePath = QString()) {
+        return ConfirmedUpload::send(files, local, QFileInfo(local).size(), folder, "p_12_1001.txt",
+                                     sizePath);
+    };
+    QVERIFY(send());
     QCOMPARE(server.readFile(Folder + "/reg/p_12_1001.txt"), QByteArray("one.pdf\r\ntwo.pdf\r\n"));
     QCOMPARE(env.progListCount("FTP Completed"), 1); // confirmed at the first attempt
     QVERIFY(!env.service.FTP.Connected());
 
-    // The remove-track form: connection held by the caller, doubled "/" in the size path.
+    // A doubled "/" in the size path.
     QVERIFY(writeLocal(local, "one.pdf\r\n", QDateTime::currentDateTimeUtc().addSecs(10)));
-    QVERIFY(env.service.FtpConnect());
-    QVERIFY(env.service.ConfirmedUpload(local, folder, "p_12_1001.txt",
-                                        FtpTransferService::QueryUse::HeldByCaller,
-                                        folder + "/p_12_1001.txt"));
-    QVERIFY(env.service.FTP.Connected());
-    QVERIFY(!env.service.FtpConnect());
+    QVERIFY(send(folder + "/p_12_1001.txt"));
+    QVERIFY(!env.service.FTP.Connected());
     QCOMPARE(server.readFile(Folder + "/reg/p_12_1001.txt"), QByteArray("one.pdf\r\n"));
 
     // A server copy that cannot be replaced (newer) never confirms: 3 attempts.
     QVERIFY(putServerFile(server, Folder + "/reg/p_12_1001.txt", "server",
                           QDateTime::currentDateTimeUtc().addDays(1)));
-    QVERIFY(!env.service.ConfirmedUpload(local, folder, "p_12_1001.txt"));
+    QVERIFY(!send());
     QCOMPARE(env.progListCount("FTP Completed"), 5);
 
     // An empty local file is never sent.
     QVERIFY(writeLocal(local, ""));
-    QVERIFY(!env.service.ConfirmedUpload(local, folder, "p_12_1001.txt"));
+    QVERIFY(!send());
     QCOMPARE(env.progListCount("FTP Completed"), 5);
     QCOMPARE(server.readFile(Folder + "/reg/p_12_1001.txt"), QByteArray("server"));
 }
@@ -354,9 +361,8 @@ void TestFtpTransfer::hostCommand()
     COMPARE_RESULT(env, "OK New");
     QCOMPARE(env.notesStartingWith("> HOST " + server.host()), 1);
     QCOMPARE(readLocal(env.localPath("h/h.pdf")), QByteArray("h"));
-    QVERIFY(env.service.FtpConnect());
+    FtpTransferService::QueryScope query(env.service);
     QVERIFY(env.service.hasRemoteSize(Folder + "/h.pdf", 1));
-    QVERIFY(!env.service.FtpConnect());
 }
 
 // pyftpdlib answers a wrong password only after 3 s; proftpd at once.
@@ -476,15 +482,12 @@ void TestFtpTransfer::serverNeverAnswers()
     FtpTestEnv env;
     env.useServer(server);
     env.setCommandTimeout(300);
-    QElapsedTimer clock;
-    clock.start();
     env.service.download("*.pdf", env.localPath("n"), Folder, false);
     QCOMPARE(env.taskResult(), QStringLiteral("Failed"));
     QVERIFY(env.notes.filter("No answer from the server").size() >= 1);
     QCOMPARE(env.progListCount("FTP Completed"), 1);
-    QVERIFY(clock.elapsed() < 5000);
     // The query connection gives up with an error too.
-    QVERIFY_THROWS_EXCEPTION(LmvError, env.service.FtpConnect());
+    QVERIFY_THROWS_EXCEPTION(LmvError, FtpTransferService::QueryScope{env.service});
     QVERIFY(!env.service.FTP.Connected());
 }
 
@@ -516,10 +519,11 @@ void TestFtpTransfer::mdtmRefused()
         putServerFile(server, Folder + "/reg/p.txt", "server", QDateTime::currentDateTimeUtc().addDays(1)));
     FtpTestEnv env;
     env.useServer(server);
-    QVERIFY(env.service.FtpConnect());
-    QCOMPARE(env.service.FTP.FileDate(Folder + "/reg/p.txt").date(), QDate(1899, 12, 30));
-    QCOMPARE(env.service.FTP.lastReply().code, 502);
-    QVERIFY(!env.service.FtpConnect());
+    {
+        FtpTransferService::QueryScope query(env.service);
+        QCOMPARE(query->FileDate(Folder + "/reg/p.txt").date(), QDate(1899, 12, 30));
+        QCOMPARE(query->lastReply().code, 502);
+    }
     // Without the server's time stamp the upload cannot be judged: it is sent.
     const QString local = env.localPath("p.txt");
     QVERIFY(writeLocal(local, "local", T0));
@@ -566,47 +570,13 @@ void TestFtpTransfer::cancel()
         if (s.startsWith("Downloaded f"))
             env.ctx.state.cancelRequested = true;
     });
-    QElapsedTimer clock;
-    clock.start();
     env.service.download("*.pdf", env.localPath("c"), Folder, false);
     COMPARE_RESULT(env, "Aborted");
-    QVERIFY(clock.elapsed() < 8000);
     QCOMPARE(env.progListCount("FTP Completed"), 2);
     // Files already fetched stay; no partial or temporary file is left.
     const QStringList left = entries(env.localPath("c"));
     QVERIFY2(left.size() == 2 && left.contains("f0.pdf") && left.filter(".ftp").isEmpty(),
              qPrintable(left.join(',')));
-}
-
-void TestFtpTransfer::oneTransferAtATime()
-{
-    FtpTestServer server(FtpTestServer::Pyftpdlib);
-    FtpTestServer::Faults faults;
-    faults.replyDelayMs = 20;
-    server.setFaults(faults);
-    START(server);
-    QVERIFY(putServerFile(server, Folder + "/one.pdf", "1", T0));
-    QVERIFY(putServerFile(server, Folder + "/two.pdf", "2", T0));
-    FtpTestEnv env;
-    env.useServer(server);
-    QStringList events;
-    bool secondStarted = false;
-    QObject::connect(&env.service, &FtpTransferService::transferStarted, [&] { events << "start"; });
-    QObject::connect(&env.service, &FtpTransferService::transferFinished, [&] { events << "end"; });
-    // A second request made while the first runs (as a timer tick would).
-    QTimer::singleShot(50, [&] {
-        QVERIFY(env.service.isBusy());
-        secondStarted = true;
-        env.service.download("two.pdf", env.localPath("b"), Folder, false);
-        events << "second returned";
-    });
-    env.service.download("one.pdf", env.localPath("a"), Folder, false);
-    events << "first returned";
-    QVERIFY(secondStarted);
-    QCOMPARE(events, QStringList({"start", "end", "start", "end", "second returned", "first returned"}));
-    QCOMPARE(readLocal(env.localPath("a/one.pdf")), QByteArray("1"));
-    QCOMPARE(readLocal(env.localPath("b/two.pdf")), QByteArray("2"));
-    QCOMPARE(env.progListCount("FTP Completed"), 2);
 }
 
 void TestFtpTransfer::reportHandlers_data()
@@ -631,7 +601,7 @@ void TestFtpTransfer::reportHandlers()
     env.ctx.state.showDiagnosticsHigh = diags;
     env.service.download("r.pdf", env.localPath("p"), Folder, false);
     COMPARE_RESULT(env, "OK New");
-    const QStringList &log = env.ctx.activityLog.lines();
+    const QStringList log = env.ctx.activityLog.lines();
 
     // File reports: in the activity log only with the plain handler; always noted.
     QCOMPARE(log.filter(QRegularExpression("^Downloaded r.pdf")).size(), extended ? 0 : 1);

@@ -5,20 +5,23 @@
 #include "FtpTestEnv.h"
 #include "SandboxFixture.h"
 #include "ScriptedPrompt.h"
+#include "TestProgram.h"
+#include "session/Engine.h"
+#include "session/SignIn.h"
 
-#include "db/Verification.h"
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
-#include "ui/MainWindow.h"
 #include "base/SettingsFile.h"
-#include "viewer/PdfThumbnailBar.h"
-#include "viewer/PdfView.h"
 #include "db/ServiceDatabase.h"
+#include "db/Verification.h"
+#include "session/FetchCycle.h"
 #include "session/FtpPrintMarkTransport.h"
 #include "session/PrintMarks.h"
-#include "ui/FetchController.h"
-#include "session/FetchCycle.h"
 #include "store/ServerLayout.h"
+#include "ui/FetchController.h"
+#include "ui/MainWindow.h"
+#include "viewer/PdfThumbnailBar.h"
+#include "viewer/PdfView.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -132,8 +135,7 @@ struct Client
     {
         if (!db.open().ok)
             return false;
-        Verification v(ctx, db);
-        return v.checkStore(false);
+        return SignIn(ctx, db).verify().storeActive;
     }
     void useFtpPort(quint16 port) { ctx.state.ftpPort = QString::number(port); }
     QString folder() const { return ServerLayout::publicationFolder(ctx.state); }
@@ -182,34 +184,19 @@ private:
     }
 
     // A window signed in as store 1001 of the proftpd sandbox.
-    struct Window
+    struct Window : TestProgram
     {
-        QTemporaryDir home;
-        AppContext ctx;
-        ScriptedPrompt prompt;
-        std::unique_ptr<MainWindow> form;
-
-        explicit Window(const Deployment &deploy)
-        {
-            HandlerGuard::reset();
-            ctx.programFolder = home.path();
-            ctx.deploy = deploy;
-            ctx.prompt = &prompt;
-            form = std::make_unique<MainWindow>(ctx);
-            form->setArguments({kCid, QStringLiteral("1001")});
-        }
+        explicit Window(const Deployment &deploy) : TestProgram(deploy, {kCid, QStringLiteral("1001")}) {}
         bool start()
         {
-            QString err;
-            if (!form->create(&err))
+            if (!create())
                 return false;
-            form->createWindows({});
             ctx.state.publicationPath = ServerLayout::storeFolder(kCid, QStringLiteral("0046"));
-            form->show();
-            form->onActivated();
+            activate();
             return ctx.state.firstActivationDone && QTest::qWaitForWindowExposed(form.get());
         }
         FetchController *fetch() const { return form->fetchController(); }
+        Engine *engine() const { return form->engine(); }
         QString folder() const { return ServerLayout::publicationFolder(ctx.state); }
     };
 
@@ -361,23 +348,30 @@ private Q_SLOTS:
         QVERIFY(sb);
         Window w(sb->deployment());
         QVERIFY(w.start());
+        QSignalSpy cycles(w.fetch(), &FetchController::cycleFinished);
         QTest::mouseClick(w.form->fetchButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(cycles.count(), 1, 120000);
+        QVERIFY(w.waitIdle());
         PdfView *viewer = w.form->viewer;
-        QVERIFY(viewer->GetPageCount() > 0);
+        QVERIFY(viewer->pageCount() > 0);
 
         PdfThumbnailBar *bar = viewer->thumbnailBar();
         QTest::mouseClick(bar->viewport(), Qt::LeftButton, Qt::NoModifier,
                           bar->thumbRectInViewport(0).center());
-        QCOMPARE(viewer->CommandEx(PdfView::COMPDF_PageSelectionCount, 0), 1);
+        QCOMPARE(viewer->selectedPageCount(), 1);
 
-        QSignalSpy started(w.form->transfer(), &FtpTransferService::transferStarted);
+        QSignalSpy started(w.engine(), &Engine::transferStarted);
         tick(w.form->fetchTimer);
-        QCOMPARE(started.count(), 0);
+        QVERIFY(!w.fetch()->running());
+        QVERIFY(!w.engine()->busy());
 
         QTest::mouseClick(bar->viewport(), Qt::LeftButton, Qt::ControlModifier,
                           bar->thumbRectInViewport(0).center());
-        QCOMPARE(viewer->CommandEx(PdfView::COMPDF_PageSelectionCount, 0), 0);
+        QCOMPARE(viewer->selectedPageCount(), 0);
         tick(w.form->fetchTimer);
+        QVERIFY(w.fetch()->running());
+        QTRY_COMPARE_WITH_TIMEOUT(cycles.count(), 2, 120000);
+        QVERIFY(w.waitIdle());
         QVERIFY(started.count() >= 5 + 2);
         QVERIFY(!entries(w.folder()).isEmpty());
         QVERIFY(w.form->fetchButton->isEnabled());
@@ -395,25 +389,28 @@ private Q_SLOTS:
         QVERIFY(sb);
         Window w(sb->deployment());
         QVERIFY(w.start());
-        FetchCycle &cycle = w.fetch()->cycle();
+        QSignalSpy cycles(w.fetch(), &FetchController::cycleFinished);
+        int phase = int(FetchCycle::Phase::Idle);
+        connect(w.engine(), &Engine::cyclePhase, this, [&](int p) { phase = p; });
 
         QStringList progressTexts;
-        connect(&cycle, &FetchCycle::downloadProgress, this,
+        connect(w.engine(), &Engine::downloadProgress, this,
                 [&] { progressTexts << w.form->statusText->text(); });
         int ticksDuringClearing = 0;
         bool buttonDisabledWhileClearing = true;
-        QList<FetchCycle::Phase> startedIn;
-        connect(w.form->transfer(), &FtpTransferService::transferStarted, this, [&] {
-            startedIn << cycle.phase();
-            if (cycle.phase() == FetchCycle::Phase::Clearing) {
+        QList<int> startedIn;
+        connect(w.engine(), &Engine::transferStarted, this, [&] {
+            startedIn << phase;
+            if (phase == int(FetchCycle::Phase::Clearing)) {
                 buttonDisabledWhileClearing =
                     buttonDisabledWhileClearing && !w.form->fetchButton->isEnabled();
                 if (ticksDuringClearing++ == 0)
-                    QTimer::singleShot(0, w.form->fetchTimer, [&] { tick(w.form->fetchTimer); });
+                    tick(w.form->fetchTimer);
             }
         });
 
         QTest::mouseClick(w.form->fetchButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(cycles.count(), 1, 120000);
         QVERIFY(!progressTexts.isEmpty());
         QVERIFY2(progressTexts.first().startsWith(QStringLiteral("Hämtar ")),
                  qPrintable(progressTexts.first()));
@@ -422,9 +419,10 @@ private Q_SLOTS:
         QVERIFY(buttonDisabledWhileClearing);
         const int manual = startedIn.size();
         // The tick runs once the manual fetch has ended, as a timer fetch.
-        QTRY_VERIFY(startedIn.size() >= manual + 5 + 2);
-        QTRY_VERIFY(!cycle.running());
-        QVERIFY(!startedIn.mid(manual).contains(FetchCycle::Phase::Clearing));
+        QTRY_COMPARE_WITH_TIMEOUT(cycles.count(), 2, 120000);
+        QVERIFY(w.waitIdle());
+        QVERIFY(startedIn.size() >= manual + 5 + 2);
+        QVERIFY(!startedIn.mid(manual).contains(int(FetchCycle::Phase::Clearing)));
         QVERIFY(w.form->fetchButton->isEnabled());
         QVERIFY(w.form->busyBar->isHidden());
         QCOMPARE(w.form->statusText->text(), QString());
@@ -432,10 +430,12 @@ private Q_SLOTS:
         // The server cannot be reached: the error box, and the window as before.
         w.ctx.state.ftpPort = QString::number(1);
         QTest::mouseClick(w.form->fetchButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(cycles.count(), 3, 120000);
+        QVERIFY(w.waitIdle());
         QCOMPARE(w.prompt.texts(QStringLiteral("error")).size(), 1);
         QVERIFY(w.form->fetchButton->isEnabled());
         QVERIFY(w.form->busyBar->isHidden());
-        QVERIFY(!cycle.running());
+        QVERIFY(!w.fetch()->running());
     }
 };
 

@@ -8,10 +8,11 @@
 #include "TestDatabase.h"
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
-#include "store/PublicationList.h"
 #include "db/ServiceDatabase.h"
 #include "session/PrintFlow.h"
 #include "session/PrintMarks.h"
+#include "session/PrintRecorder.h"
+#include "store/PublicationList.h"
 
 #include <QtTest>
 
@@ -31,25 +32,25 @@ public:
     QString file;
     QStringList calls;
 
-    int GetPageCount() override { return pages; }
-    bool PageSelected(int index) override { return marked.contains(index); }
-    int PageSelectionCount() override { return int(marked.size()); }
-    int PrintDialog() override
+    int pageCount() override { return pages; }
+    bool isPageSelected(int index) override { return marked.contains(index); }
+    int selectedPageCount() override { return int(marked.size()); }
+    void printDialog(Done done) override
     {
         calls << QStringLiteral("PrintDialog");
-        return result;
+        done(result);
     }
-    int PrinterSetup() override
+    int printerSetup() override
     {
         calls << QStringLiteral("PrinterSetup");
         return 1;
     }
-    int Print(const QString &pageList) override
+    void print(const QString &pageList, Done done) override
     {
         calls << QStringLiteral("Print ") + pageList;
-        return result;
+        done(result);
     }
-    QString FileName() const override { return file; }
+    QString fileName() const override { return file; }
 };
 
 QByteArray crlf(const QStringList &lines)
@@ -126,6 +127,7 @@ private:
     std::unique_ptr<PrintMarks> m_marks;
     std::unique_ptr<PublicationList> m_list;
     FakeViewer m_viewer;
+    std::unique_ptr<PrintRecorder> m_recorder;
     std::unique_ptr<PrintFlow> m_flow;
     QList<int> m_rebuilds;      // tabs the list was rebuilt for
     QStringList m_printedShown; // printed rows of the last rebuild
@@ -174,20 +176,28 @@ void tst_PrintFlow::init()
     PrintFlow::List list;
     list.selectedTab = [] { return 2; };
     list.currentName = [] { return QStringLiteral("vecka"); };
-    list.rebuild = [this](int &tab) {
+    auto rebuild = [this](int tab) {
         m_rebuilds << tab;
         m_printedShown.clear();
-        for (const PublicationRow &row :
-             m_list->rebuild(PublicationList::Aktuella, QStringLiteral("*.*"), m_marks->fetchForList(PublicationList::Aktuella)).rows) {
+        for (const PublicationRow &row : m_list
+                                             ->rebuild(PublicationList::Aktuella, QStringLiteral("*.*"),
+                                                       m_marks->fetchForList(PublicationList::Aktuella))
+                                             .rows) {
             if (row.printed)
                 m_printedShown << row.name;
         }
     };
-    m_flow = std::make_unique<PrintFlow>(*m_ctx, m_viewer, *m_marks, m_db->ADQuery_AddPrint, list);
+    // As the window records: the recorder, then the list for the print's tab.
+    m_recorder = std::make_unique<PrintRecorder>(*m_ctx, *m_marks, m_db->ADQuery_AddPrint);
+    m_flow = std::make_unique<PrintFlow>(*m_ctx, m_viewer, list, [this, rebuild](const PrintRecord &print) {
+        m_recorder->record(print);
+        rebuild(print.tab);
+    });
 
     // The list was built before: the server's marks are the local copy.
     writeFile(serverFile(), crlf({kOld}));
-    m_list->rebuild(PublicationList::Aktuella, QStringLiteral("*.*"), m_marks->fetchForList(PublicationList::Aktuella));
+    m_list->rebuild(PublicationList::Aktuella, QStringLiteral("*.*"),
+                    m_marks->fetchForList(PublicationList::Aktuella));
     QCOMPARE(readAll(localFile()), crlf({kOld}));
     m_server->downloads = 0;
 }
@@ -195,6 +205,7 @@ void tst_PrintFlow::init()
 void tst_PrintFlow::cleanup()
 {
     m_flow.reset();
+    m_recorder.reset();
     m_list.reset();
     m_marks.reset();
     m_server.reset();
@@ -351,7 +362,6 @@ void tst_PrintFlow::sizeCheckErrorEndsFlow()
     QCOMPARE(m_prompt.texts(QStringLiteral("error")), QStringList{QStringLiteral("500 SIZE failed")});
     QCOMPARE(rows(), 1);
     QCOMPARE(m_server->sends, 1);
-    QVERIFY(!m_server->connected);
     QVERIFY(m_rebuilds.isEmpty());
 }
 
@@ -384,7 +394,8 @@ void tst_PrintFlow::markFileNotFetched()
     else
         writeFile(serverFile(), serverBefore);
     m_server->downloadsFail = true;
-    m_list->rebuild(PublicationList::Aktuella, QStringLiteral("*.*"), m_marks->fetchForList(PublicationList::Aktuella));
+    m_list->rebuild(PublicationList::Aktuella, QStringLiteral("*.*"),
+                    m_marks->fetchForList(PublicationList::Aktuella));
     QVERIFY(!QFile::exists(localFile()));
 
     m_server->downloadsFail = !downloadsWorkAgain;
@@ -405,12 +416,14 @@ void tst_PrintFlow::markFileNotFetched()
 void tst_PrintFlow::pendingMarkGoesUpLater()
 {
     m_server->downloadsFail = true;
-    m_list->rebuild(PublicationList::Aktuella, QStringLiteral("*.*"), m_marks->fetchForList(PublicationList::Aktuella));
+    m_list->rebuild(PublicationList::Aktuella, QStringLiteral("*.*"),
+                    m_marks->fetchForList(PublicationList::Aktuella));
     QVERIFY(run());
     QCOMPARE(readAll(serverFile()), crlf({kOld}));
 
     m_server->downloadsFail = false;
-    m_list->rebuild(PublicationList::Aktuella, QStringLiteral("*.*"), m_marks->fetchForList(PublicationList::Aktuella));
+    m_list->rebuild(PublicationList::Aktuella, QStringLiteral("*.*"),
+                    m_marks->fetchForList(PublicationList::Aktuella));
     m_viewer.file = m_ctx->state.dataFolder + QStringLiteral("/Pdf_1001/") + kOther;
     QVERIFY(run());
     QCOMPARE(readAll(serverFile()), crlf({kOld, kPub, kOther}));

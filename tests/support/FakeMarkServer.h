@@ -28,7 +28,6 @@ public:
     int downloads = 0;
     int sends = 0;
     int sizeChecks = 0;
-    bool connected = false;
 
     QString serverPath(const QString &remote) const
     {
@@ -40,7 +39,7 @@ public:
     }
 
     void download(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir,
-                     bool) override
+                  bool) override
     {
         ++downloads;
         if (!reachable || downloadsFail)
@@ -73,37 +72,16 @@ public:
         QFile::copy(FtpUpFile, target);
     }
 
-    bool FtpConnect() override
+    qint64 remoteSize(const QString &path) override
     {
-        if (connected) {
-            connected = false;
-            return false;
-        }
         if (!reachable)
             throw LmvError(QStringLiteral("Connection refused"));
-        connected = true;
-        return true;
-    }
-
-    bool hasRemoteSize(const QString &FtpFileName, qint64 CheckFilSize) override
-    {
-        ++sizeChecks;
-        if (sizeThrows)
-            throw LmvError(QStringLiteral("500 SIZE failed"));
-        if (sizeUnsupported)
-            return false;
-        const QFileInfo fi(serverPath(FtpFileName));
-        return fi.exists() && fi.size() == CheckFilSize;
-    }
-
-    qint64 FtpFileSize(const QString &FtpFileName) override
-    {
         ++sizeChecks;
         if (sizeThrows)
             throw LmvError(QStringLiteral("500 SIZE failed"));
         if (sizeUnsupported)
             return -2;
-        const QFileInfo fi(serverPath(FtpFileName));
+        const QFileInfo fi(serverPath(path));
         return fi.exists() ? fi.size() : -1;
     }
 

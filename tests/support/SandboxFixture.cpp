@@ -189,5 +189,5 @@ bool SandboxFixture::writeDeploymentFile(const QString &folder) const
     set("Web", "ProductUrl", d.productUrl);
     set("Web", "PartnerUrl", d.partnerUrl);
     set("Text", "CodePage", d.codePage);
-    return ini.save(QDir(folder).filePath(QString::fromLatin1(Deployment::FileName)));
+    return ini.save(QDir(folder).filePath(QString::fromLatin1(Deployment::fileName)));
 }

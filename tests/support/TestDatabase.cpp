@@ -246,7 +246,7 @@ Deployment TestDatabase::deployment() const
 bool TestDatabase::writeDeploymentFile(const QString &folder) const
 {
     IniFile ini;
-    const QString path = QDir(folder).filePath(QString::fromLatin1(Deployment::FileName));
+    const QString path = QDir(folder).filePath(QString::fromLatin1(Deployment::fileName));
     if (ini.load(path) == IniFile::LoadResult::Missing)
         ini.setEncoding(IniFile::Encoding::Utf8Bom);
     const QString sec = QStringLiteral("Database");

@@ -2,9 +2,10 @@
 
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
-#include "ui/InstallDialog.h"
+#include "TestProgram.h"
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
+#include "ui/InstallDialog.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -43,39 +44,9 @@ class tst_FirstActivation : public QObject
 private:
     TestDatabase m_tdb;
 
-    struct Program
+    struct Program : TestProgram
     {
-        QTemporaryDir home;
-        AppContext ctx;
-        ScriptedPrompt prompt;
-        std::unique_ptr<MainWindow> form;
-        bool ended = false;
-
-        Program(const Deployment &deploy, const QStringList &args)
-        {
-            HandlerGuard::reset();
-            ctx.programFolder = home.path();
-            ctx.deploy = deploy;
-            ctx.prompt = &prompt;
-            form = std::make_unique<MainWindow>(ctx);
-            form->setArguments(args);
-        }
-        bool create()
-        {
-            QString err;
-            if (!form->create(&err)) {
-                qWarning("%s", qPrintable(err));
-                return false;
-            }
-            form->createWindows({});
-            return true;
-        }
-        void activate()
-        {
-            form->show();
-            form->onActivated();
-            ended = HandlerGuard::ending();
-        }
+        using TestProgram::TestProgram;
         bool folderExists(const QString &name) const { return QDir(home.path()).exists(name); }
     };
 
@@ -98,7 +69,8 @@ private Q_SLOTS:
             QWidget *modal = QApplication::activeModalWidget();
             sawDialog = modal && modal->objectName() == QLatin1String("Form2");
             folderBeforeDialog = !QDir(p.home.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
-            if (auto *abort = modal ? modal->findChild<QAbstractButton *>(QStringLiteral("Button3")) : nullptr)
+            if (auto *abort =
+                    modal ? modal->findChild<QAbstractButton *>(QStringLiteral("Button3")) : nullptr)
                 abort->click();
             else if (modal)
                 modal->close();
@@ -108,7 +80,7 @@ private Q_SLOTS:
         QVERIFY(!folderBeforeDialog);
         QCOMPARE(p.form->installDialog->windowTitle(), QStringLiteral("Inställningar"));
         // Aborted: the program ends without folders.
-        QVERIFY(p.ended);
+        QVERIFY(p.ended());
         QVERIFY(!p.folderExists(QStringLiteral("reg_")));
         QVERIFY(QDir(p.home.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     }
@@ -128,7 +100,7 @@ private Q_SLOTS:
         });
         p.activate();
         QVERIFY(!sawModal);
-        QVERIFY(!p.ended);
+        QVERIFY(!p.ended());
         QVERIFY(p.ctx.state.firstActivationDone);
         QVERIFY(p.folderExists(QStringLiteral("reg_11111-22222-33333")));
         QVERIFY(p.folderExists(QStringLiteral("pdf_11111-22222-33333")));
@@ -173,8 +145,9 @@ private Q_SLOTS:
         Program p(m_tdb.deployment(), {QStringLiteral("11111-22222-33333"), QStringLiteral("S3")});
         QVERIFY(p.create());
         p.activate();
-        QVERIFY(p.ended);
-        QCOMPARE(p.prompt.texts(QStringLiteral("message")), QStringList{QStringLiteral("ButiksID ej aktiverat. (S3)")});
+        QVERIFY(p.ended());
+        QCOMPARE(p.prompt.texts(QStringLiteral("message")),
+                 QStringList{QStringLiteral("ButiksID ej aktiverat. (S3)")});
         QVERIFY(p.prompt.texts(QStringLiteral("input")).isEmpty()); // never asks a password
         QCOMPARE(p.form->statusText->text(), QStringLiteral("ButiksID ej aktiverat."));
         QVERIFY(!p.ctx.state.firstActivationDone);
@@ -199,7 +172,7 @@ private Q_SLOTS:
         QCOMPARE(p.prompt.texts(QStringLiteral("input")),
                  QStringList{QStringLiteral("Lösenord|Ange lösenord för att logga in")});
         QVERIFY(p.prompt.lastInputMasked);
-        QCOMPARE(p.ended, ends);
+        QCOMPARE(p.ended(), ends);
         QCOMPARE(p.ctx.state.firstActivationDone, !ends);
         if (ends && !answer.isNull())
             QCOMPARE(p.prompt.texts(QStringLiteral("message")),

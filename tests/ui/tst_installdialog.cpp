@@ -3,14 +3,14 @@
 
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
-#include "ui/AppHotKey.h"
-#include "ui/InstallDialog.h"
-#include "db/Verification.h"
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
 #include "base/IniFile.h"
 #include "base/SettingsFile.h"
 #include "db/ServiceDatabase.h"
+#include "db/Verification.h"
+#include "ui/AppHotKey.h"
+#include "ui/InstallDialog.h"
 
 #include <QDir>
 #include <QFile>
@@ -142,18 +142,18 @@ void TstSetupStore::cleanup()
 
 void TstSetupStore::fill(const QString &cid, const QString &password, const QString &store)
 {
-    m_form->edCId->setText(cid);
-    m_form->edPassw->setText(password);
-    m_form->edStoreId->setText(store);
+    m_form->customerIdField->setText(cid);
+    m_form->passwordField->setText(password);
+    m_form->storeIdField->setText(store);
 }
 
 void TstSetupStore::checkWith(const QString &cid, const QString &password, const QString &store)
 {
     fill(cid, password, store);
-    QVERIFY(m_form->Button1->isEnabled());
-    QTest::mouseClick(m_form->Button1, Qt::LeftButton);
-    QVERIFY(!m_form->ProgressBar1->isVisible());
-    QVERIFY(!m_form->Button1->isEnabled());
+    QVERIFY(m_form->checkButton->isEnabled());
+    QTest::mouseClick(m_form->checkButton, Qt::LeftButton);
+    QVERIFY(!m_form->busyBar->isVisible());
+    QVERIFY(!m_form->checkButton->isEnabled());
 }
 
 QString TstSetupStore::setting(const QString &key) const
@@ -195,18 +195,18 @@ void TstSetupStore::initialState()
     }
     QCOMPARE(f.findChild<QToolButton *>(QStringLiteral("SpeedButton3"))->text(),
              QStringLiteral("Lumivara web"));
-    QCOMPARE(f.Button1->text(), QStringLiteral("Kontrollera Uppgifter"));
-    QCOMPARE(f.Button2->text(), QStringLiteral("Aktivera Konto"));
-    QCOMPARE(f.Button3->text(), QStringLiteral("Avbryt"));
-    QVERIFY(f.Button1->isFlat());
-    QVERIFY(!f.Button1->isEnabled());
-    QVERIFY(!f.Button2->isEnabled());
-    QVERIFY(f.Button3->isEnabled());
-    QCOMPARE(f.edPassw->echoMode(), QLineEdit::Password);
-    QVERIFY(!f.ProgressBar1->isVisible());
-    QCOMPARE(f.ProgressBar1->maximum(), 0); // marquee
-    QCOMPARE(f.lbError->palette().color(QPalette::WindowText), QColor(Qt::red));
-    QVERIFY(!f.edCidB && !f.edCPasswB && !f.edStoreIdB);
+    QCOMPARE(f.checkButton->text(), QStringLiteral("Kontrollera Uppgifter"));
+    QCOMPARE(f.activateButton->text(), QStringLiteral("Aktivera Konto"));
+    QCOMPARE(f.cancelButton->text(), QStringLiteral("Avbryt"));
+    QVERIFY(f.checkButton->isFlat());
+    QVERIFY(!f.checkButton->isEnabled());
+    QVERIFY(!f.activateButton->isEnabled());
+    QVERIFY(f.cancelButton->isEnabled());
+    QCOMPARE(f.passwordField->echoMode(), QLineEdit::Password);
+    QVERIFY(!f.busyBar->isVisible());
+    QCOMPARE(f.busyBar->maximum(), 0); // marquee
+    QCOMPARE(f.errorText->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QVERIFY(!f.customerIdTyped && !f.passwordTyped && !f.storeIdTyped);
     QCOMPARE(f.outcome(), InstallDialog::Outcome::None);
 }
 
@@ -244,32 +244,32 @@ void TstSetupStore::checkButtonFollowsTheFields()
     QFETCH(bool, enabled);
 
     // Typed, as a person would, after all three fields held text once.
-    QTest::keyClicks(m_form->edCId, QStringLiteral("x"));
-    QTest::keyClicks(m_form->edPassw, QStringLiteral("x"));
-    QTest::keyClicks(m_form->edStoreId, QStringLiteral("x"));
-    QVERIFY(m_form->Button1->isEnabled());
-    for (QLineEdit *e : {m_form->edCId, m_form->edPassw, m_form->edStoreId}) {
+    QTest::keyClicks(m_form->customerIdField, QStringLiteral("x"));
+    QTest::keyClicks(m_form->passwordField, QStringLiteral("x"));
+    QTest::keyClicks(m_form->storeIdField, QStringLiteral("x"));
+    QVERIFY(m_form->checkButton->isEnabled());
+    for (QLineEdit *e : {m_form->customerIdField, m_form->passwordField, m_form->storeIdField}) {
         e->selectAll();
         QTest::keyClick(e, Qt::Key_Backspace);
     }
-    QVERIFY(!m_form->Button1->isEnabled());
-    QTest::keyClicks(m_form->edCId, cid);
-    QTest::keyClicks(m_form->edPassw, password);
-    QTest::keyClicks(m_form->edStoreId, store);
+    QVERIFY(!m_form->checkButton->isEnabled());
+    QTest::keyClicks(m_form->customerIdField, cid);
+    QTest::keyClicks(m_form->passwordField, password);
+    QTest::keyClicks(m_form->storeIdField, store);
 
-    QCOMPARE(m_form->Button1->isEnabled(), enabled);
-    QVERIFY(!m_form->Button2->isEnabled());
+    QCOMPARE(m_form->checkButton->isEnabled(), enabled);
+    QVERIFY(!m_form->activateButton->isEnabled());
 }
 
 void TstSetupStore::activationDisablesCheckAndTakesTheQuitKey()
 {
     fill(kCid, kPassword, kStore);
-    QVERIFY(m_form->Button1->isEnabled());
+    QVERIFY(m_form->checkButton->isEnabled());
     m_form->onActivated();
-    QVERIFY(!m_form->Button1->isEnabled());
-    QVERIFY(m_form->HotKey1 && m_form->HotKey1->isRegistered());
-    QTest::keyClicks(m_form->edStoreId, QStringLiteral("3"));
-    QVERIFY(m_form->Button1->isEnabled());
+    QVERIFY(!m_form->checkButton->isEnabled());
+    QVERIFY(m_form->hotKey && m_form->hotKey->isRegistered());
+    QTest::keyClicks(m_form->storeIdField, QStringLiteral("3"));
+    QVERIFY(m_form->checkButton->isEnabled());
 }
 
 void TstSetupStore::failedCustomerCheck_data()
@@ -289,18 +289,18 @@ void TstSetupStore::failedCustomerCheck()
 
     checkWith(cid, password, kStore);
 
-    QCOMPARE(m_form->lbError->text(), QStringLiteral("Felaktigt ID eller Lösen"));
-    QVERIFY(m_form->edCId->text().isEmpty());
-    QVERIFY(m_form->edPassw->text().isEmpty());
-    QCOMPARE(m_form->edStoreId->text(), kStore);
-    QVERIFY(m_form->lbCName->text().isEmpty());
-    QVERIFY(!m_form->Button2->isEnabled());
+    QCOMPARE(m_form->errorText->text(), QStringLiteral("Felaktigt ID eller Lösen"));
+    QVERIFY(m_form->customerIdField->text().isEmpty());
+    QVERIFY(m_form->passwordField->text().isEmpty());
+    QCOMPARE(m_form->storeIdField->text(), kStore);
+    QVERIFY(m_form->customerNameValue->text().isEmpty());
+    QVERIFY(!m_form->activateButton->isEnabled());
     QVERIFY(!QFile::exists(iniPath())); // nothing written
     // Both customer fields must be typed again.
-    m_form->edCId->setText(cid);
-    QVERIFY(!m_form->Button1->isEnabled());
-    m_form->edPassw->setText(password);
-    QVERIFY(m_form->Button1->isEnabled());
+    m_form->customerIdField->setText(cid);
+    QVERIFY(!m_form->checkButton->isEnabled());
+    m_form->passwordField->setText(password);
+    QVERIFY(m_form->checkButton->isEnabled());
 }
 
 void TstSetupStore::failedStoreCheck_data()
@@ -317,13 +317,13 @@ void TstSetupStore::failedStoreCheck()
 
     checkWith(kCid, kPassword, store);
 
-    QCOMPARE(m_form->lbError->text(), QStringLiteral("ButiksId felaktigt eller Id ej Aktivt"));
-    QVERIFY(m_form->edStoreId->text().isEmpty());
-    QCOMPARE(m_form->edCId->text(), kCid);
-    QCOMPARE(m_form->lbCName->text(), QStringLiteral("Kund Ett AB"));
-    QVERIFY(m_form->lbStoreId->text().isEmpty());
-    QVERIFY(m_form->lbCountry->text().isEmpty());
-    QVERIFY(!m_form->Button2->isEnabled());
+    QCOMPARE(m_form->errorText->text(), QStringLiteral("ButiksId felaktigt eller Id ej Aktivt"));
+    QVERIFY(m_form->storeIdField->text().isEmpty());
+    QCOMPARE(m_form->customerIdField->text(), kCid);
+    QCOMPARE(m_form->customerNameValue->text(), QStringLiteral("Kund Ett AB"));
+    QVERIFY(m_form->storeNameValue->text().isEmpty());
+    QVERIFY(m_form->countryValue->text().isEmpty());
+    QVERIFY(!m_form->activateButton->isEnabled());
     QVERIFY(m_prompt.shown.isEmpty()); // refused without a password prompt
     // The typed identity is already in the settings file.
     QCOMPARE(setting(QStringLiteral("CId")), kCid);
@@ -336,10 +336,10 @@ void TstSetupStore::storeIdInOtherLetterCase()
     checkWith(kCid, kPassword, QStringLiteral("ab12"));
 
     // The database matched it, the dialog's exact comparison did not.
-    QVERIFY(m_form->Button2->isEnabled());
-    QVERIFY(m_form->lbError->text().isEmpty());
-    QVERIFY(m_form->lbStoreId->text().isEmpty());
-    QVERIFY(m_form->lbCountry->text().isEmpty());
+    QVERIFY(m_form->activateButton->isEnabled());
+    QVERIFY(m_form->errorText->text().isEmpty());
+    QVERIFY(m_form->storeNameValue->text().isEmpty());
+    QVERIFY(m_form->countryValue->text().isEmpty());
     QCOMPARE(m_ctx->state.storeName, QStringLiteral("Butik Ett"));
     QCOMPARE(setting(QStringLiteral("StoreId")), QStringLiteral("ab12"));
     QVERIFY(setting(QStringLiteral("FtpPath_Text")).isNull());
@@ -376,11 +376,11 @@ void TstSetupStore::fullActivation()
     }
 
     checkWith(kCid, kPassword, kStore);
-    QVERIFY(m_form->lbError->text().isEmpty());
-    QCOMPARE(m_form->lbCName->text(), QStringLiteral("Kund Ett AB"));
-    QCOMPARE(m_form->lbStoreId->text(), QStringLiteral("Butik Ett"));
-    QCOMPARE(m_form->lbCountry->text(), QStringLiteral("SE")); // trailing blank off
-    QVERIFY(m_form->Button2->isEnabled());
+    QVERIFY(m_form->errorText->text().isEmpty());
+    QCOMPARE(m_form->customerNameValue->text(), QStringLiteral("Kund Ett AB"));
+    QCOMPARE(m_form->storeNameValue->text(), QStringLiteral("Butik Ett"));
+    QCOMPARE(m_form->countryValue->text(), QStringLiteral("SE")); // trailing blank off
+    QVERIFY(m_form->activateButton->isEnabled());
     QCOMPARE(setting(QStringLiteral("FtpPath_Text")), QStringLiteral("/11111-22222-33333/SE/"));
     QCOMPARE(m_ctx->state.publicationPath, QStringLiteral("/11111-22222-33333/SE/"));
     QCOMPARE(m_ctx->state.country, QStringLiteral("SE "));
@@ -390,7 +390,7 @@ void TstSetupStore::fullActivation()
                  .toInt(),
              0);
 
-    QTest::mouseClick(m_form->Button2, Qt::LeftButton);
+    QTest::mouseClick(m_form->activateButton, Qt::LeftButton);
 
     QCOMPARE(m_form->outcome(), InstallDialog::Outcome::Activated);
     QVERIFY(!m_form->isVisible());
@@ -426,20 +426,20 @@ void TstSetupStore::editingAfterCheckDisablesActivation()
     QFETCH(QString, field);
 
     checkWith(kCid, kPassword, kStore);
-    QVERIFY(m_form->Button2->isEnabled());
+    QVERIFY(m_form->activateButton->isEnabled());
 
     auto *edit = m_form->findChild<QLineEdit *>(field);
     QVERIFY(edit);
     const QString checked = edit->text();
     QTest::keyClicks(edit, QStringLiteral("9"));
-    QVERIFY(!m_form->Button2->isEnabled());
-    QVERIFY(m_form->Button1->isEnabled());
+    QVERIFY(!m_form->activateButton->isEnabled());
+    QVERIFY(m_form->checkButton->isEnabled());
     // Typing the checked value back is not enough; checking again is.
     QTest::keyClick(edit, Qt::Key_Backspace);
     QCOMPARE(edit->text(), checked);
-    QVERIFY(!m_form->Button2->isEnabled());
-    QTest::mouseClick(m_form->Button1, Qt::LeftButton);
-    QVERIFY(m_form->Button2->isEnabled());
+    QVERIFY(!m_form->activateButton->isEnabled());
+    QTest::mouseClick(m_form->checkButton, Qt::LeftButton);
+    QVERIFY(m_form->activateButton->isEnabled());
 }
 
 void TstSetupStore::abort_data()
@@ -457,7 +457,7 @@ void TstSetupStore::abort()
         checkWith(kCid, kPassword, kStore);
         QCOMPARE(setting(QStringLiteral("CId")), kCid);
     }
-    QTest::mouseClick(m_form->Button3, Qt::LeftButton);
+    QTest::mouseClick(m_form->cancelButton, Qt::LeftButton);
 
     QCOMPARE(m_form->outcome(), InstallDialog::Outcome::Aborted);
     QVERIFY(m_ctx->state.cancelRequested);
@@ -476,7 +476,7 @@ void TstSetupStore::abort()
 void TstSetupStore::abortWithUnwritableSettingsFileStillAborts()
 {
     m_ctx->state.settingsFilePath = m_home->filePath(QStringLiteral("missing/Lumivara_Store.ini"));
-    QTest::mouseClick(m_form->Button3, Qt::LeftButton);
+    QTest::mouseClick(m_form->cancelButton, Qt::LeftButton);
 
     QCOMPARE(m_prompt.texts(QStringLiteral("error")).size(), 1);
     QCOMPARE(m_form->outcome(), InstallDialog::Outcome::Aborted);
@@ -497,11 +497,11 @@ void TstSetupStore::quitKey()
 
     checkWith(kCid, kPassword, kStore);
     m_prompt.confirmAnswers.enqueue(yes);
-    QTest::keyClick(m_form->edCId, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(m_form->customerIdField, Qt::Key_A, Qt::ControlModifier);
 
     QCOMPARE(m_prompt.texts(QStringLiteral("confirm")), QStringList{QStringLiteral("Avsluta?")});
     QVERIFY(!m_prompt.lastConfirmDefaultYes);
-    QVERIFY(!m_form->edCId->hasSelectedText()); // the key did not select all
+    QVERIFY(!m_form->customerIdField->hasSelectedText()); // the key did not select all
     QCOMPARE(m_form->outcome(), yes ? InstallDialog::Outcome::Aborted : InstallDialog::Outcome::None);
     QCOMPARE(m_ctx->state.cancelRequested, yes);
     QCOMPARE(m_form->isVisible(), !yes);
@@ -516,7 +516,7 @@ void TstSetupStore::quitKeyOutlivesTheDialog()
     QWidget other;
     auto *edit = new QLineEdit(QStringLiteral("text"), &other);
     checkWith(kCid, kPassword, kStore);
-    QTest::mouseClick(m_form->Button2, Qt::LeftButton);
+    QTest::mouseClick(m_form->activateButton, Qt::LeftButton);
     QVERIFY(!m_form->isVisible());
 
     other.show();
@@ -547,9 +547,9 @@ void TstSetupStore::quitKeyIsHeldOnce()
     InstallDialog form(*m_ctx);
     form.show();
     form.onActivated();
-    QVERIFY(form.HotKey1 && !form.HotKey1->isRegistered());
+    QVERIFY(form.hotKey && !form.hotKey->isRegistered());
     QSignalSpy held(&holder, &AppHotKey::activated);
-    QTest::keyClick(form.edCId, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form.customerIdField, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(held.count(), 1);
     QVERIFY(m_prompt.shown.isEmpty());
 }
@@ -557,8 +557,8 @@ void TstSetupStore::quitKeyIsHeldOnce()
 void TstSetupStore::escapeAndEnterDoNothing()
 {
     checkWith(kCid, kPassword, kStore);
-    QTest::keyClick(m_form->edStoreId, Qt::Key_Return);
-    QTest::keyClick(m_form->edStoreId, Qt::Key_Escape);
+    QTest::keyClick(m_form->storeIdField, Qt::Key_Return);
+    QTest::keyClick(m_form->storeIdField, Qt::Key_Escape);
     QVERIFY(m_form->isVisible());
     QCOMPARE(m_form->outcome(), InstallDialog::Outcome::None);
     QCOMPARE(setting(QStringLiteral("CId")), kCid);
@@ -566,7 +566,7 @@ void TstSetupStore::escapeAndEnterDoNothing()
 
 void TstSetupStore::webSiteButton()
 {
-    QTest::mouseClick(m_form->SpeedButton3, Qt::LeftButton);
+    QTest::mouseClick(m_form->webButton, Qt::LeftButton);
     QCOMPARE(m_prompt.texts(QStringLiteral("url")), QStringList{kUrl});
 }
 
@@ -578,8 +578,8 @@ void TstSetupStore::storePasswordAccepted()
     QCOMPARE(m_prompt.texts(QStringLiteral("input")),
              QStringList{QStringLiteral("Lösenord|Ange lösenord för att logga in")});
     QVERIFY(m_prompt.lastInputMasked);
-    QVERIFY(m_form->Button2->isEnabled());
-    QCOMPARE(m_form->lbCountry->text(), QStringLiteral("DK"));
+    QVERIFY(m_form->activateButton->isEnabled());
+    QCOMPARE(m_form->countryValue->text(), QStringLiteral("DK"));
     QCOMPARE(m_ctx->state.acceptedStorePassword, QStringLiteral("hemlig"));
 }
 
@@ -592,7 +592,7 @@ void TstSetupStore::refusedStorePasswordLeavesNoOutcome()
              QStringList{QStringLiteral("Felaktigt lösenord, programmet avslutas")});
     QVERIFY(HandlerGuard::ending());
     QCOMPARE(m_form->outcome(), InstallDialog::Outcome::None);
-    QVERIFY(!m_form->Button2->isEnabled());
+    QVERIFY(!m_form->activateButton->isEnabled());
     QVERIFY(!m_ctx->state.cancelRequested);
     HandlerGuard::reset();
 }

@@ -5,10 +5,11 @@
 
 #include "SandboxFixture.h"
 #include "ScriptedPrompt.h"
+#include "TestProgram.h"
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
-#include "ui/MainWindow.h"
 #include "ui/DescriptionWindow.h"
+#include "ui/MainWindow.h"
 #include "ui/PublicationListView.h"
 #include "viewer/PdfView.h"
 
@@ -62,20 +63,20 @@ class tst_ListView : public QObject
     Q_OBJECT
 
 private:
-    struct Program
+    struct Program : TestProgram
     {
-        QTemporaryDir home;
-        AppContext ctx;
-        ScriptedPrompt prompt;
+        Program(const Deployment &deploy) : TestProgram(deploy, {Cid, Store}) {}
         FixedClock clock{QDateTime(Today, QTime(12, 0))};
         RecordingStatus status;
-        std::unique_ptr<MainWindow> form;
 
         QTableWidget *grid() const { return form->publicationGrid; }
         PdfView *viewer() const { return form->viewer; }
         DescriptionWindow *memo() const { return form->descriptionWindow; }
         bool printing() const { return form->printButton->isEnabled() && form->printAction->isEnabled(); }
-        bool notPrinting() const { return !form->printButton->isEnabled() && !form->printAction->isEnabled(); }
+        bool notPrinting() const
+        {
+            return !form->printButton->isEnabled() && !form->printAction->isEnabled();
+        }
         QString pdfFolder() const { return home.filePath(QStringLiteral("pdf_") + Cid); }
     };
 
@@ -133,9 +134,7 @@ void tst_ListView::initTestCase()
 // country folder's publications fetched (lower-case names), then activated.
 std::unique_ptr<tst_ListView::Program> tst_ListView::start()
 {
-    HandlerGuard::reset();
-    auto p = std::make_unique<Program>();
-    const QString home = p->home.path();
+    auto p = std::make_unique<Program>(m_sandbox.deployment());
     {
         QFile ini(p->home.filePath(QStringLiteral("Lumivara_Store.ini")));
         if (!ini.open(QIODevice::WriteOnly))
@@ -149,23 +148,13 @@ std::unique_ptr<tst_ListView::Program> tst_ListView::start()
         QFile::copy(m_sandbox.ftpRoot() + QLatin1Char('/') + pub.path,
                     p->pdfFolder() + QLatin1Char('/') + pub.fileName().toLower());
 
-    p->ctx.programFolder = home;
-    p->ctx.deploy = m_sandbox.deployment();
-    p->ctx.prompt = &p->prompt;
     p->ctx.clock = &p->clock;
-    p->form = std::make_unique<MainWindow>(p->ctx);
-    p->form->setArguments({Cid, Store});
-    QString err;
-    if (!p->form->create(&err)) {
-        qWarning("%s", qPrintable(err));
+    if (!p->create())
         return nullptr;
-    }
-    p->form->createWindows({});
     p->status.inner = p->form.get();
     p->ctx.status = &p->status;
-    p->form->show();
-    p->form->onActivated();
-    if (HandlerGuard::ending() || !p->prompt.texts(QStringLiteral("error")).isEmpty()) {
+    p->activate();
+    if (p->ended() || !p->prompt.texts(QStringLiteral("error")).isEmpty()) {
         qWarning() << "activation failed:" << p->prompt.texts(QStringLiteral("error"));
         return nullptr;
     }
@@ -204,6 +193,8 @@ void tst_ListView::clickRow(const Program &p, int r)
 void tst_ListView::clickTab(const Program &p, int index)
 {
     QTest::mouseClick(p.form->statusTabs, Qt::LeftButton, {}, p.form->statusTabs->tabRect(index).center());
+    // The list follows once the engine has fetched the print marks.
+    QVERIFY(p.waitIdle());
 }
 
 int tst_ListView::countPixels(const QImage &img, const QRect &rect, const std::function<bool(QRgb)> &match)
@@ -244,9 +235,9 @@ void tst_ListView::firstActivationListsCurrent()
     QCOMPARE(row(*p, 3).value(PublicationListView::ColPrinted), QString());
 
     QCOMPARE(p->grid()->currentRow(), 1);
-    QVERIFY(sameFile(p->viewer()->FileName(),
+    QVERIFY(sameFile(p->viewer()->fileName(),
                      p->pdfFolder() + QLatin1Char('/') + localName(QStringLiteral("sortiment"))));
-    QCOMPARE(p->viewer()->GetPageCount(), 12);
+    QCOMPARE(p->viewer()->pageCount(), 12);
     QCOMPARE(p->form->pageCountLabel->text(), QStringLiteral("/12"));
     QVERIFY(p->printing());
     QVERIFY(!p->memo()->isVisible()); // making the row current closes the description again
@@ -299,7 +290,7 @@ void tst_ListView::tabChange()
     QCOMPARE(names(*p), expected);
     QCOMPARE(p->grid()->currentRow(), 1);
     QVERIFY(
-        sameFile(p->viewer()->FileName(), p->pdfFolder() + QLatin1Char('/') + localName(expected.first())));
+        sameFile(p->viewer()->fileName(), p->pdfFolder() + QLatin1Char('/') + localName(expected.first())));
     QVERIFY(p->printing());
 
     // A click on the selected tab changes nothing.
@@ -317,19 +308,20 @@ void tst_ListView::kindChoice()
 {
     auto p = start();
     QVERIFY(p);
-    const QString shown = p->viewer()->FileName();
+    const QString shown = p->viewer()->fileName();
     QComboBox *kinds = p->form->kindFilter;
     const int affisch = kinds->findText(QStringLiteral("Affisch"));
     QVERIFY(affisch >= 0);
     kinds->setCurrentIndex(affisch);
     emit kinds->activated(affisch);
+    QVERIFY(p->waitIdle());
 
     QCOMPARE(names(*p), (QStringList{QStringLiteral("smaformat"), QStringLiteral("storformat"),
                                      QStringLiteral("kedjeblad")}));
     QCOMPARE(p->grid()->currentRow(), 0);
     QVERIFY(p->notPrinting());
-    QCOMPARE(p->viewer()->FileName(), shown);
-    QCOMPARE(p->viewer()->GetPageCount(), 12);
+    QCOMPARE(p->viewer()->fileName(), shown);
+    QCOMPARE(p->viewer()->pageCount(), 12);
     QCOMPARE(p->form->statusTabs->currentIndex(), 1);
 
     kinds->setEditText(QStringLiteral("*.*"));
@@ -372,16 +364,16 @@ void tst_ListView::rowSelection()
     QVERIFY(r > 0);
     clickRow(*p, r);
     QCOMPARE(p->grid()->currentRow(), r);
-    QVERIFY(sameFile(p->viewer()->FileName(), p->pdfFolder() + QLatin1Char('/') + localName(name)));
-    QCOMPARE(p->viewer()->GetPageCount(), pages);
+    QVERIFY(sameFile(p->viewer()->fileName(), p->pdfFolder() + QLatin1Char('/') + localName(name)));
+    QCOMPARE(p->viewer()->pageCount(), pages);
     QCOMPARE(p->form->pageCountLabel->text(), QStringLiteral("/%1").arg(pages));
     QCOMPARE(p->form->pageField->text(), QStringLiteral("1"));
     QVERIFY(p->printing());
     QCOMPARE(p->memo()->isVisible(), !description.isEmpty());
     if (!description.isEmpty()) {
         QCOMPARE(p->memo()->windowTitle(), QStringLiteral("Beskrivning PDF"));
-        QCOMPARE(p->memo()->Memo1->toPlainText(), description);
-        QVERIFY(p->memo()->Memo1->isReadOnly());
+        QCOMPARE(p->memo()->descriptionText->toPlainText(), description);
+        QVERIFY(p->memo()->descriptionText->isReadOnly());
     }
 
     clickRow(*p, rowOf(*p, QStringLiteral("hamnbrev")));
@@ -399,7 +391,7 @@ void tst_ListView::descriptionLinks()
     DescriptionWindow *memo = p->memo();
     QVERIFY(memo->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(memo));
-    QTextBrowser *m = memo->Memo1;
+    QTextBrowser *m = memo->descriptionText;
     QCOMPARE(m->toPlainText(),
              QStringLiteral("Veckans blad för alla butiker.\nRäkna: Kalkylator eller veckosidan"));
     QCOMPARE(m->document()->firstBlock().begin().fragment().charFormat().fontWeight(), int(QFont::Bold));
@@ -427,17 +419,17 @@ void tst_ListView::headerRowKeepsDocument()
 {
     auto p = start();
     QVERIFY(p);
-    const QString shown = p->viewer()->FileName();
+    const QString shown = p->viewer()->fileName();
     clickRow(*p, rowOf(*p, QStringLiteral("veckoblad")));
     QVERIFY(p->memo()->isVisible());
     clickRow(*p, 0);
     QCOMPARE(p->grid()->currentRow(), 0);
     QVERIFY(p->notPrinting());
     QVERIFY(!p->memo()->isVisible());
-    QVERIFY(sameFile(p->viewer()->FileName(),
+    QVERIFY(sameFile(p->viewer()->fileName(),
                      p->pdfFolder() + QLatin1Char('/') + localName(QStringLiteral("veckoblad"))));
-    QCOMPARE(p->viewer()->GetPageCount(), 4);
-    QVERIFY(shown != p->viewer()->FileName());
+    QCOMPARE(p->viewer()->pageCount(), 4);
+    QVERIFY(shown != p->viewer()->fileName());
 }
 
 QTEST_MAIN(tst_ListView)

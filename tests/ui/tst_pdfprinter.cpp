@@ -5,8 +5,8 @@
 #include "CupsTestQueue.h"
 #include "PrintTestPdf.h"
 #include "TestPrintSeam.h"
-#include "viewer/PdfView.h"
 #include "ui/PdfPrinter.h"
+#include "viewer/PdfView.h"
 
 #include <QDir>
 #include <QPainter>
@@ -18,6 +18,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <climits>
+#include <functional>
 
 #define REQUIRE_CUPS()                                                                                       \
     do {                                                                                                     \
@@ -57,11 +60,19 @@ private slots:
 private:
     QString file(const QString &name) const { return m_dir.filePath(name); }
     QList<int> printedToFile();
+    // Starts a print and waits for its result (INT_MIN when none came).
+    static int finish(const std::function<void(PdfPrinter::Done)> &start)
+    {
+        int result = INT_MIN;
+        start([&](int r) { result = r; });
+        (void)QTest::qWaitFor([&] { return result != INT_MIN; }, 300000);
+        return result;
+    }
     // As the print flow prints marked pages: set-up, then the list.
     int printSelection(const QString &list)
     {
-        m_viewer->CommandEx(PdfView::COMPDF_PrinterSetup, 0);
-        return m_viewer->CommandStr(PdfView::COMPDF_Print, list);
+        m_printer->printerSetup(*m_viewer);
+        return finish([&](PdfPrinter::Done done) { m_printer->print(*m_viewer, list, done); });
     }
 
     CupsTestQueue m_cups;
@@ -95,8 +106,7 @@ void tst_PdfPrinter::init()
     m_printer = std::make_unique<PdfPrinter>();
     m_printer->setDialogSeam(&m_seam);
     m_printer->setMaxRenderDpi(150); // the tests look at pages, not detail
-    m_viewer->setPrintHandler(m_printer.get());
-    QVERIFY(m_viewer->LoadFromFile(m_nine));
+    QVERIFY(m_viewer->load(m_nine));
 }
 
 void tst_PdfPrinter::cleanup()
@@ -115,8 +125,10 @@ void tst_PdfPrinter::selectionOnQueue()
 {
     REQUIRE_CUPS();
     const QStringList before = m_cups.outputs();
-    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PrinterSetup, 0), 1);
-    QCOMPARE(m_viewer->CommandStr(PdfView::COMPDF_Print, QStringLiteral("7,5,2,")), 1);
+    QCOMPARE(m_printer->printerSetup(*m_viewer), 1);
+    QCOMPARE(
+        finish([&](PdfPrinter::Done done) { m_printer->print(*m_viewer, QStringLiteral("7,5,2,"), done); }),
+        1);
     QCOMPARE(m_seam.setups, 1);
     const QString pdf = m_cups.waitForNewOutput(before);
     QVERIFY2(!pdf.isEmpty(), "no PDF came out of the queue");
@@ -143,12 +155,12 @@ void tst_PdfPrinter::dialogOnQueue()
     QFETCH(int, to);
     QFETCH(QList<int>, pages);
     REQUIRE_CUPS();
-    m_viewer->CommandEx(PdfView::COMPDF_GotoPage, 5);
+    m_viewer->goToPage(5);
     m_seam.range = QPrinter::PrintRange(range);
     m_seam.from = from;
     m_seam.to = to;
     const QStringList before = m_cups.outputs();
-    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PrintDialog, 0), 1);
+    QCOMPARE(finish([&](PdfPrinter::Done done) { m_printer->printDialog(*m_viewer, done); }), 1);
     QCOMPARE(m_seam.lastPageCount, 9);
     const QString pdf = m_cups.waitForNewOutput(before);
     QVERIFY2(!pdf.isEmpty(), "no PDF came out of the queue");
@@ -160,7 +172,7 @@ void tst_PdfPrinter::cancelledDialogQueuesNothing()
     REQUIRE_CUPS();
     const int jobs = m_cups.jobCount();
     m_seam.acceptPrint = false;
-    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PrintDialog, 0), 0);
+    QCOMPARE(finish([&](PdfPrinter::Done done) { m_printer->printDialog(*m_viewer, done); }), 0);
     QCOMPARE(m_seam.dialogs, 1);
     QVERIFY(m_cups.waitIdle());
     QCOMPARE(m_cups.jobCount(), jobs);
@@ -172,10 +184,12 @@ void tst_PdfPrinter::cancelledSetupCancelsSelection()
 {
     m_seam.outputFile = file(QStringLiteral("setup.pdf"));
     m_seam.acceptSetup = false;
-    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PrinterSetup, 0), 0);
-    QCOMPARE(m_viewer->CommandStr(PdfView::COMPDF_Print, QStringLiteral("2,")), 0);
+    QCOMPARE(m_printer->printerSetup(*m_viewer), 0);
+    QCOMPARE(finish([&](PdfPrinter::Done done) { m_printer->print(*m_viewer, QStringLiteral("2,"), done); }),
+             0);
     QVERIFY(!QFile::exists(m_seam.outputFile));
-    QCOMPARE(m_viewer->CommandStr(PdfView::COMPDF_Print, QStringLiteral("2,")), 1);
+    QCOMPARE(finish([&](PdfPrinter::Done done) { m_printer->print(*m_viewer, QStringLiteral("2,"), done); }),
+             1);
     QCOMPARE(printedToFile(), QList<int>{2});
 }
 
@@ -238,9 +252,9 @@ void tst_PdfPrinter::badPageList()
 // Each page on paper turned its way, filling the printable area.
 void tst_PdfPrinter::pagesFittedAndTurned()
 {
-    QVERIFY(m_viewer->LoadFromFile(m_mixed));
+    QVERIFY(m_viewer->load(m_mixed));
     m_seam.outputFile = file(QStringLiteral("mixed-printed.pdf"));
-    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PrintDialog, 0), 1);
+    QCOMPARE(finish([&](PdfPrinter::Done done) { m_printer->printDialog(*m_viewer, done); }), 1);
     QCOMPARE(printedToFile(), (QList<int>{1, 2, 3}));
     const QList<QSizeF> sizes = PrintTestPdf::pageSizes(m_seam.outputFile);
     QCOMPARE(sizes.size(), 3);
@@ -275,9 +289,9 @@ void tst_PdfPrinter::clearAreasPrintWhite()
         QPainter p(&writer);
         p.fillRect(QRect(247, 371, 100, 100), Qt::black);
     }
-    QVERIFY(m_viewer->LoadFromFile(sparse));
+    QVERIFY(m_viewer->load(sparse));
     m_seam.outputFile = file(QStringLiteral("sparse-printed.pdf"));
-    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PrintDialog, 0), 1);
+    QCOMPARE(finish([&](PdfPrinter::Done done) { m_printer->printDialog(*m_viewer, done); }), 1);
     QPdfDocument printed;
     QCOMPARE(printed.load(m_seam.outputFile), QPdfDocument::Error::None);
     const QImage img = printed.render(0, QSize(210, 297));
@@ -334,7 +348,7 @@ void tst_PdfPrinter::progressWhilePrinting()
     timer.setInterval(0);
     connect(&timer, &QTimer::timeout, this, [&] { ++ticks; });
     timer.start();
-    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PrintDialog, 0), 1);
+    QCOMPARE(finish([&](PdfPrinter::Done done) { m_printer->printDialog(*m_viewer, done); }), 1);
     timer.stop();
     QCOMPARE(labels.size(), 9);
     QCOMPARE(labels.first(), QStringLiteral("Skriver ut sida 1 av 9"));
@@ -355,17 +369,18 @@ void tst_PdfPrinter::desktopDialogCancelled()
             dialog->reject();
         }
     });
-    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PrintDialog, 0), 0);
+    QCOMPARE(finish([&](PdfPrinter::Done done) { m_printer->printDialog(*m_viewer, done); }), 0);
     QCOMPARE(title, QStringLiteral("Skriv ut"));
 }
 
 void tst_PdfPrinter::nothingLoaded()
 {
-    m_viewer->LoadFromFile(QString());
-    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PrintDialog, 0), 0);
+    m_viewer->load(QString());
+    QCOMPARE(finish([&](PdfPrinter::Done done) { m_printer->printDialog(*m_viewer, done); }), 0);
     QCOMPARE(m_seam.dialogs, 0);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("print failed")));
-    QVERIFY(m_viewer->CommandStr(PdfView::COMPDF_Print, QStringLiteral("1,")) <= 0);
+    QVERIFY(finish([&](PdfPrinter::Done done) { m_printer->print(*m_viewer, QStringLiteral("1,"), done); }) <=
+            0);
 }
 
 QTEST_MAIN(tst_PdfPrinter)

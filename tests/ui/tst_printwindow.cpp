@@ -8,15 +8,17 @@
 #include "SandboxFixture.h"
 #include "ScriptedPrompt.h"
 #include "TestPrintSeam.h"
+#include "TestProgram.h"
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
-#include "ui/MainWindow.h"
-#include "viewer/PdfThumbnailBar.h"
-#include "ui/PublicationListView.h"
-#include "viewer/PdfView.h"
+#include "ftp/FtpTransferService.h"
 #include "session/FtpPrintMarkTransport.h"
+#include "ui/MainWindow.h"
 #include "ui/PdfPrinter.h"
 #include "ui/PrintCommands.h"
+#include "ui/PublicationListView.h"
+#include "viewer/PdfThumbnailBar.h"
+#include "viewer/PdfView.h"
 
 #include <QAction>
 #include <QScrollBar>
@@ -64,15 +66,12 @@ class tst_PrintWindow : public QObject
     Q_OBJECT
 
 private:
-    struct Program
+    struct Program : TestProgram
     {
-        QTemporaryDir home;
-        AppContext ctx;
-        ScriptedPrompt prompt;
+        Program(const Deployment &deploy) : TestProgram(deploy, {Cid, Store}) {}
         FixedClock clock{Now};
         RecordingStatus status;
         TestPrintSeam seam;
-        std::unique_ptr<MainWindow> form;
 
         QTableWidget *grid() const { return form->publicationGrid; }
         PdfView *viewer() const { return form->viewer; }
@@ -144,8 +143,7 @@ void tst_PrintWindow::init()
 // its publication folder; the publication's row selected.
 std::unique_ptr<tst_PrintWindow::Program> tst_PrintWindow::start()
 {
-    HandlerGuard::reset();
-    auto p = std::make_unique<Program>();
+    auto p = std::make_unique<Program>(m_sandbox.deployment());
     {
         QFile ini(p->home.filePath(QStringLiteral("Lumivara_Store.ini")));
         if (!ini.open(QIODevice::WriteOnly))
@@ -158,24 +156,14 @@ std::unique_ptr<tst_PrintWindow::Program> tst_PrintWindow::start()
     if (!QFile::copy(m_pub, p->pdfFolder() + QLatin1Char('/') + p->localName()))
         return nullptr;
 
-    p->ctx.programFolder = p->home.path();
-    p->ctx.deploy = m_sandbox.deployment();
-    p->ctx.prompt = &p->prompt;
     p->ctx.clock = &p->clock;
-    p->form = std::make_unique<MainWindow>(p->ctx);
-    p->form->setArguments({Cid, Store});
-    QString err;
-    if (!p->form->create(&err)) {
-        qWarning("%s", qPrintable(err));
+    if (!p->create())
         return nullptr;
-    }
-    p->form->createWindows({});
     p->status.inner = p->form.get();
     p->ctx.status = &p->status;
     p->form->resize(1400, 900);
-    p->form->show();
-    p->form->onActivated();
-    if (HandlerGuard::ending() || !p->prompt.shown.isEmpty()) {
+    p->activate();
+    if (p->ended() || !p->prompt.shown.isEmpty()) {
         qWarning() << "activation failed:" << p->prompt.texts(QStringLiteral("error"));
         return nullptr;
     }
@@ -197,8 +185,8 @@ void tst_PrintWindow::selectRow(Program &p)
     const QRect cell = p.grid()->visualRect(p.grid()->model()->index(r, PublicationListView::ColName));
     QTest::mouseClick(p.grid()->viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(p.grid()->currentRow(), r);
-    QCOMPARE(QFileInfo(p.viewer()->FileName()).fileName(), p.localName());
-    QCOMPARE(p.viewer()->GetPageCount(), 9);
+    QCOMPARE(QFileInfo(p.viewer()->fileName()).fileName(), p.localName());
+    QCOMPARE(p.viewer()->pageCount(), 9);
     QVERIFY(p.printingEnabled());
 }
 
@@ -247,6 +235,8 @@ void tst_PrintWindow::markedPagesPrintedAndRecorded()
     const int rebuilds = int(p->status.log.count(QStringLiteral("Kontrollerar utskriftsmarkeringar. 1")));
 
     QTest::mouseClick(p->form->printButton, Qt::LeftButton);
+
+    QVERIFY(p->waitIdle()); // the record runs on the engine
 
     QVERIFY2(p->prompt.shown.isEmpty(),
              qPrintable(p->prompt.texts(QStringLiteral("error")).join(QLatin1Char('\n'))));
@@ -301,6 +291,7 @@ void tst_PrintWindow::wholeDocumentFromMenu()
         }
         const QStringList before = m_cups.outputs();
         p->form->printAction->trigger();
+        QVERIFY(p->waitIdle()); // the record runs on the engine
         QVERIFY2(p->prompt.shown.isEmpty(),
                  qPrintable(p->prompt.texts(QStringLiteral("error")).join(QLatin1Char('\n'))));
         QCOMPARE(p->seam.dialogs, round);
@@ -348,6 +339,7 @@ void tst_PrintWindow::cancelledDialogLeavesNothing()
 
     p->seam.acceptPrint = false;
     QTest::mouseClick(p->form->printButton, Qt::LeftButton);
+    QVERIFY(p->waitIdle()); // the record runs on the engine
 
     QCOMPARE(p->seam.dialogs, 1);
     QVERIFY(p->prompt.shown.isEmpty());
@@ -377,6 +369,7 @@ void tst_PrintWindow::refusedInsertShowsError()
                        "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'utskriftsregistret stangt'")));
     const QStringList before = m_cups.outputs();
     p->form->printAction->trigger();
+    QVERIFY(p->waitIdle()); // the record runs on the engine
     QVERIFY(m_sandbox.db().exec(TestDatabase::Store, QStringLiteral("DROP TRIGGER addprint_refused")));
 
     const QStringList errors = p->prompt.texts(QStringLiteral("error"));
@@ -395,13 +388,13 @@ void tst_PrintWindow::serverFileSize()
 {
     auto p = start();
     QVERIFY(p);
-    FtpPrintMarkTransport transport(*p->form->transfer());
+    FtpTransferService service(p->ctx);
+    FtpPrintMarkTransport transport(service);
     const QString folder =
         QStringLiteral("/%1/%2/reg/").arg(Cid, QString::fromLatin1(SandboxFixture::Country));
-    QVERIFY(transport.FtpConnect());
-    const qint64 size = transport.FtpFileSize(folder + QFileInfo(serverMarks()).fileName());
-    const qint64 missing = transport.FtpFileSize(folder + QStringLiteral("p_9999_%1.txt").arg(Cid));
-    QVERIFY(!transport.FtpConnect());
+    const qint64 size = transport.remoteSize(folder + QFileInfo(serverMarks()).fileName());
+    const qint64 missing = transport.remoteSize(folder + QStringLiteral("p_9999_%1.txt").arg(Cid));
+    QVERIFY(!service.queryOpen());
     QCOMPARE(size, QFileInfo(serverMarks()).size());
     QCOMPARE(missing, qint64(-1));
 }

@@ -3,14 +3,14 @@
 
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
-#include "ui/SettingsOverview.h"
-#include "db/Verification.h"
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
 #include "base/IniFile.h"
 #include "base/SettingsFile.h"
 #include "db/DbLoads.h"
 #include "db/ServiceDatabase.h"
+#include "db/Verification.h"
+#include "ui/SettingsOverview.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -123,14 +123,14 @@ void TstOptDlg::labelNamesBeforeSetConfig()
         QVERIFY2(l && l->isVisible(), name);
         QCOMPARE(l->text(), QString::fromLatin1(name));
     }
-    QVERIFY(m_dlg->PDFTimer->text().isEmpty());
-    for (QLabel *hidden : {m_dlg->FtpPath, m_dlg->FtpHost, m_dlg->FtpUsername})
+    QVERIFY(m_dlg->intervalValue->text().isEmpty());
+    for (QLabel *hidden : {m_dlg->ftpPathValue, m_dlg->ftpHostValue, m_dlg->ftpUserValue})
         QVERIFY(!hidden->isVisible());
-    QCOMPARE(m_dlg->CheckBox3->text(), QStringLiteral("Språkval via meny"));
-    QCOMPARE(m_dlg->SpeedButton1->text(), QStringLiteral("Spara"));
-    QCOMPARE(m_dlg->SpeedButton2->text(), QStringLiteral("Avsluta"));
-    QVERIFY(!m_dlg->SpeedButton1->isEnabled());
-    QVERIFY(m_dlg->SpeedButton2->isEnabled());
+    QCOMPARE(m_dlg->languageMenuBox->text(), QStringLiteral("Språkval via meny"));
+    QCOMPARE(m_dlg->saveButton->text(), QStringLiteral("Spara"));
+    QCOMPARE(m_dlg->closeButton->text(), QStringLiteral("Avsluta"));
+    QVERIFY(!m_dlg->saveButton->isEnabled());
+    QVERIFY(m_dlg->closeButton->isEnabled());
 }
 
 void TstOptDlg::showsTheVerifiedStore()
@@ -151,25 +151,25 @@ void TstOptDlg::showsTheVerifiedStore()
     m_dlg->show();
 
     const QList<std::pair<QLabel *, QString>> shown = {
-        {m_dlg->lbCId, QStringLiteral("11111-22222-33333")},
-        {m_dlg->lbStoreId, QStringLiteral("AB12")},
-        {m_dlg->lbStoreName, QStringLiteral("Butik Ett")},
-        {m_dlg->lbCity, QStringLiteral("Västerås")},
-        {m_dlg->lbEmail, QStringLiteral("ett@butik.example")},
-        {m_dlg->lbSortName1, QStringLiteral("Profil")},
-        {m_dlg->lbSort1, QStringLiteral("Standard")},
-        {m_dlg->lbSortName2, QStringLiteral("Storlek")},
-        {m_dlg->lbSort2, QStringLiteral("Stor")},
+        {m_dlg->customerIdValue, QStringLiteral("11111-22222-33333")},
+        {m_dlg->storeIdValue, QStringLiteral("AB12")},
+        {m_dlg->storeNameValue, QStringLiteral("Butik Ett")},
+        {m_dlg->cityValue, QStringLiteral("Västerås")},
+        {m_dlg->emailValue, QStringLiteral("ett@butik.example")},
+        {m_dlg->sort1Caption, QStringLiteral("Profil")},
+        {m_dlg->sort1Value, QStringLiteral("Standard")},
+        {m_dlg->sort2Caption, QStringLiteral("Storlek")},
+        {m_dlg->sort2Value, QStringLiteral("Stor")},
         {m_dlg->countryValue, QStringLiteral("SE ")}, // as stored
-        {m_dlg->FtpLocDir, QStringLiteral("/srv/lumivara/data")},
-        {m_dlg->PDFTimer, QStringLiteral("5 Minuter")},
-        {m_dlg->FtpPath, QStringLiteral("/11111-22222-33333/SE/")},
-        {m_dlg->FtpHost, QStringLiteral("ftp.lumivara.example")},
-        {m_dlg->FtpUsername, QStringLiteral("butik")},
+        {m_dlg->dataFolderValue, QStringLiteral("/srv/lumivara/data")},
+        {m_dlg->intervalValue, QStringLiteral("5 Minuter")},
+        {m_dlg->ftpPathValue, QStringLiteral("/11111-22222-33333/SE/")},
+        {m_dlg->ftpHostValue, QStringLiteral("ftp.lumivara.example")},
+        {m_dlg->ftpUserValue, QStringLiteral("butik")},
     };
     for (const auto &[label, text] : shown)
         QCOMPARE(label->text(), text);
-    for (QLabel *hidden : {m_dlg->FtpPath, m_dlg->FtpHost, m_dlg->FtpUsername})
+    for (QLabel *hidden : {m_dlg->ftpPathValue, m_dlg->ftpHostValue, m_dlg->ftpUserValue})
         QVERIFY(!hidden->isVisible());
     // The FTP password is not among the labels.
     for (QLabel *l : m_dlg->findChildren<QLabel *>())
@@ -198,7 +198,7 @@ void TstOptDlg::intervalText()
     QLocale::setDefault(QLocale(locale));
     m_ctx->state.fetchIntervalMs = ms;
     m_dlg->showConfiguration();
-    QCOMPARE(m_dlg->PDFTimer->text(), text);
+    QCOMPARE(m_dlg->intervalValue->text(), text);
 }
 
 void TstOptDlg::activationSetsTheCheckBox_data()
@@ -215,11 +215,11 @@ void TstOptDlg::activationSetsTheCheckBox()
     m_ctx->state.languageMenu = menuLang;
     m_dlg->show();
     QVERIFY(QTest::qWaitForWindowActive(m_dlg.get()));
-    QCOMPARE(m_dlg->CheckBox3->isChecked(), menuLang);
+    QCOMPARE(m_dlg->languageMenuBox->isChecked(), menuLang);
     // Ticked by the activation counts as a click.
-    QCOMPARE(m_dlg->SpeedButton1->isEnabled(), menuLang);
-    QTest::mouseClick(m_dlg->CheckBox3, Qt::LeftButton);
-    QVERIFY(m_dlg->SpeedButton1->isEnabled());
+    QCOMPARE(m_dlg->saveButton->isEnabled(), menuLang);
+    QTest::mouseClick(m_dlg->languageMenuBox, Qt::LeftButton);
+    QVERIFY(m_dlg->saveButton->isEnabled());
 }
 
 void TstOptDlg::save_data()
@@ -239,13 +239,13 @@ void TstOptDlg::save()
     m_dlg->onActivated();
     QSignalSpy menu(m_dlg.get(), &SettingsOverview::languageMenuRequested);
 
-    m_dlg->CheckBox3->setChecked(tick);
-    QVERIFY(m_dlg->SpeedButton1->isEnabled());
-    QTest::mouseClick(m_dlg->SpeedButton1, Qt::LeftButton);
+    m_dlg->languageMenuBox->setChecked(tick);
+    QVERIFY(m_dlg->saveButton->isEnabled());
+    QTest::mouseClick(m_dlg->saveButton, Qt::LeftButton);
 
     QCOMPARE(m_ctx->state.languageMenu, tick);
     QCOMPARE(menu.count(), tick ? 1 : 0);
-    QVERIFY(m_dlg->SpeedButton1->isEnabled()); // stays enabled
+    QVERIFY(m_dlg->saveButton->isEnabled()); // stays enabled
     IniFile ini;
     QCOMPARE(ini.load(iniPath()), IniFile::LoadResult::Loaded);
     QCOMPARE(ini.value(QStringLiteral("main"), QStringLiteral("MenuLang")),
@@ -259,8 +259,8 @@ void TstOptDlg::saveWithUnreadableSettingsFileDoesNothing()
 {
     QVERIFY(QDir().mkpath(iniPath())); // a folder where the file should be
     QSignalSpy menu(m_dlg.get(), &SettingsOverview::languageMenuRequested);
-    m_dlg->CheckBox3->setChecked(true);
-    QTest::mouseClick(m_dlg->SpeedButton1, Qt::LeftButton);
+    m_dlg->languageMenuBox->setChecked(true);
+    QTest::mouseClick(m_dlg->saveButton, Qt::LeftButton);
 
     QVERIFY(!m_ctx->state.languageMenu);
     QCOMPARE(menu.count(), 0);
@@ -271,7 +271,7 @@ void TstOptDlg::saveWithUnreadableSettingsFileDoesNothing()
 void TstOptDlg::closeButtonHides()
 {
     m_dlg->show();
-    QTest::mouseClick(m_dlg->SpeedButton2, Qt::LeftButton);
+    QTest::mouseClick(m_dlg->closeButton, Qt::LeftButton);
     QVERIFY(!m_dlg->isVisible());
     QVERIFY(m_dlg->findChild<QLabel *>(QStringLiteral("lbCId"))); // kept for the run
 }

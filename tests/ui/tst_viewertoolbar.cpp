@@ -3,9 +3,9 @@
 
 #include "ScriptedPrompt.h"
 #include "TestPdf.h"
+#include "ui/ViewerToolbar.h"
 #include "viewer/PdfPageView.h"
 #include "viewer/PdfThumbnailBar.h"
-#include "ui/ViewerToolbar.h"
 #include "viewer/PdfView.h"
 
 #include <QHBoxLayout>
@@ -71,9 +71,9 @@ void tst_ViewerToolbar::init()
     pageCountLabel = new QLabel(m_window);
     viewer = new PdfView(m_window);
     auto *bar = new QHBoxLayout;
-    for (QWidget *w :
-         {static_cast<QWidget *>(printButton), static_cast<QWidget *>(searchButton),
-          static_cast<QWidget *>(searchField), static_cast<QWidget *>(pageField), static_cast<QWidget *>(pageCountLabel)})
+    for (QWidget *w : {static_cast<QWidget *>(printButton), static_cast<QWidget *>(searchButton),
+                       static_cast<QWidget *>(searchField), static_cast<QWidget *>(pageField),
+                       static_cast<QWidget *>(pageCountLabel)})
         bar->addWidget(w);
     auto *outer = new QVBoxLayout(m_window);
     outer->addLayout(bar);
@@ -83,7 +83,8 @@ void tst_ViewerToolbar::init()
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
 
     m_prompt = new ScriptedPrompt;
-    m_bar = new ViewerToolbar({searchField, pageField, pageCountLabel, searchButton, printButton, viewer}, m_prompt);
+    m_bar = new ViewerToolbar({searchField, pageField, pageCountLabel, searchButton, printButton, viewer},
+                              m_prompt);
 }
 
 void tst_ViewerToolbar::cleanup()
@@ -122,7 +123,7 @@ void tst_ViewerToolbar::searchButtonFollowsKeys()
 
 void tst_ViewerToolbar::searchContinuesOnlyWithSameText()
 {
-    QVERIFY(viewer->LoadFromFile(m_doc));
+    QVERIFY(viewer->load(m_doc));
     QTest::keyClicks(searchField, QStringLiteral("abc"));
     QVERIFY(searchButton->isEnabled());
     const PdfPageView *view = viewer->pageView();
@@ -158,7 +159,7 @@ void tst_ViewerToolbar::searchContinuesOnlyWithSameText()
 
 void tst_ViewerToolbar::searchNotFoundSaysSo()
 {
-    QVERIFY(viewer->LoadFromFile(m_doc));
+    QVERIFY(viewer->load(m_doc));
     QTest::keyClicks(searchField, QStringLiteral("xyzzy"));
     QTest::mouseClick(searchButton, Qt::LeftButton);
     QCOMPARE(m_prompt->texts(QStringLiteral("message")),
@@ -168,14 +169,14 @@ void tst_ViewerToolbar::searchNotFoundSaysSo()
     QCOMPARE(m_prompt->texts(QStringLiteral("message")).size(), 2);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     // Nothing else changed.
-    QCOMPARE(viewer->GetViewPage(), 1);
+    QCOMPARE(viewer->currentPage(), 1);
     QCOMPARE(searchField->text(), QStringLiteral("xyzzy"));
 }
 
 void tst_ViewerToolbar::pageEntryTwelve()
 {
-    QVERIFY(viewer->LoadFromFile(m_doc));
-    viewer->CommandEx(PdfView::COMPDF_GotoPage, 4);
+    QVERIFY(viewer->load(m_doc));
+    viewer->goToPage(4);
     m_bar->updateStatus();
     QCOMPARE(pageField->text(), QStringLiteral("5"));
     QCOMPARE(pageCountLabel->text(), QStringLiteral("/12"));
@@ -183,10 +184,10 @@ void tst_ViewerToolbar::pageEntryTwelve()
     pageField->setFocus();
     QTest::keyClick(pageField, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(pageField, Qt::Key_1);
-    QCOMPARE(viewer->GetViewPage(), 1);
+    QCOMPARE(viewer->currentPage(), 1);
     QCOMPARE(pageField->text(), QStringLiteral("1"));
     QTest::keyClick(pageField, Qt::Key_2);
-    QCOMPARE(viewer->GetViewPage(), 12);
+    QCOMPARE(viewer->currentPage(), 12);
     QCOMPARE(pageField->text(), QStringLiteral("12"));
 }
 
@@ -206,16 +207,16 @@ void tst_ViewerToolbar::pageEntryIgnoresNonsense()
     QFETCH(QString, typed);
     QFETCH(int, shown);
     QFETCH(QString, field);
-    QVERIFY(viewer->LoadFromFile(m_doc));
-    viewer->CommandEx(PdfView::COMPDF_GotoPage, 2);
+    QVERIFY(viewer->load(m_doc));
+    viewer->goToPage(2);
     pageField->setText(typed);
-    QCOMPARE(viewer->GetViewPage(), shown);
+    QCOMPARE(viewer->currentPage(), shown);
     QCOMPARE(pageField->text(), field);
 }
 
 void tst_ViewerToolbar::pageDisplayFollowsViewer()
 {
-    QVERIFY(viewer->LoadFromFile(m_doc));
+    QVERIFY(viewer->load(m_doc));
     QCOMPARE(pageField->text(), QStringLiteral("1"));
     QCOMPARE(pageCountLabel->text(), QStringLiteral("/12"));
     QTest::keyClick(viewer->pageView(), Qt::Key_PageDown);
@@ -228,9 +229,9 @@ void tst_ViewerToolbar::pageDisplayFollowsViewer()
 
 void tst_ViewerToolbar::pageDisplayEmptyWithoutDocument()
 {
-    QVERIFY(viewer->LoadFromFile(m_doc));
+    QVERIFY(viewer->load(m_doc));
     QCOMPARE(pageCountLabel->text(), QStringLiteral("/12"));
-    viewer->LoadFromFile(QString());
+    viewer->load(QString());
     m_bar->updateStatus();
     QVERIFY(pageCountLabel->text().isEmpty());
     QVERIFY(pageField->text().isEmpty());
@@ -240,8 +241,8 @@ void tst_ViewerToolbar::pageDisplayEmptyWithoutDocument()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("no pdf");
     f.close();
-    QVERIFY(viewer->LoadFromFile(m_doc));
-    viewer->LoadFromFile(junk);
+    QVERIFY(viewer->load(m_doc));
+    viewer->load(junk);
     m_bar->updateStatus();
     QVERIFY(pageCountLabel->text().isEmpty());
     QVERIFY(pageField->text().isEmpty());
@@ -250,7 +251,7 @@ void tst_ViewerToolbar::pageDisplayEmptyWithoutDocument()
 void tst_ViewerToolbar::printCaptionFollowsMarks()
 {
     QCOMPARE(printButton->text(), QStringLiteral("Utskrift ..."));
-    QVERIFY(viewer->LoadFromFile(m_doc));
+    QVERIFY(viewer->load(m_doc));
     QCOMPARE(printButton->text(), QStringLiteral("Utskrift..."));
 
     clickThumb(0, Qt::NoModifier);
@@ -269,7 +270,7 @@ void tst_ViewerToolbar::printCaptionFollowsMarks()
     clickThumb(0, Qt::NoModifier);
     clickThumb(2, Qt::ShiftModifier);
     QCOMPARE(printButton->text(), QStringLiteral("Antal markerade:3"));
-    QVERIFY(viewer->LoadFromFile(m_doc)); // a new document has no marks
+    QVERIFY(viewer->load(m_doc)); // a new document has no marks
     QCOMPARE(printButton->text(), QStringLiteral("Utskrift..."));
 }
 

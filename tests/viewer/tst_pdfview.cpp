@@ -7,7 +7,6 @@
 #include "viewer/PdfTextFinder.h"
 #include "viewer/PdfThumbnailBar.h"
 #include "viewer/PdfView.h"
-#include "viewer/PdfViewPrintHandler.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,27 +17,6 @@
 #include <QtTest>
 
 namespace {
-// Records what the print commands were asked.
-class FakePrinter : public PdfViewPrintHandler
-{
-public:
-    int PrintDialog(PdfView &) override
-    {
-        calls << QStringLiteral("dialog");
-        return 1;
-    }
-    int PrinterSetup(PdfView &) override
-    {
-        calls << QStringLiteral("setup");
-        return 1;
-    }
-    int Print(PdfView &, const QString &pageList) override
-    {
-        calls << QStringLiteral("print:") + pageList;
-        return 1;
-    }
-    QStringList calls;
-};
 
 bool fileHeldOpen(const QString &path)
 {
@@ -84,7 +62,6 @@ private slots:
     void selectionOptions();
     void keyboardNavigation();
     void startUpCommands();
-    void printCommands();
     void pagesAreRendered();
     void fileReleasedWhenEmptied();
 
@@ -164,9 +141,9 @@ void tst_PdfView::clickPage(int page, Qt::KeyboardModifiers mods)
 QList<int> tst_PdfView::marked() const
 {
     QList<int> out;
-    const int n = m_viewer->CommandEx(PdfView::COMPDF_GetPageCount, 0);
+    const int n = m_viewer->pageCount();
     for (int i = 0; i < n; ++i) {
-        if (m_viewer->CommandEx(PdfView::COMPDF_PageSelectionGet, i) == 1)
+        if (m_viewer->isPageSelected(i))
             out << i + 1;
     }
     return out;
@@ -174,24 +151,24 @@ QList<int> tst_PdfView::marked() const
 
 void tst_PdfView::loadShowsDocument()
 {
-    QSignalSpy pageSpy(m_viewer, &PdfView::OnChangeViewPage);
-    QSignalSpy msgSpy(m_viewer, &PdfView::OnViewerMessage);
-    QCOMPARE(m_viewer->GetPageCount(), 0);
-    QCOMPARE(m_viewer->GetViewPage(), 0);
-    QVERIFY(m_viewer->LoadFromFile(m_doc));
-    QCOMPARE(m_viewer->GetPageCount(), 12);
-    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_GetPageCount, 0), 12);
-    QCOMPARE(m_viewer->GetViewPage(), 1);
-    QCOMPARE(m_viewer->FileName(), m_doc);
+    QSignalSpy pageSpy(m_viewer, &PdfView::currentPageChanged);
+    QSignalSpy msgSpy(m_viewer, &PdfView::viewerMessage);
+    QCOMPARE(m_viewer->pageCount(), 0);
+    QCOMPARE(m_viewer->currentPage(), 0);
+    QVERIFY(m_viewer->load(m_doc));
+    QCOMPARE(m_viewer->pageCount(), 12);
+    QCOMPARE(m_viewer->pageCount(), 12);
+    QCOMPARE(m_viewer->currentPage(), 1);
+    QCOMPARE(m_viewer->fileName(), m_doc);
     QVERIFY(m_viewer->loadMessage().isEmpty());
     QVERIFY(!pageSpy.isEmpty());
     QCOMPARE(pageSpy.last().at(0).toInt(), 1);
     QVERIFY(!msgSpy.isEmpty());
     QCOMPARE(msgSpy.last().at(0).toInt(), int(PdfView::MsgDocumentLoaded));
 
-    QVERIFY(m_viewer->LoadFromFile(path(QStringLiteral("three.pdf"))));
-    QCOMPARE(m_viewer->GetPageCount(), 3);
-    QCOMPARE(m_viewer->GetViewPage(), 1);
+    QVERIFY(m_viewer->load(path(QStringLiteral("three.pdf"))));
+    QCOMPARE(m_viewer->pageCount(), 3);
+    QCOMPARE(m_viewer->currentPage(), 1);
 }
 
 void tst_PdfView::badFiles_data()
@@ -215,21 +192,21 @@ void tst_PdfView::badFiles()
     QFETCH(QString, name);
     QFETCH(QString, says);
     showViewer();
-    QVERIFY(m_viewer->LoadFromFile(m_doc));
-    QSignalSpy msgSpy(m_viewer, &PdfView::OnViewerMessage);
+    QVERIFY(m_viewer->load(m_doc));
+    QSignalSpy msgSpy(m_viewer, &PdfView::viewerMessage);
 
-    QVERIFY(!m_viewer->LoadFromFile(path(name)));
-    QCOMPARE(m_viewer->GetPageCount(), 0);
-    QCOMPARE(m_viewer->GetViewPage(), 0);
+    QVERIFY(!m_viewer->load(path(name)));
+    QCOMPARE(m_viewer->pageCount(), 0);
+    QCOMPARE(m_viewer->currentPage(), 0);
     QVERIFY(m_viewer->document() == nullptr);
     // The file that could not be shown is not left as the one to print, nor
     // is the one shown before.
-    QVERIFY(m_viewer->FileName().isEmpty());
+    QVERIFY(m_viewer->fileName().isEmpty());
     QVERIFY2(m_viewer->loadMessage().contains(says), qPrintable(m_viewer->loadMessage()));
     QVERIFY(m_viewer->loadMessage().contains(name));
     QCOMPARE(msgSpy.last().at(0).toInt(), int(PdfView::MsgLoadFailed));
-    QCOMPARE(m_viewer->FindText(QStringLiteral("abc"), true, true, true, false), -1);
-    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_GotoPage, 3), 0);
+    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), true, true, true, false), -1);
+    QCOMPARE(m_viewer->goToPage(3), 0);
 
     // The message is drawn on the desk, not in a box of its own.
     const QImage shot = m_viewer->pageView()->viewport()->grab().toImage();
@@ -237,30 +214,30 @@ void tst_PdfView::badFiles()
     QVERIFY(middle != m_viewer->deskColor());
 
     // And the viewer goes on working.
-    QVERIFY(m_viewer->LoadFromFile(m_doc));
-    QCOMPARE(m_viewer->GetPageCount(), 12);
+    QVERIFY(m_viewer->load(m_doc));
+    QCOMPARE(m_viewer->pageCount(), 12);
     QVERIFY(m_viewer->loadMessage().isEmpty());
 }
 
 void tst_PdfView::emptyPathEmptiesView()
 {
-    QVERIFY(m_viewer->LoadFromFile(m_doc));
-    m_viewer->CommandEx(PdfView::COMPDF_GotoPage, 4);
-    QSignalSpy pageSpy(m_viewer, &PdfView::OnChangeViewPage);
-    QVERIFY(!m_viewer->LoadFromFile(QString()));
-    QCOMPARE(m_viewer->GetPageCount(), 0);
-    QCOMPARE(m_viewer->GetViewPage(), 0);
-    QVERIFY(m_viewer->FileName().isEmpty());
+    QVERIFY(m_viewer->load(m_doc));
+    m_viewer->goToPage(4);
+    QSignalSpy pageSpy(m_viewer, &PdfView::currentPageChanged);
+    QVERIFY(!m_viewer->load(QString()));
+    QCOMPARE(m_viewer->pageCount(), 0);
+    QCOMPARE(m_viewer->currentPage(), 0);
+    QVERIFY(m_viewer->fileName().isEmpty());
     QVERIFY(m_viewer->loadMessage().isEmpty()); // nothing to complain about
     QCOMPARE(pageSpy.last().at(0).toInt(), 0);
 }
 
 void tst_PdfView::clearKeepsCurrentFile()
 {
-    QVERIFY(m_viewer->LoadFromFile(m_doc));
-    m_viewer->Clear();
-    QCOMPARE(m_viewer->GetPageCount(), 0);
-    QCOMPARE(m_viewer->FileName(), m_doc);
+    QVERIFY(m_viewer->load(m_doc));
+    m_viewer->clear();
+    QCOMPARE(m_viewer->pageCount(), 0);
+    QCOMPARE(m_viewer->fileName(), m_doc);
     QVERIFY(m_viewer->loadMessage().isEmpty());
 }
 
@@ -280,11 +257,11 @@ void tst_PdfView::gotoPage()
     QFETCH(int, param);
     QFETCH(int, shown);
     showViewer();
-    QVERIFY(m_viewer->LoadFromFile(m_doc));
-    m_viewer->CommandEx(PdfView::COMPDF_GotoPage, 5);
-    QSignalSpy pageSpy(m_viewer, &PdfView::OnChangeViewPage);
-    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_GotoPage, param), shown);
-    QCOMPARE(m_viewer->GetViewPage(), shown);
+    QVERIFY(m_viewer->load(m_doc));
+    m_viewer->goToPage(5);
+    QSignalSpy pageSpy(m_viewer, &PdfView::currentPageChanged);
+    QCOMPARE(m_viewer->goToPage(param), shown);
+    QCOMPARE(m_viewer->currentPage(), shown);
     if (shown != 6)
         QCOMPARE(pageSpy.last().at(0).toInt(), shown);
     // The page is really in view.
@@ -295,16 +272,16 @@ void tst_PdfView::gotoPage()
 void tst_PdfView::searchOrderAndWrap()
 {
     showViewer();
-    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    QVERIFY(m_viewer->load(m_doc));
     // abc: twice on page 2, ABC on 5, Abc on 12; then round again.
     const QList<int> expected = {2, 2, 5, 12, 2, 2, 5};
     QList<int> pages;
     QList<int> indexes;
     for (int i = 0; i < expected.size(); ++i) {
-        pages << m_viewer->FindText(QStringLiteral("abc"), true, true, true, i > 0);
+        pages << m_viewer->findText(QStringLiteral("abc"), true, true, true, i > 0);
         indexes << m_viewer->pageView()->hit().index;
         // The hit is shown: its page is the page in view, and it is marked.
-        QCOMPARE(m_viewer->GetViewPage(), pages.last());
+        QCOMPARE(m_viewer->currentPage(), pages.last());
         QCOMPARE(m_viewer->pageView()->hit().page, pages.last() - 1);
         QVERIFY(!m_viewer->pageView()->hit().rects.isEmpty());
     }
@@ -312,18 +289,18 @@ void tst_PdfView::searchOrderAndWrap()
     QCOMPARE(indexes, (QList<int>{0, 1, 0, 0, 0, 1, 0}));
 
     // The two hits on page 2 are on different lines.
-    QCOMPARE(m_viewer->FindText(QStringLiteral("abc"), true, false, true, false), 2);
+    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), true, false, true, false), 2);
     const double y1 = m_viewer->pageView()->hit().rects.first().y();
-    m_viewer->FindText(QStringLiteral("abc"), true, true, true, true);
+    m_viewer->findText(QStringLiteral("abc"), true, true, true, true);
     QVERIFY(m_viewer->pageView()->hit().rects.first().y() > y1 + 20);
 
     // Without FindNext the search starts anew.
-    m_viewer->CommandEx(PdfView::COMPDF_GotoPage, 0);
-    QCOMPARE(m_viewer->FindText(QStringLiteral("abc"), true, true, true, false), 2);
+    m_viewer->goToPage(0);
+    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), true, true, true, false), 2);
     QCOMPARE(m_viewer->pageView()->hit().index, 0);
     // A different text with FindNext also starts anew.
-    QCOMPARE(m_viewer->FindText(QStringLiteral("Sida 1"), true, false, true, true), 1);
-    QCOMPARE(m_viewer->FindText(QStringLiteral("Sida 1"), true, false, true, true), 10);
+    QCOMPARE(m_viewer->findText(QStringLiteral("Sida 1"), true, false, true, true), 1);
+    QCOMPARE(m_viewer->findText(QStringLiteral("Sida 1"), true, false, true, true), 10);
 }
 
 void tst_PdfView::searchIgnoresCase_data()
@@ -340,58 +317,58 @@ void tst_PdfView::searchIgnoresCase()
 {
     QFETCH(QString, text);
     QFETCH(QList<int>, pages);
-    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    QVERIFY(m_viewer->load(m_doc));
     QList<int> got;
     for (int i = 0; i < pages.size(); ++i)
-        got << m_viewer->FindText(text, true, false, true, i > 0);
+        got << m_viewer->findText(text, true, false, true, i > 0);
     QCOMPARE(got, pages);
     // One more wraps to the first.
-    QCOMPARE(m_viewer->FindText(text, true, false, true, true), pages.first());
+    QCOMPARE(m_viewer->findText(text, true, false, true, true), pages.first());
 }
 
 void tst_PdfView::searchCaseSensitive()
 {
-    QVERIFY(m_viewer->LoadFromFile(m_doc));
-    QCOMPARE(m_viewer->FindText(QStringLiteral("ABC"), true, false, false, false), 5);
-    QCOMPARE(m_viewer->FindText(QStringLiteral("ABC"), true, false, false, true), 5);
-    QCOMPARE(m_viewer->FindText(QStringLiteral("Abc"), true, false, false, false), 12);
+    QVERIFY(m_viewer->load(m_doc));
+    QCOMPARE(m_viewer->findText(QStringLiteral("ABC"), true, false, false, false), 5);
+    QCOMPARE(m_viewer->findText(QStringLiteral("ABC"), true, false, false, true), 5);
+    QCOMPARE(m_viewer->findText(QStringLiteral("Abc"), true, false, false, false), 12);
     QVERIFY(!m_viewer->pageView()->hit().rects.isEmpty());
-    QCOMPARE(m_viewer->FindText(QStringLiteral("aBC"), true, false, false, false), -1);
+    QCOMPARE(m_viewer->findText(QStringLiteral("aBC"), true, false, false, false), -1);
 }
 
 void tst_PdfView::searchStartsAtShownPage()
 {
-    QVERIFY(m_viewer->LoadFromFile(m_doc));
-    m_viewer->CommandEx(PdfView::COMPDF_GotoPage, 5); // page 6
+    QVERIFY(m_viewer->load(m_doc));
+    m_viewer->goToPage(5); // page 6
     // DontGoToPage: from the page shown on, then round to the start.
-    QCOMPARE(m_viewer->FindText(QStringLiteral("abc"), true, true, true, false), 12);
-    QCOMPARE(m_viewer->FindText(QStringLiteral("abc"), true, true, true, true), 2);
-    m_viewer->CommandEx(PdfView::COMPDF_GotoPage, 5);
+    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), true, true, true, false), 12);
+    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), true, true, true, true), 2);
+    m_viewer->goToPage(5);
     // Otherwise from the first page.
-    QCOMPARE(m_viewer->FindText(QStringLiteral("abc"), true, false, true, false), 2);
+    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), true, false, true, false), 2);
 }
 
 void tst_PdfView::searchNotFound()
 {
-    QVERIFY(m_viewer->LoadFromFile(m_doc));
-    QVERIFY(m_viewer->FindText(QStringLiteral("abc"), true, true, true, false) > 0);
-    QSignalSpy msgSpy(m_viewer, &PdfView::OnViewerMessage);
-    QCOMPARE(m_viewer->FindText(QStringLiteral("xyzzy"), true, true, true, false), -1);
-    QCOMPARE(m_viewer->FindText(QStringLiteral("xyzzy"), true, true, true, true), -1);
-    QCOMPARE(m_viewer->FindText(QString(), true, true, true, false), -1);
+    QVERIFY(m_viewer->load(m_doc));
+    QVERIFY(m_viewer->findText(QStringLiteral("abc"), true, true, true, false) > 0);
+    QSignalSpy msgSpy(m_viewer, &PdfView::viewerMessage);
+    QCOMPARE(m_viewer->findText(QStringLiteral("xyzzy"), true, true, true, false), -1);
+    QCOMPARE(m_viewer->findText(QStringLiteral("xyzzy"), true, true, true, true), -1);
+    QCOMPARE(m_viewer->findText(QString(), true, true, true, false), -1);
     QVERIFY(!m_viewer->pageView()->hit().isValid()); // the old mark is gone
     QCOMPARE(msgSpy.last().at(0).toInt(), int(PdfView::MsgTextNotFound));
 }
 
 void tst_PdfView::searchNewDocumentStartsAnew()
 {
-    QVERIFY(m_viewer->LoadFromFile(m_doc));
-    QCOMPARE(m_viewer->FindText(QStringLiteral("abc"), true, true, true, false), 2);
-    QCOMPARE(m_viewer->FindText(QStringLiteral("abc"), true, true, true, true), 2);
-    QVERIFY(m_viewer->LoadFromFile(path(QStringLiteral("three.pdf"))));
+    QVERIFY(m_viewer->load(m_doc));
+    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), true, true, true, false), 2);
+    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), true, true, true, true), 2);
+    QVERIFY(m_viewer->load(path(QStringLiteral("three.pdf"))));
     QVERIFY(!m_viewer->pageView()->hit().isValid());
-    QCOMPARE(m_viewer->FindText(QStringLiteral("abc"), true, true, true, true), 1);
-    QCOMPARE(m_viewer->FindText(QStringLiteral("abc"), true, true, true, true), 1);
+    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), true, true, true, true), 1);
+    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), true, true, true, true), 1);
 }
 
 void tst_PdfView::levelledText_data()
@@ -437,39 +414,39 @@ void tst_PdfView::searchSkipsPagesKnownNotToHoldText()
 void tst_PdfView::searchSameAfterTextIndexRead()
 {
     showViewer();
-    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    QVERIFY(m_viewer->load(m_doc));
     // The text of every page is read in the background once the pictures in
     // view are done.
     QTRY_COMPARE(m_viewer->pageImages()->textPagesRead(), 12);
     QList<int> pages;
     for (int i = 0; i < 5; ++i)
-        pages << m_viewer->FindText(QStringLiteral("abc"), true, false, true, i > 0);
+        pages << m_viewer->findText(QStringLiteral("abc"), true, false, true, i > 0);
     QCOMPARE(pages, (QList<int>{2, 2, 5, 12, 2}));
-    QCOMPARE(m_viewer->FindText(QStringLiteral("RÄKSALLAD"), true, false, true, false), 7);
-    QCOMPARE(m_viewer->FindText(QStringLiteral("RÄKSALLAD"), true, false, false, false), 9);
-    QCOMPARE(m_viewer->FindText(QStringLiteral("xyzzy"), true, false, true, false), -1);
+    QCOMPARE(m_viewer->findText(QStringLiteral("RÄKSALLAD"), true, false, true, false), 7);
+    QCOMPARE(m_viewer->findText(QStringLiteral("RÄKSALLAD"), true, false, false, false), 9);
+    QCOMPARE(m_viewer->findText(QStringLiteral("xyzzy"), true, false, true, false), -1);
 }
 
 void tst_PdfView::selectWithMouseOnThumbnails()
 {
     showViewer();
-    QVERIFY(m_viewer->LoadFromFile(m_doc));
-    QSignalSpy msgSpy(m_viewer, &PdfView::OnViewerMessage);
+    QVERIFY(m_viewer->load(m_doc));
+    QSignalSpy msgSpy(m_viewer, &PdfView::viewerMessage);
 
     clickThumb(1, Qt::NoModifier);
     QCOMPARE(marked(), QList<int>{2});
-    QCOMPARE(m_viewer->GetViewPage(), 2); // a thumbnail also shows its page
+    QCOMPARE(m_viewer->currentPage(), 2); // a thumbnail also shows its page
     clickThumb(3, Qt::ControlModifier);
     QCOMPARE(marked(), (QList<int>{2, 4}));
-    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PageSelectionCount, 0), 2);
+    QCOMPARE(m_viewer->selectedPageCount(), 2);
     // Shift marks the run from the last clicked page, in place of the rest.
     clickThumb(6, Qt::ShiftModifier);
     QCOMPARE(marked(), (QList<int>{4, 5, 6, 7}));
     clickThumb(4, Qt::ControlModifier);
     QCOMPARE(marked(), (QList<int>{4, 6, 7}));
-    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PageSelectionCount, 0), 3);
+    QCOMPARE(m_viewer->selectedPageCount(), 3);
     QCOMPARE(m_viewer->selectedPages(), (QList<int>{3, 5, 6}));
-    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PageSelectionGet, 40), 0);
+    QVERIFY(!m_viewer->isPageSelected(40));
 
     // Each change was told.
     int changes = 0;
@@ -484,7 +461,7 @@ void tst_PdfView::selectWithMouseOnPages()
 {
     showViewer();
     m_viewer->setZoom(PdfPageLayout::ZoomMode::Percent, 25);
-    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    QVERIFY(m_viewer->load(m_doc));
     clickPage(0, Qt::NoModifier);
     clickPage(2, Qt::ControlModifier);
     QCOMPARE(marked(), (QList<int>{1, 3}));
@@ -513,58 +490,57 @@ void tst_PdfView::selectWithMouseOnPages()
 void tst_PdfView::selectionClearedByNewDocumentAndEscape()
 {
     showViewer();
-    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    QVERIFY(m_viewer->load(m_doc));
     clickThumb(0, Qt::NoModifier);
     clickThumb(1, Qt::ControlModifier);
-    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PageSelectionCount, 0), 2);
+    QCOMPARE(m_viewer->selectedPageCount(), 2);
     QTest::keyClick(m_viewer->pageView(), Qt::Key_Escape);
-    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PageSelectionCount, 0), 0);
+    QCOMPARE(m_viewer->selectedPageCount(), 0);
 
     clickThumb(2, Qt::NoModifier);
-    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PageSelectionCount, 0), 1);
-    QVERIFY(m_viewer->LoadFromFile(m_doc));
-    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PageSelectionCount, 0), 0);
+    QCOMPARE(m_viewer->selectedPageCount(), 1);
+    QVERIFY(m_viewer->load(m_doc));
+    QCOMPARE(m_viewer->selectedPageCount(), 0);
     clickThumb(2, Qt::NoModifier);
-    m_viewer->Clear();
-    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PageSelectionCount, 0), 0);
-    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PageSelectionGet, 2), 0);
+    m_viewer->clear();
+    QCOMPARE(m_viewer->selectedPageCount(), 0);
+    QVERIFY(!m_viewer->isPageSelected(2));
 }
 
 void tst_PdfView::selectionOptions()
 {
     showViewer();
-    QVERIFY(m_viewer->LoadFromFile(m_doc));
-    m_viewer->setViewOptions(m_viewer->viewOptions() &
-                             ~PdfView::ViewOptions(PdfView::wpPageMultiSelection));
+    QVERIFY(m_viewer->load(m_doc));
+    m_viewer->setViewOptions(m_viewer->viewOptions() & ~PdfView::ViewOptions(PdfView::wpPageMultiSelection));
     clickThumb(0, Qt::NoModifier);
     clickThumb(2, Qt::ControlModifier);
     QCOMPARE(marked(), QList<int>{3});
     m_viewer->setViewOptions(m_viewer->viewOptions() & ~PdfView::ViewOptions(PdfView::wpSelectPage));
     clickThumb(1, Qt::NoModifier);
     QCOMPARE(marked(), QList<int>{3});
-    QCOMPARE(m_viewer->GetViewPage(), 2); // still navigates
+    QCOMPARE(m_viewer->currentPage(), 2); // still navigates
 }
 
 void tst_PdfView::keyboardNavigation()
 {
     showViewer();
-    QVERIFY(m_viewer->LoadFromFile(m_doc));
-    QSignalSpy keySpy(m_viewer, &PdfView::OnKeyDown);
+    QVERIFY(m_viewer->load(m_doc));
+    QSignalSpy keySpy(m_viewer, &PdfView::keyHandled);
     QWidget *view = m_viewer->pageView();
     QTest::keyClick(view, Qt::Key_PageDown);
-    QCOMPARE(m_viewer->GetViewPage(), 2);
+    QCOMPARE(m_viewer->currentPage(), 2);
     QTest::keyClick(view, Qt::Key_End);
-    QCOMPARE(m_viewer->GetViewPage(), 12);
+    QCOMPARE(m_viewer->currentPage(), 12);
     QTest::keyClick(view, Qt::Key_PageDown);
-    QCOMPARE(m_viewer->GetViewPage(), 12);
+    QCOMPARE(m_viewer->currentPage(), 12);
     QTest::keyClick(view, Qt::Key_PageUp);
-    QCOMPARE(m_viewer->GetViewPage(), 11);
+    QCOMPARE(m_viewer->currentPage(), 11);
     QTest::keyClick(view, Qt::Key_Left);
-    QCOMPARE(m_viewer->GetViewPage(), 10);
+    QCOMPARE(m_viewer->currentPage(), 10);
     QTest::keyClick(view, Qt::Key_Right);
-    QCOMPARE(m_viewer->GetViewPage(), 11);
+    QCOMPARE(m_viewer->currentPage(), 11);
     QTest::keyClick(view, Qt::Key_Home);
-    QCOMPARE(m_viewer->GetViewPage(), 1);
+    QCOMPARE(m_viewer->currentPage(), 1);
     const int y = m_viewer->pageView()->verticalScrollBar()->value();
     QTest::keyClick(view, Qt::Key_Down);
     QVERIFY(m_viewer->pageView()->verticalScrollBar()->value() > y);
@@ -572,60 +548,41 @@ void tst_PdfView::keyboardNavigation()
     QCOMPARE(keySpy.first().at(0).toInt(), int(Qt::Key_PageDown));
 
     // Zoom with the keyboard keeps the page shown.
-    m_viewer->CommandEx(PdfView::COMPDF_GotoPage, 6);
+    m_viewer->goToPage(6);
     const double before = m_viewer->zoomPercent();
     QTest::keyClick(view, Qt::Key_Plus, Qt::ControlModifier);
     QVERIFY(m_viewer->zoomPercent() > before);
-    QCOMPARE(m_viewer->GetViewPage(), 7);
+    QCOMPARE(m_viewer->currentPage(), 7);
     QTest::keyClick(view, Qt::Key_Minus, Qt::ControlModifier);
     QTest::keyClick(view, Qt::Key_Minus, Qt::ControlModifier);
     QVERIFY(m_viewer->zoomPercent() < before);
-    QCOMPARE(m_viewer->GetViewPage(), 7);
+    QCOMPARE(m_viewer->currentPage(), 7);
 }
 
 void tst_PdfView::startUpCommands()
 {
-    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_AdvancedFontDrawing, 0), 0);
+    m_viewer->setAdvancedFontDrawing(false);
     QVERIFY(!m_viewer->advancedFontDrawing());
-    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_SETDESKCOLORTO, 8421504), 0);
+    m_viewer->setDeskColor(QColor(0x80, 0x80, 0x80));
     QCOMPARE(m_viewer->deskColor(), QColor(0x80, 0x80, 0x80));
-    // Colours come as 0x00BBGGRR.
-    m_viewer->CommandEx(PdfView::COMPDF_SETDESKCOLORTO, 0x00FF0000);
+    m_viewer->setDeskColor(QColor(0, 0, 255));
     QCOMPARE(m_viewer->deskColor(), QColor(0, 0, 255));
     QCOMPARE(m_viewer->pageView()->deskColor(), QColor(0, 0, 255));
-    QCOMPARE(m_viewer->CommandEx(9999, 0), -1);
-    QCOMPARE(m_viewer->CommandStr(9999, QStringLiteral("x")), -1);
-    // Commands that need a document do nothing without one.
-    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_GotoPage, 2), 0);
-    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PageSelectionCount, 0), 0);
-    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PageSelectionGet, 0), 0);
+    // What needs a document does nothing without one.
+    QCOMPARE(m_viewer->goToPage(2), 0);
+    QCOMPARE(m_viewer->selectedPageCount(), 0);
+    QVERIFY(!m_viewer->isPageSelected(0));
     QCOMPARE(m_viewer->securityOptions(),
              PdfView::SecurityOptions(PdfView::wpDisableSave | PdfView::wpDisableCopy |
-                                        PdfView::wpDisableForms | PdfView::wpDisableEdit |
-                                        PdfView::wpDisablePDFSecurityOverride));
-}
-
-void tst_PdfView::printCommands()
-{
-    QVERIFY(m_viewer->LoadFromFile(m_doc));
-    // Without a printing handler nothing is printed.
-    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PrintDialog, 0), 0);
-    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PrinterSetup, 0), 0);
-    QCOMPARE(m_viewer->CommandStr(PdfView::COMPDF_Print, QStringLiteral("3,1,")), 0);
-    FakePrinter printer;
-    m_viewer->setPrintHandler(&printer);
-    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PrinterSetup, 0), 1);
-    QCOMPARE(m_viewer->CommandStr(PdfView::COMPDF_Print, QStringLiteral("3,1,")), 1);
-    QCOMPARE(m_viewer->CommandEx(PdfView::COMPDF_PrintDialog, 0), 1);
-    QCOMPARE(printer.calls, (QStringList{"setup", "print:3,1,", "dialog"}));
-    m_viewer->setPrintHandler(nullptr);
+                                      PdfView::wpDisableForms | PdfView::wpDisableEdit |
+                                      PdfView::wpDisablePDFSecurityOverride));
 }
 
 void tst_PdfView::pagesAreRendered()
 {
     showViewer();
     QSignalSpy painted(m_viewer, &PdfView::pagePainted);
-    QVERIFY(m_viewer->LoadFromFile(m_doc));
+    QVERIFY(m_viewer->load(m_doc));
     QTRY_VERIFY(!painted.isEmpty());
     QCOMPARE(painted.first().at(0).toInt(), 0);
 
@@ -642,7 +599,7 @@ void tst_PdfView::pagesAreRendered()
 
     // A far page is rendered only once it is shown.
     painted.clear();
-    m_viewer->CommandEx(PdfView::COMPDF_GotoPage, 10);
+    m_viewer->goToPage(10);
     QTRY_VERIFY(std::any_of(painted.cbegin(), painted.cend(),
                             [](const QList<QVariant> &a) { return a.at(0).toInt() == 10; }));
 }
@@ -656,10 +613,10 @@ void tst_PdfView::fileReleasedWhenEmptied()
     QVERIFY(QFile::copy(m_doc, copy));
     showViewer();
     QSignalSpy painted(m_viewer, &PdfView::pagePainted);
-    QVERIFY(m_viewer->LoadFromFile(copy));
+    QVERIFY(m_viewer->load(copy));
     QTRY_VERIFY(!painted.isEmpty()); // the render thread has the file open too
     QVERIFY(fileHeldOpen(copy));
-    m_viewer->LoadFromFile(QString());
+    m_viewer->load(QString());
     QVERIFY(!fileHeldOpen(copy));
     QVERIFY(QFile::remove(copy));
 }

@@ -9,8 +9,8 @@
 
 #include "ScriptedPrompt.h"
 #include "TestPdf.h"
-#include "viewer/PdfThumbnailBar.h"
 #include "ui/ViewerToolbar.h"
+#include "viewer/PdfThumbnailBar.h"
 #include "viewer/PdfView.h"
 
 #include <QApplication>
@@ -73,8 +73,8 @@ int main(int argc, char **argv)
     tb->addStretch(1);
 
     auto *viewer = new PdfView(&window);
-    viewer->CommandEx(PdfView::COMPDF_AdvancedFontDrawing, 0);
-    viewer->CommandEx(PdfView::COMPDF_SETDESKCOLORTO, 8421504);
+    viewer->setAdvancedFontDrawing(false);
+    viewer->setDeskColor(QColor(0x80, 0x80, 0x80));
     auto *outer = new QVBoxLayout(&window);
     outer->setContentsMargins(6, 0, 6, 6);
     outer->addWidget(toolbar);
@@ -87,7 +87,7 @@ int main(int argc, char **argv)
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 2;
-    viewer->LoadFromFile(pdf);
+    viewer->load(pdf);
     bar.updateStatus();
     // Small enough that the marked neighbours of the hit's page show too.
     viewer->setZoom(PdfPageLayout::ZoomMode::Percent, 50);

@@ -1,0 +1,42 @@
+#pragma once
+// The installation's sign-in, one for the window, the command line and the
+// tests: the identity of the command line for this run, the customer's data
+// folders, the customer's stores, sort names and kinds, and the store check.
+// After a passed check the identity in use is also the installation's own
+// (the standard track's), the store's folder on the server is used when the
+// settings name none, and the store's sort names are taken.
+//
+// Database failures raise DatabaseError; a refused or cancelled store
+// password ends the program (ProgramEnd).
+
+#include <QCoreApplication>
+#include <QStringList>
+
+struct AppContext;
+class ServiceDatabase;
+
+class SignIn
+{
+    Q_DECLARE_TR_FUNCTIONS(SignIn)
+
+public:
+    SignIn(AppContext &ctx, ServiceDatabase &db) : m_ctx(ctx), m_db(db) {}
+
+    // Two non-empty arguments replace the settings' identity for this run.
+    static void takeArguments(AppContext &ctx, const QStringList &args);
+
+    // The register and publication folders of the customer in use, made when
+    // missing; raises LmvError ("Kan inte skapa katalog:") when one cannot be.
+    void makeDataFolders();
+
+    struct Result
+    {
+        bool storeActive = false; // the store check passed
+        QStringList kinds;        // the customer's kind names, in the order of the rows
+    };
+    Result verify();
+
+private:
+    AppContext &m_ctx;
+    ServiceDatabase &m_db;
+};

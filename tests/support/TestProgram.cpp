@@ -1,0 +1,54 @@
+#include "TestProgram.h"
+
+#include "base/HandlerGuard.h"
+#include "session/Engine.h"
+#include "ui/PdfPrinter.h"
+#include "ui/PrintCommands.h"
+
+#include <QtTest>
+
+TestProgram::TestProgram(const Deployment &deploy, const QStringList &args)
+{
+    HandlerGuard::reset();
+    ctx.programFolder = home.path();
+    ctx.deploy = deploy;
+    ctx.prompt = &prompt;
+    form = std::make_unique<MainWindow>(ctx);
+    form->setArguments(args);
+}
+
+TestProgram::~TestProgram() = default;
+
+bool TestProgram::create()
+{
+    QString err;
+    if (!form->create(&err)) {
+        qWarning("%s", qPrintable(err));
+        return false;
+    }
+    form->createWindows({});
+    return true;
+}
+
+void TestProgram::activate()
+{
+    form->show();
+    form->onActivated();
+    if (!ended())
+        waitIdle();
+}
+
+bool TestProgram::waitIdle(int ms) const
+{
+    return QTest::qWaitFor(
+        [this] {
+            const bool printing = form->printing() && form->printing()->printer().isPrinting();
+            return !printing && !form->engine()->busy();
+        },
+        ms);
+}
+
+bool TestProgram::ended() const
+{
+    return HandlerGuard::ending();
+}
