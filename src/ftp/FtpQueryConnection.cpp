@@ -2,15 +2,12 @@
 
 #include "base/LmvError.h"
 #include "ftp/FtpClientConfig.h"
+#include "ftp/FtpListCommand.h"
 #include "ftp/FtpListing.h"
 #include "ftp/FtpSession.h"
 
 #include <QRegularExpression>
 #include <QTcpSocket>
-
-namespace {
-constexpr qsizetype MaxListingBytes = 64 * 1024 * 1024;
-}
 
 FtpQueryConnection::FtpQueryConnection() = default;
 
@@ -115,54 +112,18 @@ bool FtpQueryConnection::List(const QString &folder, QList<FtpListEntry> *entrie
         throw LmvError(QStringLiteral("Not connected."));
     entries->clear();
     const QString path = cleanPath(folder);
-    bool mlsd = m_session->hasFeature(QStringLiteral("MLST"));
-    QByteArray raw;
     try {
-        for (;;) {
-            std::unique_ptr<QTcpSocket> data = m_session->openDataConnection();
-            const QString verb = mlsd ? QStringLiteral("MLSD") : QStringLiteral("LIST");
-            m_lastReply =
-                m_session->commandFirstReply(path.isEmpty() ? verb : verb + QLatin1Char(' ') + path);
-            if (!m_lastReply.isPreliminary()) {
-                data.reset();
-                // Only "not implemented" falls back: a missing folder stays missing.
-                const int c = m_lastReply.code;
-                if (mlsd && (c == 500 || c == 501 || c == 502 || c == 504)) {
-                    mlsd = false;
-                    continue;
-                }
-                return false;
-            }
-            m_session->receiveData(*data, [&raw](const char *buf, qsizetype n) {
-                raw.append(buf, n);
-                if (raw.size() > MaxListingBytes)
-                    throw FtpError(FtpError::Kind::Protocol, QStringLiteral("Listing too large"));
-            });
-            data.reset();
-            m_lastReply = m_session->readReply();
-            while (m_lastReply.isPreliminary())
-                m_lastReply = m_session->readReply();
-            if (!m_lastReply.isPositive())
-                return false;
-            break;
-        }
+        FtpListCommand::Result r =
+            FtpListCommand::run(*m_session, path, false, FtpListCommand::Fallback::NotImplemented);
+        m_lastReply = r.reply;
+        if (!r.listed)
+            return false;
+        *entries = std::move(r.entries);
+        return true;
     } catch (const FtpError &e) {
         if (!e.connectionLost())
             return false; // no data connection, refused: the server cannot tell
         m_session->close();
         throw LmvError(e.text());
     }
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (QByteArray line : raw.split('\n')) {
-        while (line.endsWith('\r'))
-            line.chop(1);
-        if (line.isEmpty())
-            continue;
-        const QString text = m_session->decodeName(line);
-        const std::optional<FtpListEntry> e =
-            mlsd ? FtpListing::parseMlsdLine(text) : FtpListing::parseListLine(text, now);
-        if (e)
-            entries->append(*e);
-    }
-    return true;
 }

@@ -248,20 +248,24 @@ FtpReply FtpSession::commandFirstReply(const QString &line)
     return readReply();
 }
 
-FtpReply FtpSession::command(const QString &line)
+FtpReply FtpSession::finalReply()
 {
-    FtpReply r = commandFirstReply(line);
+    FtpReply r = readReply();
     while (r.isPreliminary())
         r = readReply();
     return r;
 }
 
+FtpReply FtpSession::command(const QString &line)
+{
+    const FtpReply r = commandFirstReply(line);
+    return r.isPreliminary() ? finalReply() : r;
+}
+
 void FtpSession::logon(const FtpLogon &p)
 {
     connectTo(p.host, p.port);
-    FtpReply r = readReply();
-    while (r.isPreliminary())
-        r = readReply();
+    FtpReply r = finalReply();
     if (!r.isPositive())
         throw FtpError(FtpError::Kind::Refused, r.text());
     if (p.sendHost) {

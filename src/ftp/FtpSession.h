@@ -91,6 +91,9 @@ public:
     // Sends one command and returns its first reply, 1xx included (transfers).
     FtpReply commandFirstReply(const QString &line);
     FtpReply readReply();
+    // Reads replies up to the first that is not preliminary (1xx), e.g. the
+    // end of a transfer.
+    FtpReply finalReply();
 
     // Passive data connection to the control connection's peer address: EPSV,
     // and PASV only on IPv4 when EPSV is refused.

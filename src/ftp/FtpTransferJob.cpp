@@ -1,6 +1,7 @@
 #include "ftp/FtpTransferJob.h"
 
 #include "base/LocalPaths.h"
+#include "ftp/FtpListCommand.h"
 #include "ftp/FtpMask.h"
 #include "ftp/FtpReplaceRule.h"
 #include "ftp/FtpSession.h"
@@ -17,8 +18,7 @@
 
 namespace {
 
-constexpr int MaxDepth = 32;                         // sub-folder recursion
-constexpr qint64 MaxListingBytes = 64 * 1024 * 1024; // a listing larger than this is garbage
+constexpr int MaxDepth = 32; // sub-folder recursion
 
 // A logon that failed while re-connecting in the middle of an operation ends it.
 struct LogonFailed
@@ -308,62 +308,18 @@ qint64 FtpTransferJob::remoteSize(const QString &name, bool *exists)
 
 QList<FtpListEntry> FtpTransferJob::listFolder()
 {
-    bool mlsd = m_session->hasFeature(QStringLiteral("MLST"));
     const bool useZ = m_cfg.allowModeZ && !m_modeZRefused && m_session->hasFeature(QStringLiteral("MODE Z"));
     setModeZ(useZ);
-    QByteArray raw;
-    for (;;) {
-        raw.clear();
-        std::unique_ptr<QTcpSocket> data = m_session->openDataConnection();
-        const FtpReply first =
-            m_session->commandFirstReply(mlsd ? QStringLiteral("MLSD") : QStringLiteral("LIST"));
-        if (!first.isPreliminary()) {
-            data.reset();
-            if (mlsd && first.isPermanentError()) {
-                mlsd = false;
-                continue;
-            }
-            throw FtpError(FtpError::Kind::Refused, QStringLiteral("Listing refused: ") + first.text());
-        }
-        std::unique_ptr<ModeZInflater> z;
-        if (m_modeZ)
-            z = std::make_unique<ModeZInflater>();
-        m_session->receiveData(*data, [&](const char *buf, qsizetype n) {
-            if (z) {
-                if (!z->inflate(buf, n, raw))
-                    throw FtpError(FtpError::Kind::Refused, QStringLiteral("Listing: ") + z->errorText());
-            } else {
-                raw.append(buf, n);
-            }
-            if (raw.size() > MaxListingBytes)
-                throw FtpError(FtpError::Kind::Protocol, QStringLiteral("Listing too large"));
+    const FtpListCommand::Result r = FtpListCommand::run(
+        *m_session, QString(), m_modeZ, FtpListCommand::Fallback::AnyRefusal, [this](const QString &line) {
+            if (m_cfg.reportRawListing)
+                diag(line);
         });
-        data.reset();
-        FtpReply r = m_session->readReply();
-        while (r.isPreliminary())
-            r = m_session->readReply();
-        if (!r.isPositive())
-            throw FtpError(FtpError::Kind::Refused, QStringLiteral("Listing failed: ") + r.text());
-        if (z && !z->finished())
-            throw FtpError(FtpError::Kind::Refused, QStringLiteral("Listing: compressed data ended early"));
-        break;
-    }
-    QList<FtpListEntry> entries;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (QByteArray line : raw.split('\n')) {
-        while (line.endsWith('\r'))
-            line.chop(1);
-        if (line.isEmpty())
-            continue;
-        const QString text = m_session->decodeName(line);
-        if (m_cfg.reportRawListing)
-            diag(text);
-        const std::optional<FtpListEntry> e =
-            mlsd ? FtpListing::parseMlsdLine(text) : FtpListing::parseListLine(text, now);
-        if (e)
-            entries.append(*e);
-    }
-    return entries;
+    if (r.refusedAtStart)
+        throw FtpError(FtpError::Kind::Refused, QStringLiteral("Listing refused: ") + r.reply.text());
+    if (!r.listed)
+        throw FtpError(FtpError::Kind::Refused, QStringLiteral("Listing failed: ") + r.reply.text());
+    return r.entries;
 }
 
 // --- download --------------------------------------------------------------
@@ -701,9 +657,7 @@ void FtpTransferJob::retrieveOnce(const Candidate &c, const QString &tempPath, q
     data.reset();
     if (!file.flush())
         throw FtpError(FtpError::Kind::Local, QStringLiteral("Cannot write %1").arg(tempPath));
-    FtpReply r = m_session->readReply();
-    while (r.isPreliminary())
-        r = m_session->readReply();
+    const FtpReply r = m_session->finalReply();
     if (!r.isPositive())
         throw FtpError(FtpError::Kind::Refused, QStringLiteral("Transfer failed: ") + r.text());
     if (z && !z->finished())
@@ -870,9 +824,7 @@ bool FtpTransferJob::sendOnce(const FtpUploadRequest &req, qint64 localSize)
         progress(false);
     });
     data.reset();
-    FtpReply r = m_session->readReply();
-    while (r.isPreliminary())
-        r = m_session->readReply();
+    const FtpReply r = m_session->finalReply();
     if (!r.isPositive())
         throw FtpError(FtpError::Kind::Refused, QStringLiteral("Upload failed: ") + r.text());
     bool exists = false;

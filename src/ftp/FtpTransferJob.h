@@ -43,8 +43,11 @@ struct FtpUploadRequest
 // and report. The log lines are written from it, never read back.
 struct FtpJobResult
 {
+    FtpJobResult() = default;
+    FtpJobResult(TaskResult r, QString why) : result(r), response(std::move(why)) {}
+
     TaskResult result = TaskResNone;
-    QString response;   // the summary, or the reason of a failure
+    QString response;    // the summary, or the reason of a failure
     QStringList written; // local paths of the files a download wrote
     int filesDone = 0;
     int filesFailed = 0;

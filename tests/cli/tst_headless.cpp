@@ -3,6 +3,7 @@
 
 #include "SandboxFixture.h"
 #include "ScriptedPrompt.h"
+#include "TestFiles.h"
 #include "TestProgram.h"
 #include "ui/FetchController.h"
 
@@ -29,17 +30,6 @@ struct Result
     QStringList out; // lines of standard output
     QString err;
 };
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-}
 
 // A program folder with the sandbox's deployment file and, unless store is
 // empty, a settings file naming that store of the demo customer.
@@ -68,7 +58,7 @@ struct Home
     bool breakDatabase() const
     {
         const QString file = dir.filePath(QStringLiteral("Lumivara_Deploy.ini"));
-        QString text = QString::fromUtf8(readAll(file));
+        QString text = QString::fromUtf8(TestFiles::read(file));
         const int db = text.indexOf(QStringLiteral("[Database]"));
         const int at = text.indexOf(QStringLiteral("Port="), db);
         if (db < 0 || at < 0)
@@ -148,10 +138,10 @@ private Q_SLOTS:
         Home home(m_sb, store);
         if (noDatabase)
             QVERIFY(home.breakDatabase());
-        const QByteArray settingsBefore = readAll(home.path(QStringLiteral("Lumivara_Store.ini")));
+        const QByteArray settingsBefore = TestFiles::read(home.path(QStringLiteral("Lumivara_Store.ini")));
         const Result r = runClient(home, args);
         QVERIFY2(r.rc == rc, qPrintable(QStringLiteral("rc %1, stderr: %2").arg(r.rc).arg(r.err)));
-        QCOMPARE(readAll(home.path(QStringLiteral("Lumivara_Store.ini"))), settingsBefore);
+        QCOMPARE(TestFiles::read(home.path(QStringLiteral("Lumivara_Store.ini"))), settingsBefore);
     }
 
     // The publication server cannot be reached: exit 3, nothing removed.
@@ -176,7 +166,8 @@ private Q_SLOTS:
     {
         Home window(m_sb);
         Home headless(m_sb);
-        const QByteArray settingsBefore = readAll(headless.path(QStringLiteral("Lumivara_Store.ini")));
+        const QByteArray settingsBefore =
+            TestFiles::read(headless.path(QStringLiteral("Lumivara_Store.ini")));
 
         TestProgram program(m_sb.deployment());
         program.ctx.programFolder = window.path();
@@ -193,12 +184,12 @@ private Q_SLOTS:
         QVERIFY2(sync.rc == 0, qPrintable(sync.err));
         const QString pdf = QStringLiteral("pdf_") + kCid;
         const QString reg = QStringLiteral("reg_") + kCid;
-        const QStringList files = entries(headless.path(pdf));
+        const QStringList files = TestFiles::entries(headless.path(pdf));
         QVERIFY(files.size() > 5);
-        QCOMPARE(files, entries(window.path(pdf)));
-        QCOMPARE(entries(headless.path(reg)), entries(window.path(reg)));
-        QCOMPARE(entries(headless.path()).filter(QStringLiteral(".wmf")),
-                 entries(window.path()).filter(QStringLiteral(".wmf")));
+        QCOMPARE(files, TestFiles::entries(window.path(pdf)));
+        QCOMPARE(TestFiles::entries(headless.path(reg)), TestFiles::entries(window.path(reg)));
+        QCOMPARE(TestFiles::entries(headless.path()).filter(QStringLiteral(".wmf")),
+                 TestFiles::entries(window.path()).filter(QStringLiteral(".wmf")));
 
         QStringList fetched;
         for (const QString &l : sync.out) {
@@ -208,8 +199,8 @@ private Q_SLOTS:
         QCOMPARE(fetched, files);
         QVERIFY(sync.out.last().startsWith(
             QStringLiteral("summary\tfetched %1\tremoved 0\tfailed transfers 0").arg(files.size())));
-        QCOMPARE(readAll(headless.path(QStringLiteral("Lumivara_Store.ini"))), settingsBefore);
-        QVERIFY(!readAll(headless.path(QStringLiteral("Lumi2varaLog.txt"))).isEmpty());
+        QCOMPARE(TestFiles::read(headless.path(QStringLiteral("Lumivara_Store.ini"))), settingsBefore);
+        QVERIFY(QFileInfo(headless.path(QStringLiteral("Lumi2varaLog.txt"))).size() > 0);
 
         // A second sync has nothing to do.
         const Result again = runClient(headless, {QStringLiteral("--sync")});

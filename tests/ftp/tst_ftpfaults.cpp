@@ -72,9 +72,9 @@ void TestFtpFaults::unsafeRemoteNames()
     const QString target = env.localPath("deep/in");
     download(env, "*.*", target, "/", true);
     COMPARE_RESULT(env, "OK New");
-    QCOMPARE(entries(target), QStringList({"ok.pdf"}));
-    QCOMPARE(entries(env.localPath("deep")), QStringList({"in"}));
-    QCOMPARE(entries(env.local.path()), QStringList({"deep"}));
+    QCOMPARE(TestFiles::entries(target), QStringList({"ok.pdf"}));
+    QCOMPARE(TestFiles::entries(env.localPath("deep")), QStringList({"in"}));
+    QCOMPARE(TestFiles::entries(env.local.path()), QStringList({"deep"}));
     QCOMPARE(env.notesStartingWith("Skipped unsafe remote name"), evil.size() + 1);
     QCOMPARE(server.commands.filter("RETR"), QStringList({"RETR ok.pdf"}));
 }
@@ -115,7 +115,7 @@ void TestFtpFaults::garbage()
     COMPARE_RESULT(env, "Failed");
     QVERIFY(env.notes.filter(why).size() >= 1);
     QCOMPARE(env.progListCount("FTP Completed"), 1);
-    QVERIFY(entries(env.localPath("g")).isEmpty());
+    QVERIFY(TestFiles::entries(env.localPath("g")).isEmpty());
 }
 
 void TestFtpFaults::pasvAddressIgnored()
@@ -129,7 +129,7 @@ void TestFtpFaults::pasvAddressIgnored()
     point(env, server);
     download(env, "p.pdf", env.localPath("p"), "", false);
     COMPARE_RESULT(env, "OK New");
-    QCOMPARE(readLocal(env.localPath("p/p.pdf")), QByteArray("pasv"));
+    QCOMPARE(TestFiles::read(env.localPath("p/p.pdf")), QByteArray("pasv"));
     QCOMPARE(server.commands.filter("EPSV").size(), 1); // refused once, not asked again
     QCOMPARE(server.commands.filter("PASV").size(), 2); // listing and file
 }
@@ -161,11 +161,11 @@ void TestFtpFaults::modeZ()
     COMPARE_RESULT(env, result);
     QVERIFY(server.commands.contains("MODE Z"));
     if (cut == 0) {
-        QVERIFY(readLocal(env.localPath("z/z.pdf")) == text);
+        QVERIFY(TestFiles::read(env.localPath("z/z.pdf")) == text);
     } else {
         QCOMPARE(env.notesStartingWith("Retrying z.pdf"), 3);
         QVERIFY(env.notes.filter("Compressed data ended before the end of its stream").size() >= 1);
-        QVERIFY(entries(env.localPath("z")).isEmpty());
+        QVERIFY(TestFiles::entries(env.localPath("z")).isEmpty());
     }
 }
 
@@ -178,12 +178,12 @@ void TestFtpFaults::moreDataThanListed()
     QVERIFY(server.start());
     FtpTestEnv env;
     point(env, server);
-    QVERIFY(writeLocal(env.localPath("m/m.pdf"), "", QDateTime::currentDateTimeUtc()));
+    QVERIFY(TestFiles::write(env.localPath("m/m.pdf"), "", QDateTime::currentDateTimeUtc()));
     download(env, "m.pdf", env.localPath("m"), "", false);
     COMPARE_RESULT(env, "Failed");
     QVERIFY(env.notes.filter("Received 105 bytes, the listing said 5").size() >= 1);
     // The old (empty) copy stays; nothing partial under any name.
-    QCOMPARE(entries(env.localPath("m")), QStringList({"m.pdf"}));
+    QCOMPARE(TestFiles::entries(env.localPath("m")), QStringList({"m.pdf"}));
     QCOMPARE(QFileInfo(env.localPath("m/m.pdf")).size(), 0);
 }
 

@@ -105,9 +105,9 @@ void TestFtpTransfer::downloadSelection()
     QCOMPARE(env.progListCount("FTP Completed"), 1);
     const QString made = LocalPaths::resolve(env.local.path(), "Pdf_1001");
     QCOMPARE(QFileInfo(made).fileName(), QStringLiteral("pdf_1001"));
-    QCOMPARE(entries(made), QStringList({nameA.toLower(), nameB.toLower()}));
-    QVERIFY(readLocal(made + "/" + nameA.toLower()) == a);
-    QVERIFY(readLocal(made + "/" + nameB.toLower()) == b);
+    QCOMPARE(TestFiles::entries(made), QStringList({nameA.toLower(), nameB.toLower()}));
+    QVERIFY(TestFiles::read(made + "/" + nameA.toLower()) == a);
+    QVERIFY(TestFiles::read(made + "/" + nameB.toLower()) == b);
     // The server's time stamp, exact to the second (MLSD or MDTM).
     QCOMPARE(QFileInfo(made + "/" + nameA.toLower()).lastModified().toUTC(), T0);
     QCOMPARE(QFileInfo(made + "/" + nameB.toLower()).lastModified().toUTC(), T0.addDays(-3));
@@ -117,12 +117,12 @@ void TestFtpTransfer::downloadSelection()
     env.service.download("!_standard_!_0046_*_.pdf", localDir, Folder, false);
     COMPARE_RESULT(env, "OK None");
     QCOMPARE(env.progListCount("FTP Completed"), 2);
-    QCOMPARE(entries(made).size(), 2);
+    QCOMPARE(TestFiles::entries(made).size(), 2);
 
     // A mask that matches nothing leaves the folder as it is.
     env.service.download("nothing_*.pdf", localDir, Folder, false);
     QCOMPARE(env.taskResult(), QStringLiteral("OK None"));
-    QCOMPARE(entries(made).size(), 2);
+    QCOMPARE(TestFiles::entries(made).size(), 2);
 }
 
 void TestFtpTransfer::ignoredExtensionsAndEmptyCopies()
@@ -142,14 +142,14 @@ void TestFtpTransfer::ignoredExtensionsAndEmptyCopies()
     const QString localDir = env.localPath("pdf_1001");
     // Local empty copies, newer than the server's: the empty one is replaced
     // by a non-empty server copy, not by an empty one.
-    QVERIFY(writeLocal(localDir + "/empty.pdf", "", QDateTime::currentDateTimeUtc()));
-    QVERIFY(writeLocal(localDir + "/both.pdf", "", QDateTime::currentDateTimeUtc()));
+    QVERIFY(TestFiles::write(localDir + "/empty.pdf", "", QDateTime::currentDateTimeUtc()));
+    QVERIFY(TestFiles::write(localDir + "/both.pdf", "", QDateTime::currentDateTimeUtc()));
     env.service.download("*.*", localDir, Folder, false);
 
     COMPARE_RESULT(env, "OK New");
-    QCOMPARE(entries(localDir), QStringList({"both.pdf", "empty.pdf", "z.pdf"}));
-    QCOMPARE(readLocal(localDir + "/empty.pdf"), QByteArray("not empty on the server"));
-    QCOMPARE(readLocal(localDir + "/z.pdf"), QByteArray("zzz"));
+    QCOMPARE(TestFiles::entries(localDir), QStringList({"both.pdf", "empty.pdf", "z.pdf"}));
+    QCOMPARE(TestFiles::read(localDir + "/empty.pdf"), QByteArray("not empty on the server"));
+    QCOMPARE(TestFiles::read(localDir + "/z.pdf"), QByteArray("zzz"));
     QCOMPARE(QFileInfo(localDir + "/both.pdf").size(), 0);
 }
 
@@ -168,16 +168,16 @@ void TestFtpTransfer::sixtyTwoMinuteRule()
     env.useServer(server);
     const QString localDir = env.localPath("pdf_1001");
     for (const char *n : {"a.pdf", "b.pdf", "c.pdf", "D.PDF"})
-        QVERIFY(writeLocal(localDir + "/" + n, "old", T0));
+        QVERIFY(TestFiles::write(localDir + "/" + n, "old", T0));
     env.service.download("*.pdf", localDir, Folder, false);
 
     COMPARE_RESULT(env, "OK New");
-    QCOMPARE(readLocal(localDir + "/a.pdf"), QByteArray("old"));   // newer by 61 minutes: kept
-    QCOMPARE(readLocal(localDir + "/b.pdf"), QByteArray("new b")); // newer by 63 minutes: fetched
-    QCOMPARE(readLocal(localDir + "/c.pdf"), QByteArray("old"));   // older: kept
+    QCOMPARE(TestFiles::read(localDir + "/a.pdf"), QByteArray("old"));   // newer by 61 minutes: kept
+    QCOMPARE(TestFiles::read(localDir + "/b.pdf"), QByteArray("new b")); // newer by 63 minutes: fetched
+    QCOMPARE(TestFiles::read(localDir + "/c.pdf"), QByteArray("old"));   // older: kept
     // The upper-case local copy is the same file; it is replaced by the lower-case name.
-    QCOMPARE(entries(localDir), QStringList({"a.pdf", "b.pdf", "c.pdf", "d.pdf"}));
-    QCOMPARE(readLocal(localDir + "/d.pdf"), QByteArray("new d"));
+    QCOMPARE(TestFiles::entries(localDir), QStringList({"a.pdf", "b.pdf", "c.pdf", "d.pdf"}));
+    QCOMPARE(TestFiles::read(localDir + "/d.pdf"), QByteArray("new d"));
 }
 
 void TestFtpTransfer::uploadReplaceRule()
@@ -195,20 +195,20 @@ void TestFtpTransfer::uploadReplaceRule()
     const QString remote = Folder + "/reg/p_12_1001.txt";
 
     // No server copy: sent, the missing folder is made.
-    QVERIFY(writeLocal(local, "a.pdf\r\n", T0));
+    QVERIFY(TestFiles::write(local, "a.pdf\r\n", T0));
     env.service.upload(local, "/" + Folder + "/reg/", "p_12_1001.txt");
     COMPARE_RESULT(env, "OK New");
     QCOMPARE(server.readFile(remote), QByteArray("a.pdf\r\n"));
 
     // Local newer by 1 s only: skipped although the contents differ.
     QVERIFY(putServerFile(server, remote, "server copy", T0));
-    QVERIFY(writeLocal(local, "a.pdf\r\nb.pdf\r\n", T0.addSecs(1)));
+    QVERIFY(TestFiles::write(local, "a.pdf\r\nb.pdf\r\n", T0.addSecs(1)));
     env.service.upload(local, "/" + Folder + "/reg/", "p_12_1001.txt");
     COMPARE_RESULT(env, "OK None");
     QCOMPARE(server.readFile(remote), QByteArray("server copy"));
 
     // Newer by 3 s: sent.
-    QVERIFY(writeLocal(local, "a.pdf\r\nb.pdf\r\n", T0.addSecs(3)));
+    QVERIFY(TestFiles::write(local, "a.pdf\r\nb.pdf\r\n", T0.addSecs(3)));
     env.service.upload(local, Folder + "/reg", "p_12_1001.txt");
     COMPARE_RESULT(env, "OK New");
     QCOMPARE(server.readFile(remote), QByteArray("a.pdf\r\nb.pdf\r\n"));
@@ -278,7 +278,7 @@ void TestFtpTransfer::confirmedUpload()
     FtpTestEnv env;
     env.useServer(server);
     const QString local = env.localPath("reg_1001/p_12_1001.txt");
-    QVERIFY(writeLocal(local, "one.pdf\r\ntwo.pdf\r\n"));
+    QVERIFY(TestFiles::write(local, "one.pdf\r\ntwo.pdf\r\n"));
     const QString folder = "/" + Folder + "/reg/";
     FtpPrintMarkTransport files(env.service);
     auto send = [&](const QString &sizePath = QString()) {
@@ -291,7 +291,7 @@ void TestFtpTransfer::confirmedUpload()
     QVERIFY(!env.service.FTP.Connected());
 
     // A doubled "/" in the size path.
-    QVERIFY(writeLocal(local, "one.pdf\r\n", QDateTime::currentDateTimeUtc().addSecs(10)));
+    QVERIFY(TestFiles::write(local, "one.pdf\r\n", QDateTime::currentDateTimeUtc().addSecs(10)));
     QVERIFY(send(folder + "/p_12_1001.txt"));
     QVERIFY(!env.service.FTP.Connected());
     QCOMPARE(server.readFile(Folder + "/reg/p_12_1001.txt"), QByteArray("one.pdf\r\n"));
@@ -303,7 +303,7 @@ void TestFtpTransfer::confirmedUpload()
     QCOMPARE(env.progListCount("FTP Completed"), 5);
 
     // An empty local file is never sent.
-    QVERIFY(writeLocal(local, ""));
+    QVERIFY(TestFiles::write(local, ""));
     QVERIFY(!send());
     QCOMPARE(env.progListCount("FTP Completed"), 5);
     QCOMPARE(server.readFile(Folder + "/reg/p_12_1001.txt"), QByteArray("server"));
@@ -334,9 +334,9 @@ void TestFtpTransfer::modeZ()
     const QString localDir = env.localPath("z");
     env.service.download("*", localDir, Folder, false);
     COMPARE_RESULT(env, "OK New");
-    QVERIFY(readLocal(localDir + "/big.pdf") == text);
-    QVERIFY(readLocal(localDir + "/pic.jpg") == picture);
-    QCOMPARE(readLocal(localDir + "/small.txt"), QByteArray("small"));
+    QVERIFY(TestFiles::read(localDir + "/big.pdf") == text);
+    QVERIFY(TestFiles::read(localDir + "/pic.jpg") == picture);
+    QCOMPARE(TestFiles::read(localDir + "/small.txt"), QByteArray("small"));
     // Compressed listing and PDF; the picture goes uncompressed.
     QCOMPARE(modeBefore(env.notes, "> MLSD"), QStringLiteral("> MODE Z"));
     QCOMPARE(modeBefore(env.notes, "> RETR big.pdf"), QStringLiteral("> MODE Z"));
@@ -360,7 +360,7 @@ void TestFtpTransfer::hostCommand()
     // proftpd takes HOST; vsftpd and pyftpdlib refuse it, which is not an error.
     COMPARE_RESULT(env, "OK New");
     QCOMPARE(env.notesStartingWith("> HOST " + server.host()), 1);
-    QCOMPARE(readLocal(env.localPath("h/h.pdf")), QByteArray("h"));
+    QCOMPARE(TestFiles::read(env.localPath("h/h.pdf")), QByteArray("h"));
     FtpTransferService::QueryScope query(env.service);
     QVERIFY(env.service.hasRemoteSize(Folder + "/h.pdf", 1));
 }
@@ -407,7 +407,7 @@ void TestFtpTransfer::missingRemoteFolder()
     QVERIFY(env.notes.filter("Remote folder not found").size() >= 1);
     // The local folder is made all the same; nothing is in it.
     QVERIFY(QFileInfo(env.localPath("reg_1001")).isDir());
-    QVERIFY(entries(env.localPath("reg_1001")).isEmpty());
+    QVERIFY(TestFiles::entries(env.localPath("reg_1001")).isEmpty());
 }
 
 void TestFtpTransfer::unreachableServer()
@@ -443,12 +443,12 @@ void TestFtpTransfer::resumeAfterDrop()
     env.useServer(server);
     env.service.download("big.pdf", env.localPath("r"), Folder, false);
     COMPARE_RESULT(env, "OK New");
-    QVERIFY(readLocal(env.localPath("r/big.pdf")) == big);
+    QVERIFY(TestFiles::read(env.localPath("r/big.pdf")) == big);
     QCOMPARE(QFileInfo(env.localPath("r/big.pdf")).lastModified().toUTC(), T0);
     // Resumed from each break (200000 bytes each), not started again.
     QVERIFY(env.notesStartingWith("Resuming big.pdf at ") >= 3);
     QCOMPARE(env.notesStartingWith("Retrying big.pdf"), 0);
-    QCOMPARE(entries(env.localPath("r")), QStringList({"big.pdf"}));
+    QCOMPARE(TestFiles::entries(env.localPath("r")), QStringList({"big.pdf"}));
 }
 
 void TestFtpTransfer::dropBelowResumeSize()
@@ -462,14 +462,14 @@ void TestFtpTransfer::dropBelowResumeSize()
     QVERIFY(putServerFile(server, Folder + "/ok.pdf", "fits", T0));
     FtpTestEnv env;
     env.useServer(server);
-    QVERIFY(writeLocal(env.localPath("d/big.pdf"), "", T0.addYears(-1))); // an old empty copy
+    QVERIFY(TestFiles::write(env.localPath("d/big.pdf"), "", T0.addYears(-1))); // an old empty copy
     env.service.download("*.pdf", env.localPath("d"), Folder, false);
     QCOMPARE(env.taskResult(), QStringLiteral("Failed"));
     QCOMPARE(env.notesStartingWith("Retrying big.pdf"), 3); // 4 tries in all
     // No partial file under the real name or the temporary one; the other file is there.
-    QCOMPARE(entries(env.localPath("d")), QStringList({"big.pdf", "ok.pdf"}));
+    QCOMPARE(TestFiles::entries(env.localPath("d")), QStringList({"big.pdf", "ok.pdf"}));
     QCOMPARE(QFileInfo(env.localPath("d/big.pdf")).size(), 0);
-    QCOMPARE(readLocal(env.localPath("d/ok.pdf")), QByteArray("fits"));
+    QCOMPARE(TestFiles::read(env.localPath("d/ok.pdf")), QByteArray("fits"));
 }
 
 void TestFtpTransfer::serverNeverAnswers()
@@ -505,7 +505,7 @@ void TestFtpTransfer::serverStallsOnRetr()
     env.service.download("s.pdf", env.localPath("s"), Folder, false);
     QCOMPARE(env.taskResult(), QStringLiteral("Failed"));
     QCOMPARE(env.notesStartingWith("Retrying s.pdf"), 3);
-    QVERIFY(entries(env.localPath("s")).isEmpty());
+    QVERIFY(TestFiles::entries(env.localPath("s")).isEmpty());
 }
 
 void TestFtpTransfer::mdtmRefused()
@@ -526,7 +526,7 @@ void TestFtpTransfer::mdtmRefused()
     }
     // Without the server's time stamp the upload cannot be judged: it is sent.
     const QString local = env.localPath("p.txt");
-    QVERIFY(writeLocal(local, "local", T0));
+    QVERIFY(TestFiles::write(local, "local", T0));
     env.service.upload(local, Folder + "/reg", "p.txt");
     COMPARE_RESULT(env, "OK New");
     QCOMPARE(server.readFile(Folder + "/reg/p.txt"), QByteArray("local"));
@@ -545,7 +545,7 @@ void TestFtpTransfer::delayedReplies()
     env.setCommandTimeout(2000);
     env.service.download("slow.pdf", env.localPath("w"), Folder, false);
     COMPARE_RESULT(env, "OK New");
-    QCOMPARE(readLocal(env.localPath("w/slow.pdf")), QByteArray("slow"));
+    QCOMPARE(TestFiles::read(env.localPath("w/slow.pdf")), QByteArray("slow"));
 }
 
 void TestFtpTransfer::cancel()
@@ -574,7 +574,7 @@ void TestFtpTransfer::cancel()
     COMPARE_RESULT(env, "Aborted");
     QCOMPARE(env.progListCount("FTP Completed"), 2);
     // Files already fetched stay; no partial or temporary file is left.
-    const QStringList left = entries(env.localPath("c"));
+    const QStringList left = TestFiles::entries(env.localPath("c"));
     QVERIFY2(left.size() == 2 && left.contains("f0.pdf") && left.filter(".ftp").isEmpty(),
              qPrintable(left.join(',')));
 }

@@ -139,7 +139,7 @@ struct Client
     }
     void useFtpPort(quint16 port) { ctx.state.ftpPort = QString::number(port); }
     QString folder() const { return ServerLayout::publicationFolder(ctx.state); }
-    QStringList files() const { return entries(folder()); }
+    QStringList files() const { return TestFiles::entries(folder()); }
     void clearReports()
     {
         fetched.clear();
@@ -373,7 +373,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(cycles.count(), 2, 120000);
         QVERIFY(w.waitIdle());
         QVERIFY(started.count() >= 5 + 2);
-        QVERIFY(!entries(w.folder()).isEmpty());
+        QVERIFY(!TestFiles::entries(w.folder()).isEmpty());
         QVERIFY(w.form->fetchButton->isEnabled());
         QVERIFY(w.form->busyBar->isHidden());
         QCOMPARE(w.form->statusText->text(), QString());

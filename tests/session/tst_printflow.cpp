@@ -6,6 +6,7 @@
 #include "FakeMarkServer.h"
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
+#include "TestFiles.h"
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
 #include "db/ServiceDatabase.h"
@@ -59,20 +60,6 @@ QByteArray crlf(const QStringList &lines)
     for (const QString &l : lines)
         b += l.toLatin1() + "\r\n";
     return b;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
 }
 
 } // namespace
@@ -163,7 +150,7 @@ void tst_PrintFlow::init()
     const QString pubFolder = s.dataFolder + QStringLiteral("/Pdf_1001/");
     QVERIFY(QDir().mkpath(s.dataFolder + QStringLiteral("/reg_1001")));
     for (const QString &name : {kPub, kOld, kOther})
-        writeFile(pubFolder + name, "%PDF-1.4\n");
+        WRITE_FILE(pubFolder + name, "%PDF-1.4\n");
     QVERIFY(QDir().mkpath(m_tmp->path() + QStringLiteral("/server/1001/0046/reg")));
     m_server = std::make_unique<FakeMarkServer>(m_tmp->path() + QStringLiteral("/server"));
     m_marks = std::make_unique<PrintMarks>(*m_ctx, *m_server);
@@ -195,10 +182,10 @@ void tst_PrintFlow::init()
     });
 
     // The list was built before: the server's marks are the local copy.
-    writeFile(serverFile(), crlf({kOld}));
+    WRITE_FILE(serverFile(), crlf({kOld}));
     m_list->rebuild(PublicationList::Aktuella, QStringLiteral("*.*"),
                     m_marks->fetchForList(PublicationList::Aktuella));
-    QCOMPARE(readAll(localFile()), crlf({kOld}));
+    QCOMPARE(TestFiles::read(localFile()), crlf({kOld}));
     m_server->downloads = 0;
 }
 
@@ -284,7 +271,7 @@ void tst_PrintFlow::recorded()
     QCOMPARE(r.value(QStringLiteral("AP_AddName")).toString(), QStringLiteral("vecka"));
     QCOMPARE(r.value(QStringLiteral("AP_Country")).toString(), QStringLiteral("0046 "));
 
-    QCOMPARE(readAll(serverFile()), crlf({kOld, kPub}));
+    QCOMPARE(TestFiles::read(serverFile()), crlf({kOld, kPub}));
     QCOMPARE(m_server->sends, 1);
     QCOMPARE(m_rebuilds, QList<int>{2});
     QCOMPARE(m_printedShown, (QStringList{QStringLiteral("gammal"), QStringLiteral("vecka")}));
@@ -309,8 +296,8 @@ void tst_PrintFlow::nothingForCancelledPrint()
     m_viewer.result = result;
     QVERIFY(run());
     QCOMPARE(rows(), 0);
-    QCOMPARE(readAll(localFile()), crlf({kOld}));
-    QCOMPARE(readAll(serverFile()), crlf({kOld}));
+    QCOMPARE(TestFiles::read(localFile()), crlf({kOld}));
+    QCOMPARE(TestFiles::read(serverFile()), crlf({kOld}));
     QCOMPARE(m_server->sends, 0);
     QVERIFY(m_marks->pending().isEmpty());
     QVERIFY(m_rebuilds.isEmpty());
@@ -332,8 +319,8 @@ void tst_PrintFlow::databaseErrorEndsFlow()
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().contains(QLatin1String("utskrift nekad")), qPrintable(errors.first()));
     QCOMPARE(rows(), 0);
-    QCOMPARE(readAll(localFile()), crlf({kOld, kPub}));
-    QCOMPARE(readAll(serverFile()), crlf({kOld}));
+    QCOMPARE(TestFiles::read(localFile()), crlf({kOld, kPub}));
+    QCOMPARE(TestFiles::read(serverFile()), crlf({kOld}));
     QCOMPARE(m_server->sends, 0);
     QVERIFY(m_rebuilds.isEmpty());
 
@@ -392,7 +379,7 @@ void tst_PrintFlow::markFileNotFetched()
     if (serverBefore == "<none>")
         QFile::remove(serverFile());
     else
-        writeFile(serverFile(), serverBefore);
+        WRITE_FILE(serverFile(), serverBefore);
     m_server->downloadsFail = true;
     m_list->rebuild(PublicationList::Aktuella, QStringLiteral("*.*"),
                     m_marks->fetchForList(PublicationList::Aktuella));
@@ -403,7 +390,7 @@ void tst_PrintFlow::markFileNotFetched()
     QVERIFY(run());
     QVERIFY(m_prompt.shown.isEmpty());
     QCOMPARE(rows(), 1);
-    QCOMPARE(readAll(serverFile()), serverAfter);
+    QCOMPARE(TestFiles::read(serverFile()), serverAfter);
     QCOMPARE(m_server->sends, sends);
     QCOMPARE(m_rebuilds, QList<int>{2});
     // Shown as printed either way; kept for a later upload when not sent.
@@ -419,14 +406,14 @@ void tst_PrintFlow::pendingMarkGoesUpLater()
     m_list->rebuild(PublicationList::Aktuella, QStringLiteral("*.*"),
                     m_marks->fetchForList(PublicationList::Aktuella));
     QVERIFY(run());
-    QCOMPARE(readAll(serverFile()), crlf({kOld}));
+    QCOMPARE(TestFiles::read(serverFile()), crlf({kOld}));
 
     m_server->downloadsFail = false;
     m_list->rebuild(PublicationList::Aktuella, QStringLiteral("*.*"),
                     m_marks->fetchForList(PublicationList::Aktuella));
     m_viewer.file = m_ctx->state.dataFolder + QStringLiteral("/Pdf_1001/") + kOther;
     QVERIFY(run());
-    QCOMPARE(readAll(serverFile()), crlf({kOld, kPub, kOther}));
+    QCOMPARE(TestFiles::read(serverFile()), crlf({kOld, kPub, kOther}));
     QCOMPARE(rows(), 2);
     QVERIFY(m_marks->pending().isEmpty());
 }

@@ -1,4 +1,5 @@
 #include "FakeMarkServer.h"
+#include "TestFiles.h"
 
 #include "base/AppContext.h"
 #include "session/PrintMarks.h"
@@ -23,20 +24,6 @@ public:
 
 const QString kA = "!_!_!_0046_alfa_20210301_20210331_1001_standard_.pdf";
 const QString kB = "!_!_!_0046_beta_20210301_20210331_1001_standard_.pdf";
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 QByteArray crlf(const QStringList &lines)
 {
@@ -77,7 +64,7 @@ private:
     QString serverFile() const { return m_server->serverPath("/1001/0046/reg/p_12_1001.txt"); }
     QString localFile() const { return m_tmp->path() + "/data/reg_1001/p_12_1001.txt"; }
     QString pubFolder() const { return m_tmp->path() + "/data/Pdf_1001"; }
-    void addPublication(const QString &name) { writeFile(pubFolder() + "/" + name, "%PDF-1.4\n"); }
+    void addPublication(const QString &name) { WRITE_FILE(pubFolder() + "/" + name, "%PDF-1.4\n"); }
     QStringList printedRows();
     void print(const QString &name); // what the print flow does with the marks
 
@@ -142,11 +129,11 @@ void tst_PrintMarks::savePrintIdAppendsAnsiCrLf()
     QVERIFY(m_marks->addMark(kA));
     QVERIFY(m_marks->addMark(QString::fromUtf8("!_!_!_0046_sommarrea_20210301_20210331_1001_kläder_.pdf")));
     QVERIFY(m_marks->addMark(kA));
-    QCOMPARE(readAll(localFile()), kA.toLatin1() + "\r\n" +
-                                       "!_!_!_0046_sommarrea_20210301_20210331_1001_kl\xe4"
-                                       "der_.pdf\r\n" +
-                                       kA.toLatin1() + "\r\n");
-    QCOMPARE(m_marks->localSize(), qint64(readAll(localFile()).size()));
+    QCOMPARE(TestFiles::read(localFile()), kA.toLatin1() + "\r\n" +
+                                               "!_!_!_0046_sommarrea_20210301_20210331_1001_kl\xe4"
+                                               "der_.pdf\r\n" +
+                                               kA.toLatin1() + "\r\n");
+    QCOMPARE(m_marks->localSize(), qint64(TestFiles::read(localFile()).size()));
 }
 
 void tst_PrintMarks::savePrintIdRaisesWithoutFolder()
@@ -165,8 +152,9 @@ void tst_PrintMarks::savePrintIdRefusesLineBreaks()
 
 void tst_PrintMarks::fetchReplacesLocalCopy()
 {
-    writeFile(localFile(), crlf({"stale.pdf"}));
-    writeFile(serverFile(), "a.pdf\r\nb.pdf\r\na.pdf\nlast.pdf"); // LF and a last line without break read too
+    WRITE_FILE(localFile(), crlf({"stale.pdf"}));
+    WRITE_FILE(serverFile(),
+               "a.pdf\r\nb.pdf\r\na.pdf\nlast.pdf"); // LF and a last line without break read too
     QCOMPARE(m_marks->fetchForList(1), QStringList({"a.pdf", "b.pdf", "a.pdf", "last.pdf"}));
     QCOMPARE(m_status.texts, QStringList({"Kontrollerar utskriftsmarkeringar. 1", ""}));
     QCOMPARE(m_status.busy, QList<bool>({true, false}));
@@ -202,9 +190,9 @@ void tst_PrintMarks::upload()
     QFETCH(int, sends);
     QFETCH(bool, confirmed);
 
-    writeFile(serverFile(), crlf({"old.pdf"}));
+    WRITE_FILE(serverFile(), crlf({"old.pdf"}));
     if (local != "<missing>")
-        writeFile(localFile(), local);
+        WRITE_FILE(localFile(), local);
     m_server->failSends = failSends;
     m_server->sizeUnsupported = sizeUnsupported;
     if (!confirmed && sends > 0)
@@ -212,14 +200,14 @@ void tst_PrintMarks::upload()
     QCOMPARE(m_marks->upload(m_marks->localSize()), confirmed);
     QCOMPARE(m_server->sends, sends);
     if (sends > failSends && !local.isEmpty())
-        QCOMPARE(readAll(serverFile()), local);
+        QCOMPARE(TestFiles::read(serverFile()), local);
     else
-        QCOMPARE(readAll(serverFile()), crlf({"old.pdf"})); // the server keeps its copy
+        QCOMPARE(TestFiles::read(serverFile()), crlf({"old.pdf"})); // the server keeps its copy
 }
 
 void tst_PrintMarks::uploadClosesConnectionOnError()
 {
-    writeFile(localFile(), crlf({kA}));
+    WRITE_FILE(localFile(), crlf({kA}));
     m_server->sizeThrows = true;
     QVERIFY_THROWS_EXCEPTION(LmvError, m_marks->upload(m_marks->localSize()));
     QCOMPARE(m_server->sends, 1);
@@ -253,16 +241,16 @@ void tst_PrintMarks::delPrintList()
     QFETCH(QByteArray, serverAfter);
 
     if (server != "<missing>")
-        writeFile(serverFile(), server);
+        WRITE_FILE(serverFile(), server);
     for (const QString &f : files)
         addPublication(f);
     QDir().mkpath(pubFolder() + "/gone.pdf"); // a folder is no publication
-    writeFile(localFile(), crlf({"stale.pdf"}));
+    WRITE_FILE(localFile(), crlf({"stale.pdf"}));
 
     m_marks->clearStaleMarks();
     QCOMPARE(m_status.texts, QStringList({"Rensar utskriftsmarkeringar.", ""}));
-    QCOMPARE(readAll(localFile()), localAfter);
-    QCOMPARE(readAll(serverFile()), serverAfter);
+    QCOMPARE(TestFiles::read(localFile()), localAfter);
+    QCOMPARE(TestFiles::read(serverFile()), serverAfter);
     QCOMPARE(m_server->sends, localAfter.isEmpty() ? 0 : 1);
 }
 
@@ -278,14 +266,14 @@ void tst_PrintMarks::failedUploadStillPrinted()
     QFETCH(bool, viaClearing);
     addPublication(kA);
     addPublication(kB);
-    writeFile(serverFile(), crlf({kA}));
+    WRITE_FILE(serverFile(), crlf({kA}));
     QCOMPARE(printedRows(), QStringList({"alfa"}));
 
     m_server->failSends = 3;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not confirmed"));
     print(kB);
     QCOMPARE(m_server->sends, 3);
-    QCOMPARE(readAll(serverFile()), crlf({kA})); // the server still has the old copy
+    QCOMPARE(TestFiles::read(serverFile()), crlf({kA})); // the server still has the old copy
 
     // The rebuild after the print fetches that old copy; beta stays printed.
     QCOMPARE(printedRows(), QStringList({"alfa", "beta"}));
@@ -293,10 +281,10 @@ void tst_PrintMarks::failedUploadStillPrinted()
 
     if (viaClearing) {
         m_marks->clearStaleMarks();
-        QCOMPARE(readAll(serverFile()), crlf({kA, kB}));
+        QCOMPARE(TestFiles::read(serverFile()), crlf({kA, kB}));
     } else {
         print(kA);
-        QCOMPARE(readAll(serverFile()), crlf({kA, kB, kA}));
+        QCOMPARE(TestFiles::read(serverFile()), crlf({kA, kB, kA}));
     }
     QCOMPARE(printedRows(), QStringList({"alfa", "beta"}));
     QVERIFY(m_marks->pending().isEmpty()); // seen on the server: settled
@@ -307,23 +295,23 @@ void tst_PrintMarks::landedButUnconfirmedNotDoubled()
 {
     addPublication(kA);
     addPublication(kB);
-    writeFile(serverFile(), crlf({kA}));
+    WRITE_FILE(serverFile(), crlf({kA}));
     m_marks->fetchForList(1);
     m_server->sizeUnsupported = true; // the upload lands, its size is never confirmed
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not confirmed"));
     print(kB);
-    QCOMPARE(readAll(serverFile()), crlf({kA, kB}));
+    QCOMPARE(TestFiles::read(serverFile()), crlf({kA, kB}));
     QCOMPARE(m_marks->pending().size(), 1);
 
     QCOMPARE(m_marks->fetchForList(1), QStringList({kA, kB}));
     QVERIFY(m_marks->pending().isEmpty());
-    QCOMPARE(readAll(localFile()), crlf({kA, kB}));
+    QCOMPARE(TestFiles::read(localFile()), crlf({kA, kB}));
 }
 
 void tst_PrintMarks::repeatedPrintKeptAfterFailedUpload()
 {
     addPublication(kA);
-    writeFile(serverFile(), crlf({kA}));
+    WRITE_FILE(serverFile(), crlf({kA}));
     m_marks->fetchForList(1);
     m_server->failSends = 3;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not confirmed"));
@@ -332,11 +320,11 @@ void tst_PrintMarks::repeatedPrintKeptAfterFailedUpload()
 
     // The second print of alfa is put back; the first one is the server's.
     QCOMPARE(m_marks->fetchForList(1), QStringList({kA, kA}));
-    QCOMPARE(readAll(localFile()), crlf({kA, kA}));
+    QCOMPARE(TestFiles::read(localFile()), crlf({kA, kA}));
     QCOMPARE(m_marks->fetchForList(1), QStringList({kA, kA})); // and not once more
 
     m_marks->upload(m_marks->localSize());
-    QCOMPARE(readAll(serverFile()), crlf({kA, kA}));
+    QCOMPARE(TestFiles::read(serverFile()), crlf({kA, kA}));
     m_marks->fetchForList(1);
     QVERIFY(m_marks->pending().isEmpty());
 }
@@ -345,7 +333,7 @@ void tst_PrintMarks::pendingOfVanishedPublicationDropped()
 {
     addPublication(kA);
     addPublication(kB);
-    writeFile(serverFile(), crlf({kA}));
+    WRITE_FILE(serverFile(), crlf({kA}));
     m_marks->fetchForList(1);
     m_server->failSends = 3;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not confirmed"));
@@ -353,14 +341,14 @@ void tst_PrintMarks::pendingOfVanishedPublicationDropped()
     QVERIFY(QFile::remove(pubFolder() + "/" + kB));
     m_marks->clearStaleMarks();
     QVERIFY(m_marks->pending().isEmpty());
-    QCOMPARE(readAll(serverFile()), crlf({kA}));
+    QCOMPARE(TestFiles::read(serverFile()), crlf({kA}));
 }
 
 void tst_PrintMarks::pendingShownWhenServerUnreachable()
 {
     addPublication(kA);
     addPublication(kB);
-    writeFile(serverFile(), crlf({kA}));
+    WRITE_FILE(serverFile(), crlf({kA}));
     m_marks->fetchForList(1);
     m_server->reachable = false;
     QVERIFY_THROWS_EXCEPTION(LmvError, print(kB)); // the query connection cannot be opened

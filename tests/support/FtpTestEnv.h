@@ -3,6 +3,7 @@
 // collected, and helpers for the local side.
 
 #include "FtpTestServer.h"
+#include "TestFiles.h"
 #include "base/AppContext.h"
 #include "ftp/FtpTransferService.h"
 
@@ -18,8 +19,8 @@ struct FtpTestEnv
     AppContext ctx;
     NullStatusLine status;
     FtpTransferService service{ctx};
-    QStringList notes;  // addNote
-    QStringList delims; // addNoteDelimiter
+    QStringList notes;           // addNote
+    QStringList delims;          // addNoteDelimiter
     QList<FtpJobResult> results; // every transfer's outcome, in order
     QTemporaryDir local;
 
@@ -81,7 +82,10 @@ struct FtpTestEnv
         return n;
     }
     // The name of the last transfer's outcome ("OK New", "Failed", ...).
-    QString taskResult() const { return results.isEmpty() ? QString() : taskResultName(results.last().result); }
+    QString taskResult() const
+    {
+        return results.isEmpty() ? QString() : taskResultName(results.last().result);
+    }
     // Prints what was noted and logged (QVERIFY2 would cut it short).
     QString dump() const
     {
@@ -108,43 +112,11 @@ inline QByteArray randomBytes(qsizetype size, quint32 seed = 7)
     return b;
 }
 
-inline bool writeLocal(const QString &path, const QByteArray &data, const QDateTime &mtime = QDateTime())
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size())
-        return false;
-    f.flush();
-    if (mtime.isValid() && !f.setFileTime(mtime, QFileDevice::FileModificationTime))
-        return false;
-    return true;
-}
-
-// Sets a file's modification time without touching its contents.
-inline bool setTime(const QString &path, const QDateTime &mtime)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadWrite) && f.setFileTime(mtime, QFileDevice::FileModificationTime);
-}
-
 // putFile, then the time stamp on its own: a time set before small data is
 // flushed would be overwritten.
 inline bool putServerFile(FtpTestServer &server, const QString &relative, const QByteArray &data,
                           const QDateTime &mtime = QDateTime())
 {
-    return server.putFile(relative, data) && (!mtime.isValid() || setTime(server.filePath(relative), mtime));
-}
-
-inline QByteArray readLocal(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-// Names in a folder, sorted.
-inline QStringList entries(const QString &folder)
-{
-    QStringList l =
-        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-    return l;
+    return server.putFile(relative, data) &&
+           (!mtime.isValid() || TestFiles::setTime(server.filePath(relative), mtime));
 }

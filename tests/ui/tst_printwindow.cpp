@@ -7,6 +7,7 @@
 #include "PrintTestPdf.h"
 #include "SandboxFixture.h"
 #include "ScriptedPrompt.h"
+#include "TestFiles.h"
 #include "TestPrintSeam.h"
 #include "TestProgram.h"
 #include "base/AppContext.h"
@@ -204,8 +205,7 @@ void tst_PrintWindow::markPage(Program &p, int page)
 
 QByteArray tst_PrintWindow::serverMarkBytes() const
 {
-    QFile f(serverMarks());
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    return TestFiles::read(serverMarks());
 }
 
 QList<QVariantMap> tst_PrintWindow::records()

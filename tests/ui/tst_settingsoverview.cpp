@@ -3,6 +3,7 @@
 
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
+#include "TestFiles.h"
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
 #include "base/IniFile.h"
@@ -33,13 +34,6 @@ INSERT INTO Lumivara_SortName (Sort_CID, Sort_IDNo, Sort_Name) VALUES
   ('11111-22222-33333', '1', 'Profil'),
   ('11111-22222-33333', '2', 'Storlek');
 )SQL";
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 } // namespace
 
@@ -135,9 +129,9 @@ void TstOptDlg::labelNamesBeforeSetConfig()
 
 void TstOptDlg::showsTheVerifiedStore()
 {
-    writeFile(iniPath(), "[main]\nCid=11111-22222-33333\nStoreId=AB12\nFtpPath_Text=/11111-22222-33333/SE/\n"
-                         "FtpLocDir_Text=/srv/lumivara/data\nPDFTimer=5\nFtpHost_Text=ftp.lumivara.example\n"
-                         "FtpUsername_Text=butik\nFtpPassword_Text=hemligt\n");
+    WRITE_FILE(iniPath(), "[main]\nCid=11111-22222-33333\nStoreId=AB12\nFtpPath_Text=/11111-22222-33333/SE/\n"
+                          "FtpLocDir_Text=/srv/lumivara/data\nPDFTimer=5\nFtpHost_Text=ftp.lumivara.example\n"
+                          "FtpUsername_Text=butik\nFtpPassword_Text=hemligt\n");
     SettingsFile::readSettings(*m_ctx);
     ServiceDatabase db(m_tdb.deployment(), 5);
     const ServiceDatabase::OpenResult r = db.open();
@@ -233,7 +227,7 @@ void TstOptDlg::save()
 {
     QFETCH(bool, tick);
 
-    writeFile(iniPath(), "[main]\nCid=11111-22222-33333\nMenuLang=False\nPDFTimer=5\n");
+    WRITE_FILE(iniPath(), "[main]\nCid=11111-22222-33333\nMenuLang=False\nPDFTimer=5\n");
     m_ctx->state.languageMenu = !tick;
     m_dlg->show();
     m_dlg->onActivated();
