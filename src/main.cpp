@@ -2,11 +2,12 @@
 // the event loop.
 
 #include "base/AppContext.h"
-#include "ui/GuiPrompt.h"
-#include "cli/Headless.h"
 #include "base/HandlerGuard.h"
-#include "ui/SplashScreen.h"
+#include "cli/Headless.h"
+#include "ui/Application.h"
+#include "ui/GuiPrompt.h"
 #include "ui/MainWindow.h"
+#include "ui/SplashScreen.h"
 
 #include <QApplication>
 #include <QDir>
@@ -48,9 +49,7 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("LMV Publish Admin"));
-    QApplication::setApplicationDisplayName(QStringLiteral("LMV Publish Admin"));
-    QApplication::setQuitOnLastWindowClosed(true);
+    Application::setUp();
 
     QStringList args = QApplication::arguments().mid(1);
     const QString home = takeHome(args);

@@ -10,8 +10,10 @@ class UserPrompt
 {
 public:
     virtual ~UserPrompt() = default;
-    // Message box with an OK button.
+    // Message box with an OK button (the information icon).
     virtual void message(const QString &text) = 0;
+    // Warning box with an OK button.
+    virtual void warning(const QString &text) = 0;
     // The standard error box (an error that ended a handler).
     virtual void error(const QString &text) = 0;
     // Yes/No box; returns true for Yes. defaultYes chooses the default button.

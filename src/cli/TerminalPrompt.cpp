@@ -31,6 +31,11 @@ void TerminalPrompt::message(const QString &text)
     print(text + QLatin1Char('\n'));
 }
 
+void TerminalPrompt::warning(const QString &text)
+{
+    print(text + QLatin1Char('\n'));
+}
+
 void TerminalPrompt::error(const QString &text)
 {
     print(text + QLatin1Char('\n'));

@@ -13,6 +13,7 @@ public:
     explicit TerminalPrompt(FILE *err = stderr) : m_err(err) {}
 
     void message(const QString &text) override;
+    void warning(const QString &text) override;
     void error(const QString &text) override;
     bool confirm(const QString &text, bool defaultYes) override;
     bool input(const QString &caption, const QString &prompt, bool password, QString &value) override;

@@ -58,7 +58,7 @@ void Verification::askStorePassword(const QString &storePassword)
     if (!ok)
         endProgram();
     if (entry != storePassword) {
-        m_ctx.prompt->message(tr("Felaktigt lösenord, programmet avslutas"));
+        m_ctx.prompt->warning(tr("Felaktigt lösenord, programmet avslutas"));
         endProgram();
     }
     m_ctx.state.acceptedStorePassword = storePassword;

@@ -34,6 +34,10 @@ public:
     {
         call([&] { m_window->message(text); });
     }
+    void warning(const QString &text) override
+    {
+        call([&] { m_window->warning(text); });
+    }
     void error(const QString &text) override
     {
         call([&] { m_window->error(text); });

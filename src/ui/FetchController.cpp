@@ -13,6 +13,8 @@
 #include <QTabBar>
 #include <QTimer>
 
+#include <climits>
+
 FetchController::FetchController(AppContext &ctx, Engine &engine, const Controls &controls, QObject *parent)
     : QObject(parent), m_ctx(ctx), m_engine(engine), m_c(controls)
 {
@@ -113,14 +115,28 @@ void FetchController::ended()
 
 void FetchController::startTimer()
 {
-    const uint32_t interval = m_ctx.state.fetchIntervalMs;
+    const quint64 interval = m_ctx.state.fetchIntervalMs;
     if (interval == 0)
         return;
+    // A timer waits at most INT_MAX ms (about 24.8 days); a longer interval
+    // runs in equal steps, and every last step of an interval is its tick.
+    const int steps = int((interval + INT_MAX - 1) / INT_MAX);
+    const int step = int(interval / quint64(steps));
     // A running timer with the same interval keeps its rhythm.
-    if (m_c.fetchTimer->isActive() && m_c.fetchTimer->interval() == int(interval))
+    if (m_c.fetchTimer->isActive() && m_c.fetchTimer->interval() == step && m_stepsPerTick == steps)
         return;
-    m_c.fetchTimer->setInterval(int(interval));
+    m_stepsPerTick = steps;
+    m_stepsDone = 0;
+    m_c.fetchTimer->setInterval(step);
     m_c.fetchTimer->start();
+}
+
+void FetchController::onTimerStep()
+{
+    if (++m_stepsDone < m_stepsPerTick)
+        return;
+    m_stepsDone = 0;
+    onTimerTick();
 }
 
 void FetchController::showProgress(const QString &fileName, int percent)

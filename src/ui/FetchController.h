@@ -46,7 +46,10 @@ public:
 
     void onFetchClicked();
     void onTimerTick();
-    // The timer runs every fetchIntervalMs ms when that is not 0.
+    // The timer's timeout: one step of the interval.
+    void onTimerStep();
+    // The timer ticks every fetchIntervalMs ms when that is not 0 (up to
+    // 71582 minutes, in steps the timer can wait).
     void startTimer();
     // Right after an installation was activated.
     void fetchAfterInstallation();
@@ -69,6 +72,8 @@ private:
     Engine &m_engine;
     Controls m_c;
     bool m_running = false;
+    int m_stepsPerTick = 1;
+    int m_stepsDone = 0;
     FetchCycle::Result m_result; // of the running cycle, once it has one
     int m_phase = int(FetchCycle::Phase::Idle);
     bool m_tickAfterCycle = false;

@@ -16,6 +16,11 @@ void GuiPrompt::message(const QString &text)
     QMessageBox::information(parent(), title(), text);
 }
 
+void GuiPrompt::warning(const QString &text)
+{
+    QMessageBox::warning(parent(), title(), text);
+}
+
 void GuiPrompt::error(const QString &text)
 {
     QMessageBox::critical(parent(), title(), text);
@@ -24,8 +29,7 @@ void GuiPrompt::error(const QString &text)
 bool GuiPrompt::confirm(const QString &text, bool defaultYes)
 {
     return QMessageBox::question(parent(), title(), text, QMessageBox::Yes | QMessageBox::No,
-                                 defaultYes ? QMessageBox::Yes : QMessageBox::No)
-           == QMessageBox::Yes;
+                                 defaultYes ? QMessageBox::Yes : QMessageBox::No) == QMessageBox::Yes;
 }
 
 bool GuiPrompt::input(const QString &caption, const QString &prompt, bool password, QString &value)

@@ -11,6 +11,7 @@ public:
     static QString title() { return QStringLiteral("LMV Publish Admin"); }
 
     void message(const QString &text) override;
+    void warning(const QString &text) override;
     void error(const QString &text) override;
     bool confirm(const QString &text, bool defaultYes) override;
     bool input(const QString &caption, const QString &prompt, bool password, QString &value) override;

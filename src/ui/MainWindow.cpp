@@ -43,12 +43,16 @@
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTime>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcFtpNotes, "lumivara.ftp.notes")
 
@@ -62,6 +66,20 @@ QToolButton *toolButton(QWidget *parent, const char *name, const QString &text)
     b->setAutoRaise(true);
     b->setMinimumHeight(40);
     return b;
+}
+
+// The page field's width: 26 pixels unless the style's frame and margins
+// would cut off a three-digit page.
+int pageFieldWidth(const QLineEdit *field)
+{
+    QStyleOptionFrame opt;
+    opt.initFrom(field);
+    opt.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, field);
+    const QMargins m = field->textMargins();
+    const QSize text(field->fontMetrics().horizontalAdvance(QStringLiteral("300")) + m.left() + m.right() + 4,
+                     field->fontMetrics().height());
+    const QSize needed = field->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, text, field);
+    return std::max(26, needed.width());
 }
 
 QLabel *label(QWidget *parent, const char *name, const QString &text)
@@ -168,11 +186,12 @@ void MainWindow::buildToolbar()
     searchCaption = label(toolBar, "Label3", tr("Söka i PDF"));
     searchField = new QLineEdit(toolBar);
     searchField->setObjectName(QStringLiteral("edFind"));
-    searchField->setFixedWidth(150);
+    searchField->setFixedWidth(118);
     pageCaption = label(toolBar, "Label1", tr("Sida"));
     pageField = new QLineEdit(toolBar);
     pageField->setObjectName(QStringLiteral("edPage"));
-    pageField->setFixedWidth(45);
+    // 26 pixels, or what a three-digit page needs in the frame of this style.
+    pageField->setFixedWidth(pageFieldWidth(pageField));
     pageCountLabel = label(toolBar, "NumPages", QString());
     pageCountLabel->setMinimumWidth(40);
     kindCaption = label(toolBar, "Label2", tr("PDF Sortering"));
@@ -207,12 +226,16 @@ void MainWindow::buildToolbar()
         return box;
     };
 
+    // Left to right: fetch, print, search button, search field (its caption
+    // above it), "Sida", page field, page count.
     row->addWidget(fetchButton);
     row->addWidget(printButton);
-    row->addSpacing(8);
-    row->addWidget(stacked(searchCaption, searchField));
     row->addWidget(searchButton);
-    row->addWidget(stacked(pageCaption, pageField, pageCountLabel));
+    row->addWidget(stacked(searchCaption, searchField));
+    row->addWidget(pageCaption, 0, Qt::AlignBottom);
+    row->addWidget(pageField, 0, Qt::AlignBottom);
+    row->addWidget(pageCountLabel, 0, Qt::AlignBottom);
+    row->addSpacing(8);
     row->addWidget(stacked(kindCaption, kindFilter));
     row->addWidget(stacked(trackCaption, trackSelector));
     row->addWidget(trackImage);
@@ -367,7 +390,7 @@ void MainWindow::createWindows(const std::function<void(int)> &progress)
         m_ctx, *m_engine,
         {fetchButton, fetchTimer, busyBar, statusTabs, viewer, statusText, m_listView.get()}, this);
     connect(fetchButton, &QToolButton::clicked, m_fetch, &FetchController::onFetchClicked);
-    connect(fetchTimer, &QTimer::timeout, m_fetch, &FetchController::onTimerTick);
+    connect(fetchTimer, &QTimer::timeout, m_fetch, &FetchController::onTimerStep);
     if (m_db) {
         PrintFlow::List list;
         list.selectedTab = [this] { return statusTabs->currentIndex(); };

@@ -226,7 +226,7 @@ void TstVerification::getStoreId()
         QCOMPARE(inputs.first(), QStringLiteral("Lösenord|Ange lösenord för att logga in"));
         QVERIFY(m_prompt.lastInputMasked);
     }
-    QCOMPARE(m_prompt.texts(QStringLiteral("message")),
+    QCOMPARE(m_prompt.texts(QStringLiteral("warning")),
              warned ? QStringList{QStringLiteral("Felaktigt lösenord, programmet avslutas")} : QStringList{});
     QCOMPARE(m_ctx.state.acceptedStorePassword, savedAfter.isEmpty() ? saved : savedAfter);
     // Only a passed check touches the store details.

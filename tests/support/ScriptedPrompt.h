@@ -11,11 +11,12 @@ class ScriptedPrompt : public UserPrompt
 public:
     struct Shown
     {
-        QString kind; // "message", "error", "confirm", "input", "url"
+        QString kind; // "message", "warning", "error", "confirm", "input", "url"
         QString text;
     };
 
     void message(const QString &text) override { shown.append({QStringLiteral("message"), text}); }
+    void warning(const QString &text) override { shown.append({QStringLiteral("warning"), text}); }
     void error(const QString &text) override { shown.append({QStringLiteral("error"), text}); }
     bool confirm(const QString &text, bool defaultYes) override
     {

@@ -19,7 +19,7 @@ packages=(
     mariadb-server mariadb-client
     python3 python3-pyftpdlib python3-reportlab openssl
     cups cups-bsd printer-driver-cups-pdf
-    xvfb xauth imagemagick poppler-utils curl lftp
+    xvfb xauth x11-utils imagemagick poppler-utils curl lftp
     # libraries of the extracted proftpd and vsftpd
     libhiredis0.14 libmemcached11 libmemcachedutil2 libpcre2-posix3 libwrap0 libsodium23
     libcap2 libacl1 libidn2-0 libpam0g

@@ -5,6 +5,7 @@
 #include "TestProgram.h"
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
+#include "ui/FetchController.h"
 #include "ui/InstallDialog.h"
 #include "ui/MainWindow.h"
 
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -118,6 +120,50 @@ private Q_SLOTS:
         QVERIFY(p.prompt.shown.isEmpty());
     }
 
+    // A fetch interval longer than one wait of a timer can hold (40000
+    // minutes) still ticks: in two equal steps, the second one fetching.
+    void longFetchIntervalTicks()
+    {
+        Program p(m_tdb.deployment(), {QStringLiteral("11111-22222-33333"), QStringLiteral("S1")});
+        QVERIFY(p.create());
+        p.ctx.state.fetchIntervalMs = 40000u * 60000u;
+        p.activate();
+        QTimer *timer = p.form->fetchTimer;
+        QVERIFY(timer->isActive());
+        QCOMPARE(qint64(timer->interval()) * 2, qint64(40000) * 60000);
+        FetchController *fetch = p.form->fetchController();
+        QMetaObject::invokeMethod(timer, "timeout");
+        QVERIFY(!fetch->running());
+        QMetaObject::invokeMethod(timer, "timeout");
+        QVERIFY(fetch->running());
+        QVERIFY(p.waitIdle());
+    }
+
+    // The tool bar from the left: fetch, print, search button, search field,
+    // "Sida", page field, page count; the search field 118 pixels wide, the
+    // page field 26 unless a three-digit page would be cut off.
+    void toolbarOrderAndWidths()
+    {
+        Program p(m_tdb.deployment(), {QStringLiteral("11111-22222-33333"), QStringLiteral("S1")});
+        QVERIFY(p.create());
+        p.activate();
+        MainWindow &w = *p.form;
+        const QList<QWidget *> order = {w.fetchButton, w.printButton, w.searchButton,  w.searchField,
+                                        w.pageCaption, w.pageField,   w.pageCountLabel};
+        for (int i = 1; i < order.size(); ++i) {
+            const int left = order.at(i - 1)->mapTo(w.toolBar, QPoint(0, 0)).x();
+            const int right = order.at(i)->mapTo(w.toolBar, QPoint(0, 0)).x();
+            QVERIFY2(left < right, qPrintable(order.at(i)->objectName()));
+        }
+        QCOMPARE(w.pageCaption->text(), QStringLiteral("Sida"));
+        QCOMPARE(w.searchField->width(), 118);
+        QVERIFY(w.pageField->width() >= 26);
+        QVERIFY(w.pageField->width() == 26 ||
+                w.pageField->width() <
+                    26 + w.pageField->fontMetrics().horizontalAdvance(QStringLiteral("0")) + 12);
+        qInfo("page field: %d px", w.pageField->width());
+    }
+
     void singleArgumentIgnored_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -175,7 +221,7 @@ private Q_SLOTS:
         QCOMPARE(p.ended(), ends);
         QCOMPARE(p.ctx.state.firstActivationDone, !ends);
         if (ends && !answer.isNull())
-            QCOMPARE(p.prompt.texts(QStringLiteral("message")),
+            QCOMPARE(p.prompt.texts(QStringLiteral("warning")),
                      QStringList{QStringLiteral("Felaktigt lösenord, programmet avslutas")});
     }
 

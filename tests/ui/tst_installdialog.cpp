@@ -588,7 +588,7 @@ void TstSetupStore::refusedStorePasswordLeavesNoOutcome()
     m_prompt.inputAnswers.enqueue(QStringLiteral("fel"));
     checkWith(kCid, kPassword, QStringLiteral("GH78"));
 
-    QCOMPARE(m_prompt.texts(QStringLiteral("message")),
+    QCOMPARE(m_prompt.texts(QStringLiteral("warning")),
              QStringList{QStringLiteral("Felaktigt lösenord, programmet avslutas")});
     QVERIFY(HandlerGuard::ending());
     QCOMPARE(m_form->outcome(), InstallDialog::Outcome::None);
