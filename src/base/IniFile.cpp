@@ -21,6 +21,7 @@ IniFile::LoadResult IniFile::load(const QString &path)
 void IniFile::parse(const QByteArray &bytes)
 {
     m_sections.clear();
+    m_sectionIndex.clear();
     QString text;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         m_encoding = Encoding::Utf8Bom;
@@ -49,10 +50,8 @@ void IniFile::parse(const QByteArray &bytes)
         if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
             const QString name = t.mid(1, t.size() - 2).trimmed();
             current = const_cast<Section *>(findSection(name));
-            if (!current) {
-                m_sections.append(Section{name, {}});
-                current = &m_sections.last();
-            }
+            if (!current)
+                current = &addSection(name);
             continue;
         }
         if (!current)
@@ -60,7 +59,7 @@ void IniFile::parse(const QByteArray &bytes)
         const int eq = t.indexOf(QLatin1Char('='));
         if (eq <= 0)
             continue;
-        current->keys.append({t.left(eq).trimmed(), t.mid(eq + 1).trimmed()});
+        current->add(t.left(eq).trimmed(), t.mid(eq + 1).trimmed());
     }
 }
 
@@ -102,50 +101,56 @@ bool IniFile::save(const QString &path, QString *error) const
     return true;
 }
 
+const std::pair<QString, QString> *IniFile::Section::find(const QString &key) const
+{
+    const auto it = keyIndex.constFind(key.toCaseFolded());
+    return it == keyIndex.cend() ? nullptr : &keys.at(*it);
+}
+
+void IniFile::Section::add(const QString &key, const QString &value)
+{
+    // A repeated key is kept in its place; the first one counts.
+    const QString folded = key.toCaseFolded();
+    if (!keyIndex.contains(folded))
+        keyIndex.insert(folded, int(keys.size()));
+    keys.append({key, value});
+}
+
 const IniFile::Section *IniFile::findSection(const QString &name) const
 {
-    for (const Section &s : m_sections) {
-        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &s;
-    }
-    return nullptr;
+    const auto it = m_sectionIndex.constFind(name.toCaseFolded());
+    return it == m_sectionIndex.cend() ? nullptr : &m_sections.at(*it);
+}
+
+IniFile::Section &IniFile::addSection(const QString &name)
+{
+    m_sectionIndex.insert(name.toCaseFolded(), int(m_sections.size()));
+    m_sections.append(Section{name, {}, {}});
+    return m_sections.last();
 }
 
 bool IniFile::hasKey(const QString &section, const QString &key) const
 {
-    if (const Section *s = findSection(section)) {
-        for (const auto &kv : s->keys) {
-            if (kv.first.compare(key, Qt::CaseInsensitive) == 0)
-                return true;
-        }
-    }
-    return false;
+    const Section *s = findSection(section);
+    return s && s->find(key);
 }
 
 QString IniFile::value(const QString &section, const QString &key, const QString &def) const
 {
-    if (const Section *s = findSection(section)) {
-        for (const auto &kv : s->keys) {
-            if (kv.first.compare(key, Qt::CaseInsensitive) == 0)
-                return kv.second;
-        }
-    }
-    return def;
+    const Section *s = findSection(section);
+    const auto *kv = s ? s->find(key) : nullptr;
+    return kv ? kv->second : def;
 }
 
 void IniFile::setValue(const QString &section, const QString &key, const QString &value)
 {
     auto *s = const_cast<Section *>(findSection(section));
-    if (!s) {
-        m_sections.append(Section{section, {}});
-        s = &m_sections.last();
+    if (!s)
+        s = &addSection(section);
+    if (auto *kv = const_cast<std::pair<QString, QString> *>(s->find(key))) {
+        kv->first = key;
+        kv->second = value;
+        return;
     }
-    for (auto &kv : s->keys) {
-        if (kv.first.compare(key, Qt::CaseInsensitive) == 0) {
-            kv.first = key;
-            kv.second = value;
-            return;
-        }
-    }
-    s->keys.append({key, value});
+    s->add(key, value);
 }

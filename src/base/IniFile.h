@@ -7,6 +7,7 @@
 
 #include "base/AnsiCodec.h"
 
+#include <QHash>
 #include <QString>
 #include <QVector>
 #include <utility>
@@ -38,10 +39,17 @@ private:
     {
         QString name;
         QVector<std::pair<QString, QString>> keys;
+        QHash<QString, int> keyIndex; // case-folded key -> its first entry in keys
+        const std::pair<QString, QString> *find(const QString &key) const;
+        void add(const QString &key, const QString &value);
     };
+    // Looked up through an index, so that a file of many sections or keys
+    // reads in linear time.
     const Section *findSection(const QString &name) const;
+    Section &addSection(const QString &name);
 
     AnsiCodec m_codec;
     Encoding m_encoding = Encoding::Ansi;
     QVector<Section> m_sections;
+    QHash<QString, int> m_sectionIndex; // case-folded name -> index in m_sections
 };

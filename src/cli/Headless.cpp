@@ -135,8 +135,10 @@ public:
         m_ctx.status = &m_status;
         m_ctx.clock = &m_clock;
         QObject::connect(&m_transfer, &FtpTransferService::transferEnded, [this](const FtpJobResult &r) {
-            if (r.failed())
+            if (r.failed()) {
                 ++m_failedTransfers;
+                m_lastFailure = r.response;
+            }
         });
     }
 
@@ -212,16 +214,18 @@ private:
             return Refused;
         }
         SignIn signIn(m_ctx, *m_db);
-        if (full) {
+        if (full)
             signIn.makeDataFolders();
-            TrackDownloads::fetch(m_ctx, m_transfer);
-        }
         const SignIn::Result r = signIn.verify();
         m_kinds = r.kinds;
         if (!r.storeActive) {
             say(tr("ButiksID ej aktiverat.") + QStringLiteral(" (") + s.storeId + QLatin1Char(')'));
             return Refused;
         }
+        // After the store check: on a first run with the ids on the command
+        // line only the verified store names the folder of the track file.
+        if (full)
+            TrackDownloads::fetch(m_ctx, m_transfer);
         return Ok;
     }
 
@@ -249,7 +253,10 @@ private:
                   .arg(m_fetched)
                   .arg(m_removed)
                   .arg(m_failedTransfers));
-        return m_failedTransfers > 0 ? TransferFailed : Ok;
+        if (m_failedTransfers == 0)
+            return Ok;
+        say(QStringLiteral("%1 transfer(s) failed; the last: %2").arg(m_failedTransfers).arg(m_lastFailure));
+        return TransferFailed;
     }
 
     int list(const Options &o)
@@ -408,6 +415,7 @@ private:
     std::unique_ptr<FetchCycle> m_cycle;
     QStringList m_kinds;
     int m_failedTransfers = 0;
+    QString m_lastFailure; // the reason the last failed transfer gave
     int m_fetched = 0;
     int m_removed = 0;
 };

@@ -46,7 +46,13 @@ bool FtpTransferService::diagsOn() const
     return m_ctx.state.showDiagnosticsLow || m_ctx.state.showDiagnosticsHigh;
 }
 
-bool FtpTransferService::configureClient(FtpClientConfig *out)
+QString FtpTransferService::notConfiguredText()
+{
+    return QStringLiteral("The FTP host is not configured (FtpHost_Text in Lumivara_Store.ini or Host in the "
+                          "[Ftp] section of Lumivara_Deploy.ini)");
+}
+
+bool FtpTransferService::configureClient(FtpClientConfig *out, QString *why)
 {
     addNote(QLocale().toString(m_ctx.now(), QStringLiteral("dd-MMM-yyyy hh:mm:ss")));
     m_ctx.state.cancelRequested = false;
@@ -60,13 +66,15 @@ bool FtpTransferService::configureClient(FtpClientConfig *out)
     cfg.password = s.ftpPassword.isEmpty() ? m_ctx.deploy.ftpPassword : s.ftpPassword;
     const QString portText = s.ftpPort.trimmed().isEmpty() ? m_ctx.deploy.ftpPort : s.ftpPort;
     if (cfg.host.isEmpty())
-        error = QStringLiteral("No FTP host given");
+        error = notConfiguredText();
     else if (!FtpClientConfig::parsePort(portText, &cfg.port, &error))
         ; // error set
     else if (hasLineBreak(cfg.host) || hasLineBreak(cfg.user) || hasLineBreak(cfg.password))
         error = QStringLiteral("Invalid character in the host, user name or password");
     if (!error.isEmpty()) {
         addNote(QStringLiteral("FTP Error - ") + error);
+        if (why)
+            *why = error;
         return false;
     }
     cfg.sendHost = !s.ftpNoHost;
@@ -109,8 +117,9 @@ FtpJobResult FtpTransferService::runTransfer(const std::function<FtpJobResult(Ft
     m_cancel = false;
     emit transferStarted();
     FtpClientConfig config;
-    if (!configureClient(&config)) {
-        const FtpJobResult notStarted{TaskResFail, QStringLiteral("The transfer client could not be set up")};
+    QString why;
+    if (!configureClient(&config, &why)) {
+        const FtpJobResult notStarted{TaskResFail, why};
         endTransfer(notStarted);
         return notStarted;
     }
@@ -200,6 +209,8 @@ void FtpTransferService::openQuery()
 {
     const AppState &s = m_ctx.state;
     FTP.Host = s.ftpHost.trimmed().isEmpty() ? m_ctx.deploy.ftpHost.trimmed() : s.ftpHost.trimmed();
+    if (FTP.Host.isEmpty())
+        throw LmvError(notConfiguredText());
     FTP.Username = s.ftpUsername.isEmpty() ? m_ctx.deploy.ftpUsername : s.ftpUsername;
     FTP.Password = s.ftpPassword.isEmpty() ? m_ctx.deploy.ftpPassword : s.ftpPassword;
     FTP.Port = s.ftpPort.trimmed().isEmpty() ? m_ctx.deploy.ftpPort : s.ftpPort;

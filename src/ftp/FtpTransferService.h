@@ -30,7 +30,9 @@ public:
 
     // The client's settings from the settings file and the deployment; false
     // (with a note "FTP Error - ...") when they cannot make a connection.
-    bool configureClient(FtpClientConfig *out);
+    bool configureClient(FtpClientConfig *out, QString *why = nullptr);
+    // Why nothing can be sent or fetched when no FTP host is configured.
+    static QString notConfiguredText();
     // Fetches from FtpSrcDir every file matching FtpSrcFile into FtpLocDir.
     FtpJobResult download(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir,
                           bool SubDir);

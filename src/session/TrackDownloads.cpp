@@ -5,24 +5,60 @@
 #include "store/ServerLayout.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+Q_LOGGING_CATEGORY(lcTrackDownloads, "lumivara.tracks")
 
 namespace TrackDownloads {
+
+namespace {
+
+// The image is fetched afresh into a folder of its own and only then takes
+// the place of the old one. The old one goes only when the server has
+// listed the customer's folder and it holds no image; a server that cannot
+// be reached keeps it.
+void fetchImage(const QString &image, const QString &customerId, FtpTransferService &transfer)
+{
+    const QFileInfo target(image);
+    QTemporaryDir fresh(target.absolutePath() + QStringLiteral("/.track-XXXXXX"));
+    if (!fresh.isValid()) {
+        qCWarning(lcTrackDownloads, "cannot make a folder beside %s", qPrintable(image));
+        return;
+    }
+    const QString name = ServerLayout::trackImageName(customerId);
+    const FtpJobResult r =
+        transfer.download(name, fresh.path(), ServerLayout::customerFolder(customerId), false);
+    if (r.failed())
+        return;
+    const QString arrived = r.written.isEmpty() ? QString() : r.written.first();
+    if (arrived.isEmpty()) {
+        if (r.filesSkipped == 0 && QFile::exists(image))
+            QFile::remove(image); // not on the server
+        return;
+    }
+    if (QFile::exists(image) && !QFile::remove(image)) {
+        qCWarning(lcTrackDownloads, "cannot replace %s", qPrintable(image));
+        return;
+    }
+    if (!QFile::rename(arrived, image))
+        qCWarning(lcTrackDownloads, "cannot move %s to %s", qPrintable(arrived), qPrintable(image));
+}
+
+} // namespace
 
 void fetch(AppContext &ctx, FtpTransferService &transfer)
 {
     const AppState &s = ctx.state;
     // A customer id that cannot name a local file gives empty paths: nothing is fetched.
     const QString image = ServerLayout::trackImagePath(ctx.programFolder, s.customerId);
-    if (!image.isEmpty()) {
-        if (QFile::exists(image))
-            QFile::remove(image);
-        transfer.download(ServerLayout::trackImageName(s.customerId), ctx.programFolder,
-                             ServerLayout::customerFolder(s.customerId), false);
-    }
+    if (!image.isEmpty())
+        fetchImage(image, s.customerId, transfer);
     const QString regFolder = ServerLayout::registerFolderLocal(s);
     if (!regFolder.isEmpty())
         transfer.download(ServerLayout::trackFileName(s.customerId, s.storeId), regFolder,
-                             ServerLayout::registerFolder(s.publicationPath), false);
+                          ServerLayout::registerFolder(s.publicationPath), false);
 }
 
 } // namespace TrackDownloads

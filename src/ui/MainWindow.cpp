@@ -470,9 +470,6 @@ void MainWindow::firstActivation()
         // 8.
         showStatus(tr("Kontrollerar ButiksID"), true);
 
-        // 9-10. Track image and track file.
-        m_engine->post([](EngineSide &side) { TrackDownloads::fetch(side.ctx, side.transfer); });
-
         // 11-14. The customer's loads and the store check; a refused store
         // password ends the program inside it.
         const SignIn::Result signedIn = signIn.verify();
@@ -485,6 +482,11 @@ void MainWindow::firstActivation()
                                   QLatin1Char(')'));
             endProgram();
         }
+
+        // 9-10. Track image and track file, once the store check has named
+        // the store's folder (on a first run with the ids as arguments the
+        // settings name none).
+        m_engine->post([](EngineSide &side) { TrackDownloads::fetch(side.ctx, side.transfer); });
 
         // 14.
         fetchButton->setEnabled(true);

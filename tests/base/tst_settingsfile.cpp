@@ -1,6 +1,7 @@
 // The settings file: reading with defaults, the writers, encodings.
 
 #include "base/AppContext.h"
+#include "base/IniFile.h"
 #include "base/LmvError.h"
 #include "base/SettingsFile.h"
 
@@ -49,6 +50,28 @@ private Q_SLOTS:
         QVERIFY(m_ctx.state.ftpNoHost);
     }
 
+    // A file of 200,000 sections (and a section of 200,000 keys) reads as any
+    // other: sections and keys are found through an index, not by a search
+    // for every header (which took minutes).
+    void manySectionsAndKeys()
+    {
+        QByteArray bytes;
+        for (int i = 0; i < 200000; ++i)
+            bytes += "[s" + QByteArray::number(i) + "]\r\nk=v\r\n";
+        bytes += "[MAIN]\r\n";
+        for (int i = 0; i < 200000; ++i)
+            bytes += "key" + QByteArray::number(i) + "=x\r\n";
+        bytes += "cid=last\r\nCId=second\r\n[s7]\r\nk=again\r\n";
+        write(bytes);
+        SettingsFile::readSettings(m_ctx);
+        QCOMPARE(m_ctx.state.customerId, QStringLiteral("last")); // the first of a repeated key counts
+        IniFile ini;
+        QCOMPARE(ini.load(m_ctx.state.settingsFilePath), IniFile::LoadResult::Loaded);
+        QCOMPARE(ini.value(QStringLiteral("S199999"), QStringLiteral("K")), QStringLiteral("v"));
+        QCOMPARE(ini.value(QStringLiteral("s7"), QStringLiteral("k")), QStringLiteral("v"));
+        QVERIFY(!ini.hasKey(QStringLiteral("s200000"), QStringLiteral("k")));
+    }
+
     // The file as the installation dialog creates it: everything else defaults.
     void dialogCreatedFile()
     {
@@ -64,7 +87,8 @@ private Q_SLOTS:
         QCOMPARE(s.dataFolder, m_dir.path() + QLatin1Char('/'));
         QCOMPARE(s.fetchIntervalMs, 0u);
         QVERIFY(s.ftpNoHost);
-        QVERIFY(!s.writeLogFile && !s.languageMenu && !s.showDiagnosticsHigh && !s.showDiagnosticsLow && !s.extendedProgress);
+        QVERIFY(!s.writeLogFile && !s.languageMenu && !s.showDiagnosticsHigh && !s.showDiagnosticsLow &&
+                !s.extendedProgress);
         QCOMPARE(s.ftpPort, QString());
     }
 
@@ -73,25 +97,44 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("empty host gives default") << QByteArray("FtpHost_Text=") << "host" << "deploy.host";
-        QTest::newRow("host as given") << QByteArray("FtpHost_Text = ftp.example.net ") << "host" << "ftp.example.net";
-        QTest::newRow("lower-case key") << QByteArray("cid=abc") << "cid" << "abc";
-        QTest::newRow("upper-case key") << QByteArray("CID=abc") << "cid" << "abc";
-        QTest::newRow("Logfile true") << QByteArray("Logfile=True") << "log" << "1";
-        QTest::newRow("Logfile other case") << QByteArray("Logfile=true") << "log" << "0";
-        QTest::newRow("Logfile TRUE") << QByteArray("Logfile=TRUE") << "log" << "0";
-        QTest::newRow("FTPNoHost False") << QByteArray("FTPNoHost=False") << "nohost" << "0";
-        QTest::newRow("FTPNoHost garbage") << QByteArray("FTPNoHost=yes") << "nohost" << "0";
-        QTest::newRow("FTPNoHost empty") << QByteArray("FTPNoHost=") << "nohost" << "0";
-        QTest::newRow("timer 5") << QByteArray("PDFTimer=5") << "timer" << "300000";
-        QTest::newRow("timer not whole") << QByteArray("PDFTimer=2.5") << "timer" << "0";
-        QTest::newRow("timer text") << QByteArray("PDFTimer=abc") << "timer" << "0";
-        QTest::newRow("timer negative") << QByteArray("PDFTimer=-3") << "timer" << "0";
-        QTest::newRow("timer largest") << QByteArray("PDFTimer=71582") << "timer" << "4294920000";
-        QTest::newRow("timer beyond 32 bits") << QByteArray("PDFTimer=71583") << "timer" << "0";
-        QTest::newRow("comment skipped") << QByteArray(";Cid=x\r\nStoreId=y") << "cid" << "";
-        QTest::newRow("empty local dir") << QByteArray("FtpLocDir_Text=") << "locdir" << "<program>";
-        QTest::newRow("local dir") << QByteArray("FtpLocDir_Text=D:\\Data\\") << "locdir" << "D:\\Data\\";
+        QTest::newRow("empty host gives default") << QByteArray("FtpHost_Text=") << "host"
+                                                  << "deploy.host";
+        QTest::newRow("host as given") << QByteArray("FtpHost_Text = ftp.example.net ") << "host"
+                                       << "ftp.example.net";
+        QTest::newRow("lower-case key") << QByteArray("cid=abc") << "cid"
+                                        << "abc";
+        QTest::newRow("upper-case key") << QByteArray("CID=abc") << "cid"
+                                        << "abc";
+        QTest::newRow("Logfile true") << QByteArray("Logfile=True") << "log"
+                                      << "1";
+        QTest::newRow("Logfile other case") << QByteArray("Logfile=true") << "log"
+                                            << "0";
+        QTest::newRow("Logfile TRUE") << QByteArray("Logfile=TRUE") << "log"
+                                      << "0";
+        QTest::newRow("FTPNoHost False") << QByteArray("FTPNoHost=False") << "nohost"
+                                         << "0";
+        QTest::newRow("FTPNoHost garbage") << QByteArray("FTPNoHost=yes") << "nohost"
+                                           << "0";
+        QTest::newRow("FTPNoHost empty") << QByteArray("FTPNoHost=") << "nohost"
+                                         << "0";
+        QTest::newRow("timer 5") << QByteArray("PDFTimer=5") << "timer"
+                                 << "300000";
+        QTest::newRow("timer not whole") << QByteArray("PDFTimer=2.5") << "timer"
+                                         << "0";
+        QTest::newRow("timer text") << QByteArray("PDFTimer=abc") << "timer"
+                                    << "0";
+        QTest::newRow("timer negative") << QByteArray("PDFTimer=-3") << "timer"
+                                        << "0";
+        QTest::newRow("timer largest") << QByteArray("PDFTimer=71582") << "timer"
+                                       << "4294920000";
+        QTest::newRow("timer beyond 32 bits") << QByteArray("PDFTimer=71583") << "timer"
+                                              << "0";
+        QTest::newRow("comment skipped") << QByteArray(";Cid=x\r\nStoreId=y") << "cid"
+                                         << "";
+        QTest::newRow("empty local dir") << QByteArray("FtpLocDir_Text=") << "locdir"
+                                         << "<program>";
+        QTest::newRow("local dir") << QByteArray("FtpLocDir_Text=D:\\Data\\") << "locdir"
+                                   << "D:\\Data\\";
     }
     void values()
     {
@@ -113,7 +156,8 @@ private Q_SLOTS:
         else if (field == QLatin1String("timer"))
             got = QString::number(s.fetchIntervalMs);
         else if (field == QLatin1String("locdir"))
-            got = s.dataFolder == m_dir.path() + QLatin1Char('/') ? QStringLiteral("<program>") : s.dataFolder;
+            got =
+                s.dataFolder == m_dir.path() + QLatin1Char('/') ? QStringLiteral("<program>") : s.dataFolder;
         QCOMPARE(got, expected);
     }
 
@@ -123,7 +167,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bom");
         const QString text = QStringLiteral("[main]\r\nStoreId=Åhus\r\nCid=1\r\n");
         QTest::newRow("Windows-1252") << QByteArray("[main]\r\nStoreId=\xC5hus\r\nCid=1\r\n") << QByteArray();
-        QTest::newRow("UTF-8 BOM") << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << QByteArray("\xEF\xBB\xBF");
+        QTest::newRow("UTF-8 BOM") << QByteArray("\xEF\xBB\xBF") + text.toUtf8()
+                                   << QByteArray("\xEF\xBB\xBF");
         QByteArray le("\xFF\xFE");
         for (QChar c : text) {
             le.append(char(c.unicode() & 0xFF));
@@ -156,9 +201,10 @@ private Q_SLOTS:
     {
         write("; a comment\r\n[main]\r\nLogfile=True\r\ncid=old\r\nPDFTimer=5\r\n[other]\r\nx=1\r\n");
         SettingsFile::writeIdentity(m_ctx, QStringLiteral("10001-20002-30003"), QStringLiteral("S1"),
-                                  QStringLiteral("SE  "));
-        QCOMPARE(read(), QByteArray("[main]\r\nLogfile=True\r\nCId=10001-20002-30003\r\nPDFTimer=5\r\nStoreId=S1\r\n"
-                                    "FtpPath_Text=/10001-20002-30003/SE/\r\n\r\n[other]\r\nx=1\r\n\r\n"));
+                                    QStringLiteral("SE  "));
+        QCOMPARE(read(),
+                 QByteArray("[main]\r\nLogfile=True\r\nCId=10001-20002-30003\r\nPDFTimer=5\r\nStoreId=S1\r\n"
+                            "FtpPath_Text=/10001-20002-30003/SE/\r\n\r\n[other]\r\nx=1\r\n\r\n"));
     }
 
     void putSettingsWithoutCountryKeepsPath()

@@ -123,6 +123,10 @@ private Q_SLOTS:
         QTest::newRow("unknown tab") << QStringList{QStringLiteral("--list"), QStringLiteral("later")}
                                      << QStringLiteral("1001") << false << 64;
         QTest::newRow("no installation") << QStringList{sync} << QString() << false << 2;
+        // A first run with the ids on the command line: the settings name no
+        // store folder, and the track file is fetched from the verified one.
+        QTest::newRow("first run with ids")
+            << QStringList{sync, kCid, QStringLiteral("1001")} << QString() << false << 0;
         QTest::newRow("inactive store")
             << QStringList{sync, kCid, QStringLiteral("1003")} << QStringLiteral("1001") << false << 2;
         QTest::newRow("store password, no terminal")
@@ -142,6 +146,25 @@ private Q_SLOTS:
         const Result r = runClient(home, args);
         QVERIFY2(r.rc == rc, qPrintable(QStringLiteral("rc %1, stderr: %2").arg(r.rc).arg(r.err)));
         QCOMPARE(TestFiles::read(home.path(QStringLiteral("Lumivara_Store.ini"))), settingsBefore);
+    }
+
+    // A deployment without an FTP host: --sync ends at once and says why.
+    void noFtpHostSaysWhy()
+    {
+        Home home(m_sb);
+        const QString deploy = home.path(QStringLiteral("Lumivara_Deploy.ini"));
+        QStringList kept;
+        bool inFtp = false;
+        for (const QString &line : QString::fromUtf8(TestFiles::read(deploy)).split(QStringLiteral("\r\n"))) {
+            if (line.startsWith(QLatin1Char('[')))
+                inFtp = line.trimmed().compare(QStringLiteral("[Ftp]"), Qt::CaseInsensitive) == 0;
+            if (!inFtp)
+                kept << line;
+        }
+        WRITE_FILE(deploy, kept.join(QStringLiteral("\r\n")).toUtf8());
+        const Result r = runClient(home, {QStringLiteral("--sync")});
+        QVERIFY2(r.rc == 3, qPrintable(QStringLiteral("rc %1, stderr: %2").arg(r.rc).arg(r.err)));
+        QVERIFY2(r.err.contains(QStringLiteral("The FTP host is not configured")), qPrintable(r.err));
     }
 
     // The publication server cannot be reached: exit 3, nothing removed.
