@@ -54,15 +54,9 @@ public:
     QString fileName() const override { return file; }
 };
 
-QByteArray crlf(const QStringList &lines)
-{
-    QByteArray b;
-    for (const QString &l : lines)
-        b += l.toLatin1() + "\r\n";
-    return b;
-}
-
 } // namespace
+
+using TestFiles::crlf;
 
 class tst_PrintFlow : public QObject
 {

@@ -25,15 +25,9 @@ public:
 const QString kA = "!_!_!_0046_alfa_20210301_20210331_1001_standard_.pdf";
 const QString kB = "!_!_!_0046_beta_20210301_20210331_1001_standard_.pdf";
 
-QByteArray crlf(const QStringList &lines)
-{
-    QByteArray b;
-    for (const QString &l : lines)
-        b += l.toLatin1() + "\r\n";
-    return b;
-}
-
 } // namespace
+
+using TestFiles::crlf;
 
 class tst_PrintMarks : public QObject
 {

@@ -47,3 +47,14 @@ private:
     QString m_out;
     bool m_unavailable = false;
 };
+
+// In a suite that holds m_cups, m_haveCups and m_noCups: skips the test where
+// the machine has no CUPS at all, fails it where the queue could not start.
+#define REQUIRE_CUPS()                                                                                       \
+    do {                                                                                                     \
+        if (!m_haveCups) {                                                                                   \
+            if (m_cups.unavailable())                                                                        \
+                QSKIP(qPrintable(m_noCups));                                                                 \
+            QFAIL(qPrintable(m_noCups));                                                                     \
+        }                                                                                                    \
+    } while (0)

@@ -45,6 +45,15 @@ inline QStringList entries(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
+// Lines as a CR LF text file holds them (ANSI letters only).
+inline QByteArray crlf(const QStringList &lines)
+{
+    QByteArray b;
+    for (const QString &l : lines)
+        b += l.toLatin1() + "\r\n";
+    return b;
+}
+
 } // namespace TestFiles
 
 #define WRITE_FILE(path, ...)                                                                                \

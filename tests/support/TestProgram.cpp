@@ -1,5 +1,7 @@
 #include "TestProgram.h"
 
+#include "TestFiles.h"
+
 #include "base/HandlerGuard.h"
 #include "session/Engine.h"
 #include "ui/PdfPrinter.h"
@@ -46,6 +48,14 @@ bool TestProgram::waitIdle(int ms) const
             return !printing && !form->engine()->busy();
         },
         ms);
+}
+
+bool TestProgram::writeSettings(const QString &customerId, const QString &storeId, const QString &country)
+{
+    return TestFiles::write(home.filePath(QStringLiteral("Lumivara_Store.ini")),
+                            QStringLiteral("[main]\r\nCid=%1\r\nStoreId=%2\r\nFtpPath_Text=/%1/%3/\r\n")
+                                .arg(customerId, storeId, country)
+                                .toLatin1());
 }
 
 bool TestProgram::ended() const

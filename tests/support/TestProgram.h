@@ -29,6 +29,10 @@ public:
     // that has not happened within the time given.
     bool waitIdle(int ms = 120000) const;
 
+    // The settings file of an installed store: customer, store and its folder
+    // on the server; false when it cannot be written.
+    bool writeSettings(const QString &customerId, const QString &storeId, const QString &country);
+
     // The program has been asked to end.
     bool ended() const;
     QString path(const QString &relative) const { return home.filePath(relative); }

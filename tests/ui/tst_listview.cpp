@@ -135,14 +135,8 @@ void tst_ListView::initTestCase()
 std::unique_ptr<tst_ListView::Program> tst_ListView::start()
 {
     auto p = std::make_unique<Program>(m_sandbox.deployment());
-    {
-        QFile ini(p->home.filePath(QStringLiteral("Lumivara_Store.ini")));
-        if (!ini.open(QIODevice::WriteOnly))
-            return nullptr;
-        ini.write(QStringLiteral("[main]\r\nCid=%1\r\nStoreId=%2\r\nFtpPath_Text=/%1/%3/\r\n")
-                      .arg(Cid, Store, QString::fromLatin1(SandboxFixture::Country))
-                      .toLatin1());
-    }
+    if (!p->writeSettings(Cid, Store, QString::fromLatin1(SandboxFixture::Country)))
+        return nullptr;
     QDir().mkpath(p->pdfFolder());
     for (const SandboxFixture::Publication &pub : qAsConst(m_byName))
         QFile::copy(m_sandbox.ftpRoot() + QLatin1Char('/') + pub.path,

@@ -22,15 +22,6 @@
 #include <climits>
 #include <functional>
 
-#define REQUIRE_CUPS()                                                                                       \
-    do {                                                                                                     \
-        if (!m_haveCups) {                                                                                   \
-            if (m_cups.unavailable())                                                                        \
-                QSKIP(qPrintable(m_noCups));                                                                 \
-            QFAIL(qPrintable(m_noCups));                                                                     \
-        }                                                                                                    \
-    } while (0)
-
 class tst_PdfPrinter : public QObject
 {
     Q_OBJECT

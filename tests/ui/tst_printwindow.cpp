@@ -53,15 +53,6 @@ public:
 
 } // namespace
 
-#define REQUIRE_CUPS()                                                                                       \
-    do {                                                                                                     \
-        if (!m_haveCups) {                                                                                   \
-            if (m_cups.unavailable())                                                                        \
-                QSKIP(qPrintable(m_noCups));                                                                 \
-            QFAIL(qPrintable(m_noCups));                                                                     \
-        }                                                                                                    \
-    } while (0)
-
 class tst_PrintWindow : public QObject
 {
     Q_OBJECT
@@ -145,14 +136,8 @@ void tst_PrintWindow::init()
 std::unique_ptr<tst_PrintWindow::Program> tst_PrintWindow::start()
 {
     auto p = std::make_unique<Program>(m_sandbox.deployment());
-    {
-        QFile ini(p->home.filePath(QStringLiteral("Lumivara_Store.ini")));
-        if (!ini.open(QIODevice::WriteOnly))
-            return nullptr;
-        ini.write(QStringLiteral("[main]\r\nCid=%1\r\nStoreId=%2\r\nFtpPath_Text=/%1/%3/\r\n")
-                      .arg(Cid, Store, QString::fromLatin1(SandboxFixture::Country))
-                      .toLatin1());
-    }
+    if (!p->writeSettings(Cid, Store, QString::fromLatin1(SandboxFixture::Country)))
+        return nullptr;
     QDir().mkpath(p->pdfFolder());
     if (!QFile::copy(m_pub, p->pdfFolder() + QLatin1Char('/') + p->localName()))
         return nullptr;
