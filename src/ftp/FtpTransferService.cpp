@@ -41,6 +41,12 @@ void FtpTransferService::cancel()
     m_cancel = true;
 }
 
+void FtpTransferService::close()
+{
+    m_closed = true;
+    m_cancel = true;
+}
+
 bool FtpTransferService::diagsOn() const
 {
     return m_ctx.state.showDiagnosticsLow || m_ctx.state.showDiagnosticsHigh;
@@ -114,7 +120,7 @@ FtpJobResult FtpTransferService::runTransfer(const std::function<FtpJobResult(Ft
 {
     m_busy = true;
     m_ctx.state.cancelRequested = false;
-    m_cancel = false;
+    m_cancel = m_closed.load();
     emit transferStarted();
     FtpClientConfig config;
     QString why;
@@ -216,7 +222,7 @@ void FtpTransferService::openQuery()
     FTP.Port = s.ftpPort.trimmed().isEmpty() ? m_ctx.deploy.ftpPort : s.ftpPort;
     FTP.SendHost = !s.ftpNoHost;
     FTP.commandTimeoutMs = m_timing.commandTimeoutMs;
-    m_cancel = false;
+    m_cancel = m_closed.load();
     FTP.cancelled = [this] { return m_cancel.load(); };
     FTP.Connect();
 }

@@ -41,6 +41,9 @@ public:
     // Asks the running transfer, and the query connection, to stop. Safe
     // from any thread; the transfer ends with TaskResAbort.
     void cancel();
+    // The program is closing: the running transfer stops and every later one
+    // ends at once without reaching the server. Safe from any thread.
+    void close();
 
     // The query connection, open for the life of a scope and closed on every
     // way out of it. Connecting and logging on throw LmvError.
@@ -110,6 +113,7 @@ private:
     AppContext &m_ctx;
     Timing m_timing;
     std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_closed{false};
     bool m_busy = false;
     bool m_useProgressHandler = false;
     bool m_modeZAllowed = true;

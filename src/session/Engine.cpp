@@ -132,7 +132,10 @@ Engine::Engine(AppContext &window, QObject *parent) : QObject(parent), m_window(
 
 Engine::~Engine()
 {
-    cancel();
+    // The piece running now ends at its next wait, and so do the transfers
+    // it would still start: nothing keeps the window from closing.
+    if (FtpTransferService *t = m_transfer.load())
+        t->close();
     // The engine's objects go with its thread; the piece running now ends
     // with the cancel, the ones still queued are dropped.
     QMetaObject::invokeMethod(
@@ -143,8 +146,8 @@ Engine::~Engine()
 
 void Engine::cancel()
 {
-    if (m_transfer)
-        m_transfer->cancel();
+    if (FtpTransferService *t = m_transfer.load())
+        t->cancel();
 }
 
 void Engine::setTiming(const FtpTransferService::Timing &timing)

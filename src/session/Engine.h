@@ -18,6 +18,7 @@
 
 #include <QObject>
 #include <QThread>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -88,7 +89,7 @@ private:
     AppContext &m_window;
     QThread m_thread;
     EngineWorker *m_worker = nullptr;
-    FtpTransferService *m_transfer = nullptr; // the engine's, for cancel
+    std::atomic<FtpTransferService *> m_transfer{nullptr}; // the engine's, for cancel
     friend class EngineWorker;
     int m_pending = 0;
 };

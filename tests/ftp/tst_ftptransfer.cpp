@@ -79,6 +79,7 @@ private slots:
     void mdtmRefused();
     void delayedReplies();
     void cancel();
+    void closedServiceReachesNoServer();
     void reportHandlers_data();
     void reportHandlers();
 };
@@ -577,6 +578,22 @@ void TestFtpTransfer::cancel()
     const QStringList left = TestFiles::entries(env.localPath("c"));
     QVERIFY2(left.size() == 2 && left.contains("f0.pdf") && left.filter(".ftp").isEmpty(),
              qPrintable(left.join(',')));
+}
+
+// A closed service (the program is closing) starts no transfer and opens
+// no query connection: both end at once.
+void TestFtpTransfer::closedServiceReachesNoServer()
+{
+    FtpTestServer server(FtpTestServer::Pyftpdlib);
+    START(server);
+    QVERIFY(putServerFile(server, Folder + "/c.pdf", "c", T0));
+    FtpTestEnv env;
+    env.useServer(server);
+    env.service.close();
+    env.service.download("c.pdf", env.localPath("c"), Folder, false);
+    QCOMPARE(env.taskResult(), QStringLiteral("Aborted"));
+    QVERIFY(TestFiles::entries(env.localPath("c")).isEmpty());
+    QVERIFY_THROWS_EXCEPTION(LmvError, FtpTransferService::QueryScope{env.service});
 }
 
 void TestFtpTransfer::reportHandlers_data()
