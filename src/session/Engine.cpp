@@ -88,13 +88,6 @@ public:
         piece(*m_side);
     }
 
-    void setTiming(const FtpTransferService::Timing &timing)
-    {
-        if (!m_side)
-            create();
-        m_side->transfer.setTiming(timing);
-    }
-
     void destroySide() { m_side.reset(); }
 
 private:
@@ -148,12 +141,6 @@ void Engine::cancel()
 {
     if (FtpTransferService *t = m_transfer.load())
         t->cancel();
-}
-
-void Engine::setTiming(const FtpTransferService::Timing &timing)
-{
-    QMetaObject::invokeMethod(
-        m_worker, [w = m_worker, timing] { w->setTiming(timing); }, Qt::QueuedConnection);
 }
 
 void Engine::enqueue(const AppState &state, std::function<void(EngineSide &)> piece)

@@ -55,10 +55,6 @@ public:
     void cancel();
     // Work posted and its value not yet delivered.
     bool busy() const { return m_pending > 0; }
-    int pending() const { return m_pending; }
-
-    // Waits of the engine's FTP service (tests shorten them).
-    void setTiming(const FtpTransferService::Timing &timing);
 
 signals:
     void busyChanged(bool busy);

@@ -71,7 +71,6 @@ public:
     // The store's group names, in the order the query returns them.
     QStringList storeGroups();
 
-    FtpTransferService &transfer() const { return m_transfer; }
     bool running() const { return m_phase != Phase::Idle; }
     Phase phase() const { return m_phase; }
     // What the last (or running) cycle did.
