@@ -1,6 +1,5 @@
 #include "ftp/FtpListing.h"
 
-#include <QRegularExpression>
 #include <QVector>
 
 namespace FtpListing {
@@ -125,7 +124,10 @@ std::optional<FtpListEntry> parseUnix(const QString &line, const QDateTime &nowU
         default:
             e.type = FtpListEntry::Type::Other;
         }
-        e.size = t[m - 1].text.toLongLong();
+        bool sizeOk = false;
+        e.size = t[m - 1].text.toLongLong(&sizeOk);
+        if (!sizeOk)
+            e.size = -1; // more than a 64-bit size: not known
         if (!haveYear) {
             // A time instead of a year: within the last six months, so a date
             // that would lie ahead of now belongs to the previous year.
@@ -155,40 +157,102 @@ std::optional<FtpListEntry> parseUnix(const QString &line, const QDateTime &nowU
     return std::nullopt;
 }
 
-// DOS/IIS: "10-05-24  03:15PM       <DIR>          folder" or "...   1234 name".
-std::optional<FtpListEntry> parseDos(const QString &line)
+bool isAsciiDigit(QChar c)
 {
-    static const QRegularExpression re(QStringLiteral(
-        R"(^(\d{2})-(\d{2})-(\d{2}|\d{4})\s+(\d{1,2}):(\d{2})\s*([AaPp][Mm])?\s+(<DIR>|\d+)\s+(.+)$)"));
-    const QRegularExpressionMatch mt = re.match(line);
-    if (!mt.hasMatch())
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+
+// The length of the run of ASCII digits at i.
+int digitRun(QStringView s, int i)
+{
+    int j = i;
+    while (j < s.size() && isAsciiDigit(s[j]))
+        ++j;
+    return j - i;
+}
+
+int skipSpace(QStringView s, int i)
+{
+    while (i < s.size() && s[i].isSpace())
+        ++i;
+    return i;
+}
+
+// DOS/IIS: "10-05-24  03:15PM       <DIR>          folder" or "...   1234 name".
+// Read left to right in one pass: MM-DD-YY[YY], blanks, H[H]:MM, blanks,
+// [AM|PM], blanks, <DIR> or the size, blanks, the name (the rest of the line).
+std::optional<FtpListEntry> parseDos(QStringView line)
+{
+    if (line.size() < 8 || digitRun(line, 0) != 2 || line[2] != QLatin1Char('-') || digitRun(line, 3) != 2 ||
+        line[5] != QLatin1Char('-'))
         return std::nullopt;
-    const int month = mt.captured(1).toInt();
-    const int day = mt.captured(2).toInt();
-    int year = mt.captured(3).toInt();
-    if (mt.captured(3).size() == 2)
+    const int yearDigits = digitRun(line, 6);
+    if (yearDigits != 2 && yearDigits != 4)
+        return std::nullopt;
+    const int month = line.mid(0, 2).toInt();
+    const int day = line.mid(3, 2).toInt();
+    int year = line.mid(6, yearDigits).toInt();
+    if (yearDigits == 2)
         year += year < 70 ? 2000 : 1900;
-    int hour = mt.captured(4).toInt();
-    const int minute = mt.captured(5).toInt();
-    const QString ampm = mt.captured(6).toUpper();
-    if (!ampm.isEmpty()) {
+
+    int i = 6 + yearDigits;
+    int j = skipSpace(line, i);
+    if (j == i)
+        return std::nullopt;
+    const int hourDigits = digitRun(line, j);
+    if (hourDigits < 1 || hourDigits > 2 || j + hourDigits >= line.size() ||
+        line[j + hourDigits] != QLatin1Char(':'))
+        return std::nullopt;
+    int hour = line.mid(j, hourDigits).toInt();
+    i = j + hourDigits + 1;
+    if (line.size() - i < 2 || !isAsciiDigit(line[i]) || !isAsciiDigit(line[i + 1]))
+        return std::nullopt;
+    const int minute = line.mid(i, 2).toInt();
+    i += 2;
+
+    j = skipSpace(line, i);
+    bool pm = false;
+    bool twelveHour = false;
+    if (j + 1 < line.size() && QStringLiteral("AaPp").contains(line[j]) &&
+        (line[j + 1] == QLatin1Char('M') || line[j + 1] == QLatin1Char('m'))) {
+        twelveHour = true;
+        pm = line[j].toLower() == QLatin1Char('p');
+        i = j + 2;
+        j = skipSpace(line, i);
+    }
+    if (j == i)
+        return std::nullopt;
+
+    FtpListEntry e;
+    if (line.mid(j).startsWith(QLatin1String("<DIR>"))) {
+        e.type = FtpListEntry::Type::Dir;
+        i = j + 5;
+    } else {
+        const int sizeDigits = digitRun(line, j);
+        if (sizeDigits == 0)
+            return std::nullopt;
+        e.type = FtpListEntry::Type::File;
+        bool ok = false;
+        e.size = line.mid(j, sizeDigits).toLongLong(&ok);
+        if (!ok)
+            e.size = -1; // more than a 64-bit size: not known
+        i = j + sizeDigits;
+    }
+    j = skipSpace(line, i);
+    if (j == i || j >= line.size())
+        return std::nullopt; // no name
+
+    if (twelveHour) {
         if (hour < 1 || hour > 12)
             return std::nullopt;
-        hour = hour % 12 + (ampm == QLatin1String("PM") ? 12 : 0);
+        hour = hour % 12 + (pm ? 12 : 0);
     }
     const QDate d(year, month, day);
     const QTime tm(hour, minute);
     if (!d.isValid() || !tm.isValid())
         return std::nullopt;
-    FtpListEntry e;
     e.modified = QDateTime(d, tm, Qt::UTC);
-    if (mt.captured(7) == QLatin1String("<DIR>")) {
-        e.type = FtpListEntry::Type::Dir;
-    } else {
-        e.type = FtpListEntry::Type::File;
-        e.size = mt.captured(7).toLongLong();
-    }
-    e.name = mt.captured(8);
+    e.name = line.mid(j).toString();
     return e;
 }
 
@@ -219,8 +283,15 @@ QDateTime parseTimeVal(const QString &value)
     return QDateTime(d, t, Qt::UTC);
 }
 
+bool lineTooLong(QStringView line)
+{
+    return line.size() > MaxLineLength;
+}
+
 std::optional<FtpListEntry> parseMlsdLine(const QString &line)
 {
+    if (lineTooLong(line))
+        return std::nullopt;
     const int blank = line.indexOf(QLatin1Char(' '));
     if (blank < 0)
         return std::nullopt;
@@ -271,12 +342,14 @@ std::optional<FtpListEntry> parseMlsdLine(const QString &line)
 
 std::optional<FtpListEntry> parseListLine(const QString &rawLine, const QDateTime &nowUtc)
 {
+    if (lineTooLong(rawLine))
+        return std::nullopt;
     QString line = rawLine;
     while (line.endsWith(QLatin1Char('\r')) || line.endsWith(QLatin1Char('\n')))
         line.chop(1);
     if (line.trimmed().isEmpty() || line.startsWith(QLatin1String("total "), Qt::CaseInsensitive))
         return std::nullopt;
-    if (line[0].isDigit())
+    if (isAsciiDigit(line[0]))
         return parseDos(line);
     return parseUnix(line, nowUtc);
 }

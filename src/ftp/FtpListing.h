@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
 #include <optional>
 
 struct FtpListEntry
@@ -21,12 +22,21 @@ struct FtpListEntry
 
 namespace FtpListing {
 
+// No listing line of a real server comes near this (names are at most a few
+// hundred characters); a longer line is not read but skipped, so a hostile
+// listing costs time linear in its length.
+constexpr int MaxLineLength = 8192;
+// True for a line that the parsers skip for its length; for the caller's note.
+bool lineTooLong(QStringView line);
+
 // One MLSD line ("type=file;size=12;modify=20240101120000; name"). Facts in any
-// letter case and order; cdir/pdir lines and lines without a name give nothing.
+// letter case and order; cdir/pdir lines, lines without a name and lines longer
+// than MaxLineLength give nothing.
 std::optional<FtpListEntry> parseMlsdLine(const QString &line);
 
 // One LIST line, Unix or DOS/IIS. nowUtc decides the year of Unix lines that
-// show a time instead of a year. "total" lines and unknown lines give nothing.
+// show a time instead of a year. "total" lines, unknown lines and lines
+// longer than MaxLineLength give nothing.
 std::optional<FtpListEntry> parseListLine(const QString &line, const QDateTime &nowUtc);
 
 // A MDTM / MLSD time value "YYYYMMDDHHMMSS[.fff]" in UTC; invalid when malformed.

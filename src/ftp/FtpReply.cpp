@@ -29,6 +29,7 @@ QString FtpReply::text() const
 void FtpReplyParser::reset()
 {
     m_reply = FtpReply();
+    m_bytes = 0;
     m_inMulti = false;
     m_codeText.clear();
     m_error.clear();
@@ -37,7 +38,7 @@ void FtpReplyParser::reset()
 FtpReplyParser::Status FtpReplyParser::addLine(const QByteArray &line)
 {
     if (line.size() > MaxLineLength) {
-        m_error = QStringLiteral("reply line too long");
+        m_error = QStringLiteral("reply line too long (over %1 bytes)").arg(MaxLineLength);
         return Status::Error;
     }
     const QString decoded = QString::fromUtf8(line);
@@ -48,6 +49,7 @@ FtpReplyParser::Status FtpReplyParser::addLine(const QByteArray &line)
             return Status::Error;
         }
         m_reply = FtpReply();
+        m_bytes = line.size();
         m_reply.code = line.left(3).toInt();
         m_reply.lines.append(decoded);
         if (line.size() > 3 && line[3] == '-') {
@@ -59,8 +61,10 @@ FtpReplyParser::Status FtpReplyParser::addLine(const QByteArray &line)
     }
     // Inside a multi-line reply only "ddd " with the same code ends it; other
     // lines, also those starting with another code, belong to the text.
-    if (m_reply.lines.size() >= MaxLines) {
-        m_error = QStringLiteral("reply has too many lines");
+    m_bytes += line.size();
+    if (m_reply.lines.size() >= MaxLines || m_bytes > MaxReplyBytes) {
+        m_error =
+            QStringLiteral("reply too long (over %1 lines or %2 bytes)").arg(MaxLines).arg(MaxReplyBytes);
         return Status::Error;
     }
     m_reply.lines.append(decoded);

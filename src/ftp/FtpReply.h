@@ -35,11 +35,15 @@ public:
     QString errorText() const { return m_error; }
     void reset();
 
+    // Bounds of one reply; beyond them the reply is refused (Error), so a
+    // server cannot make the client hold more than MaxReplyBytes of text.
     static constexpr int MaxLineLength = 8192;
     static constexpr int MaxLines = 10000;
+    static constexpr int MaxReplyBytes = 1024 * 1024;
 
 private:
     FtpReply m_reply;
+    qsizetype m_bytes = 0; // of the reply so far
     bool m_inMulti = false;
     QByteArray m_codeText;
     QString m_error;

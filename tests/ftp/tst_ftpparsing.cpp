@@ -18,6 +18,8 @@ private slots:
     void replies();
     void listLines_data();
     void listLines();
+    void overlongListLines_data();
+    void overlongListLines();
     void timeVal_data();
     void timeVal();
     void masks_data();
@@ -55,6 +57,14 @@ void TestFtpParsing::replies_data()
     QTest::newRow("code out of range") << "999 what" << 0 << 0 << "" << true;
     QTest::newRow("over-long line") << QString("200 ") + QString(9000, QLatin1Char('x')) << 0 << 0 << ""
                                     << true;
+    const QString wide(8000, QLatin1Char('y'));
+    QTest::newRow("long multi-line reply within the bounds")
+        << "211-Start|" + (wide + "|").repeated(100) + "211 End" << 211 << 102 << "End" << false;
+    QTest::newRow("multi-line reply over the byte bound")
+        << "211-Start|" + (wide + "|").repeated(140) + "211 End" << 0 << 0 << "" << true;
+    QTest::newRow("multi-line reply over the line bound")
+        << "211-Start|" + QStringLiteral("x|").repeated(FtpReplyParser::MaxLines) + "211 End" << 0 << 0 << ""
+        << true;
 }
 
 void TestFtpParsing::replies()
@@ -154,6 +164,22 @@ void TestFtpParsing::listLines_data()
                                                << F << "y.pdf" << qint64(8) << "2024-10-05T15:15:00" << false;
     QTest::newRow("DOS bad date") << false << "13-45-24  03:15PM                 8 z.pdf" << false << 0 << ""
                                   << qint64(0) << "" << false;
+    QTest::newRow("DOS one-digit hour, blank before PM")
+        << false << "10-05-24  3:15 pm  12 a  b.pdf " << true << F << "a  b.pdf " << qint64(12)
+        << "2024-10-05T15:15:00" << false;
+    QTest::newRow("DOS size beyond 64 bits is not known")
+        << false << "10-05-24  03:15PM  99999999999999999999 big.pdf" << true << F << "big.pdf" << qint64(-1)
+        << "2024-10-05T15:15:00" << false;
+    QTest::newRow("DOS 13 PM") << false << "10-05-24  13:15PM  8 z.pdf" << false << 0 << "" << qint64(0) << ""
+                               << false;
+    QTest::newRow("DOS three-digit year")
+        << false << "10-05-245  03:15PM  8 z.pdf" << false << 0 << "" << qint64(0) << "" << false;
+    QTest::newRow("DOS PM glued to the size")
+        << false << "10-05-24  03:15PM8 z.pdf" << false << 0 << "" << qint64(0) << "" << false;
+    QTest::newRow("DOS no name") << false << "10-05-24  03:15PM  <DIR>   " << false << 0 << "" << qint64(0)
+                                 << "" << false;
+    QTest::newRow("DOS size glued to the name")
+        << false << "10-05-24  03:15PM  8z.pdf" << false << 0 << "" << qint64(0) << "" << false;
 
     QTest::newRow("MLSD file") << true << "type=file;size=1234;modify=20241005121314;UNIX.mode=0644; a.pdf"
                                << true << F << "a.pdf" << qint64(1234) << "2024-10-05T12:13:14" << true;
@@ -210,6 +236,59 @@ void TestFtpParsing::listLines()
         QCOMPARE(e->modified, want);
     }
     QCOMPARE(e->exactTime, exact);
+}
+
+// A line longer than the bound is skipped whatever its shape (the blanks
+// between the DOS fields once took seconds a line); up to the bound, long
+// lines read as short ones do.
+void TestFtpParsing::overlongListLines_data()
+{
+    QTest::addColumn<bool>("mlsd");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("name"); // empty: no entry
+
+    const int max = FtpListing::MaxLineLength;
+    const QString unixLine = QStringLiteral("-rw-r--r-- 1 u g 10 Oct  5  2024 ");
+    const QString mlsd = QStringLiteral("type=file;size=1; ");
+    const QString dos = QStringLiteral("10-05-24  03:15PM");
+    QTest::newRow("DOS, 64 KB of blanks before the size")
+        << false << dos + QString(65536, QLatin1Char(' ')) + "12 a.pdf" << QString();
+    QTest::newRow("DOS, 64 KB of blanks and nothing else")
+        << false << dos + QString(65536, QLatin1Char(' ')) << QString();
+    QTest::newRow("DOS, 8000 blanks before the size")
+        << false << dos + QString(8000, QLatin1Char(' ')) + "12 a.pdf"
+        << "a.pdf";
+    QTest::newRow("DOS, 8000 blanks and no size")
+        << false << dos + QString(8000, QLatin1Char(' ')) + "x" << QString();
+    QTest::newRow("Unix, 1 MB name") << false << unixLine + QString(1 << 20, QLatin1Char('n')) << QString();
+    QTest::newRow("Unix, 1 MB of fields")
+        << false << "-rw-r--r-- 1 " + QStringLiteral("1 ").repeated(1 << 19) << QString();
+    QTest::newRow("Unix, name up to the bound")
+        << false << unixLine + QString(max - unixLine.size(), QLatin1Char('n'))
+        << QString(max - unixLine.size(), 'n');
+    QTest::newRow("Unix, one over the bound")
+        << false << unixLine + QString(max - unixLine.size() + 1, QLatin1Char('n')) << QString();
+    QTest::newRow("MLSD, 1 MB name") << true << mlsd + QString(1 << 20, QLatin1Char('n')) << QString();
+    QTest::newRow("MLSD, 1 MB of facts")
+        << true << QStringLiteral("a=b;").repeated(1 << 18) + " n.pdf" << QString();
+    QTest::newRow("MLSD, name up to the bound")
+        << true << mlsd + QString(max - mlsd.size(), QLatin1Char('n')) << QString(max - mlsd.size(), 'n');
+    QTest::newRow("MLSD, one over the bound")
+        << true << mlsd + QString(max - mlsd.size() + 1, QLatin1Char('n')) << QString();
+}
+
+void TestFtpParsing::overlongListLines()
+{
+    QFETCH(bool, mlsd);
+    QFETCH(QString, line);
+    QFETCH(QString, name);
+    const std::optional<FtpListEntry> e =
+        mlsd ? FtpListing::parseMlsdLine(line)
+             : FtpListing::parseListLine(line, QDateTime::currentDateTimeUtc());
+    QCOMPARE(FtpListing::lineTooLong(line), line.size() > FtpListing::MaxLineLength);
+    QCOMPARE(e.has_value(), !name.isEmpty());
+    if (e)
+        QCOMPARE(e->name, name);
 }
 
 void TestFtpParsing::timeVal_data()
