@@ -1,5 +1,6 @@
 #include "ftp/ModeZInflater.h"
 
+#include <limits>
 #include <zlib.h>
 
 struct ModeZInflater::Stream
@@ -32,10 +33,20 @@ bool ModeZInflater::inflate(const char *data, qsizetype size, QByteArray &out)
         return false;
     }
     z_stream &zs = m_z->zs;
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
-    zs.avail_in = static_cast<uInt>(size);
+    // zlib counts in uInt: larger input is handed over in slices.
+    constexpr qsizetype MaxSlice = std::numeric_limits<uInt>::max();
     constexpr qsizetype Chunk = 256 * 1024;
-    while (zs.avail_in > 0) {
+    qsizetype pending = size; // not yet handed to zlib
+    zs.avail_in = 0;
+    for (;;) {
+        if (zs.avail_in == 0) {
+            if (pending == 0)
+                return true; // all taken; the stream goes on in the next data
+            const qsizetype slice = qMin(pending, MaxSlice);
+            zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data + (size - pending)));
+            zs.avail_in = static_cast<uInt>(slice);
+            pending -= slice;
+        }
         const qsizetype before = out.size();
         out.resize(before + Chunk);
         zs.next_out = reinterpret_cast<Bytef *>(out.data() + before);
@@ -44,19 +55,19 @@ bool ModeZInflater::inflate(const char *data, qsizetype size, QByteArray &out)
         out.resize(before + (Chunk - static_cast<qsizetype>(zs.avail_out)));
         if (rc == Z_STREAM_END) {
             m_finished = true;
-            if (zs.avail_in > 0) {
+            if (zs.avail_in > 0 || pending > 0) {
                 m_error = QStringLiteral("data after the end of the compressed stream");
                 return false;
             }
             return true;
         }
-        if (rc == Z_BUF_ERROR && zs.avail_out > 0)
-            break; // needs more input
-        if (rc != Z_OK && rc != Z_BUF_ERROR) {
+        // Z_BUF_ERROR only when zlib could make no progress, which with input
+        // and room left means the stream cannot go on.
+        const bool stuck = rc == Z_BUF_ERROR && zs.avail_in > 0 && zs.avail_out > 0;
+        if ((rc != Z_OK && rc != Z_BUF_ERROR) || stuck) {
             m_error = QStringLiteral("corrupt compressed data (%1)")
                           .arg(zs.msg ? QString::fromLatin1(zs.msg) : QString::number(rc));
             return false;
         }
     }
-    return true;
 }

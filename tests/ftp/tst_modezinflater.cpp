@@ -13,6 +13,7 @@ class TestModeZInflater : public QObject
 private slots:
     void roundTrip_data();
     void roundTrip();
+    void splitAnywhere();
     void truncatedStream();
     void dataAfterEnd();
     void corruptStream();
@@ -49,6 +50,8 @@ void TestModeZInflater::roundTrip_data()
     QTest::newRow("text, byte by byte") << sample(5000, false) << 1;
     QTest::newRow("text 3 MB, 32 K chunks") << sample(3 * 1024 * 1024, false) << 32768;
     QTest::newRow("random 1 MB, odd chunks") << sample(1024 * 1024, true) << 4093;
+    // About a thousand to one: each byte in gives a kilobyte out.
+    QTest::newRow("zeros 4 MB, byte by byte") << QByteArray(4 * 1024 * 1024, '\0') << 1;
 }
 
 void TestModeZInflater::roundTrip()
@@ -64,6 +67,25 @@ void TestModeZInflater::roundTrip()
     QVERIFY(inf.finished());
     QCOMPARE(out.size(), plain.size());
     QVERIFY(out == plain);
+}
+
+// Wherever the data connection splits the stream, the result is the same;
+// junk after the end is refused wherever it arrives.
+void TestModeZInflater::splitAnywhere()
+{
+    const QByteArray plain = sample(3000, false) + sample(3000, true);
+    const QByteArray z = deflateAll(plain);
+    for (const QByteArray &tail : {QByteArray(), QByteArray("junk")}) {
+        const QByteArray stream = z + tail;
+        for (qsizetype at = 0; at <= stream.size(); ++at) {
+            ModeZInflater inf;
+            QByteArray out;
+            const bool ok = inf.inflate(stream.left(at), out) && inf.inflate(stream.mid(at), out);
+            QVERIFY2(ok == tail.isEmpty(), qPrintable(QString::number(at)));
+            QVERIFY(inf.finished());
+            QVERIFY(out == plain);
+        }
+    }
 }
 
 void TestModeZInflater::truncatedStream()
