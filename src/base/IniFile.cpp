@@ -4,6 +4,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 
 IniFile::LoadResult IniFile::load(const QString &path)
 {
@@ -44,6 +45,16 @@ void IniFile::parse(const QByteArray &bytes)
     for (QString line : lines) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
+        if (line.size() > MaxLineLength) {
+            // Not read. The keys under a section header too long to read
+            // belong to none, not to the section before it.
+            const qsizetype first =
+                std::find_if(line.cbegin(), line.cend(), [](QChar c) { return !c.isSpace(); }) -
+                line.cbegin();
+            if (first < line.size() && line.at(first) == QLatin1Char('['))
+                current = nullptr;
+            continue;
+        }
         const QString t = line.trimmed();
         if (t.isEmpty() || t.startsWith(QLatin1Char(';')))
             continue;

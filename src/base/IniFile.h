@@ -4,6 +4,8 @@
 // values are ignored, empty and ";" lines are skipped (and not kept), the
 // file is written whole (header, keys, one empty line per section), a file
 // with a byte-order mark keeps its encoding, one without uses the ANSI code page.
+// A line longer than MaxLineLength characters is skipped (no setting comes near
+// it), so reading takes time linear in the file's length.
 
 #include "base/AnsiCodec.h"
 
@@ -17,6 +19,7 @@ class IniFile
 public:
     enum class Encoding { Ansi, Utf8Bom, Utf16LeBom, Utf16BeBom };
     enum class LoadResult { Loaded, Missing, Failed };
+    static constexpr int MaxLineLength = 65536;
 
     explicit IniFile(AnsiCodec codec = AnsiCodec()) : m_codec(std::move(codec)) {}
 

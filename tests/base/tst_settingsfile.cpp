@@ -72,6 +72,89 @@ private Q_SLOTS:
         QVERIFY(!ini.hasKey(QStringLiteral("s200000"), QStringLiteral("k")));
     }
 
+    // A line longer than the bound is skipped, whatever it holds; the lines
+    // around it read as ever. Keys under a header too long to read belong to
+    // no section.
+    void overlongLines_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("key");      // in [main]
+        QTest::addColumn<QString>("expected"); // empty: no such key
+
+        const QByteArray mb(1 << 20, 'x');
+        const QByteArray head = "[main]\r\nA=1\r\n";
+        QTest::newRow("1 MB value: the key before") << head + "B=" + mb + "\r\nC=3\r\n"
+                                                    << "A"
+                                                    << "1";
+        QTest::newRow("1 MB value: its key") << head + "B=" + mb + "\r\nC=3\r\n"
+                                             << "B"
+                                             << "";
+        QTest::newRow("1 MB value: the key after") << head + "B=" + mb + "\r\nC=3\r\n"
+                                                   << "C"
+                                                   << "3";
+        QTest::newRow("1 MB header: the key after") << head + "[" + mb + "]\r\nC=3\r\n[MAIN]\r\nD=4\r\n"
+                                                    << "C"
+                                                    << "";
+        QTest::newRow("1 MB header: the section again") << head + "[" + mb + "]\r\nC=3\r\n[MAIN]\r\nD=4\r\n"
+                                                        << "D"
+                                                        << "4";
+        QTest::newRow("64 KB of blanks before a key") << head + QByteArray(65536, ' ') + "B=2\r\nC=3"
+                                                      << "B"
+                                                      << "";
+        QTest::newRow("64 KB of blanks, the key after") << head + QByteArray(65536, ' ') + "B=2\r\nC=3"
+                                                        << "C"
+                                                        << "3";
+        const QByteArray atBound(IniFile::MaxLineLength - 2, 'v');
+        QTest::newRow("value up to the bound")
+            << head + "B=" + atBound << "B" << QString::fromLatin1(atBound);
+        QTest::newRow("one over the bound") << head + "B=" + atBound + "v"
+                                            << "B"
+                                            << "";
+    }
+    void overlongLines()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        IniFile ini;
+        ini.parse(bytes);
+        QCOMPARE(ini.hasKey(QStringLiteral("main"), key), !expected.isEmpty());
+        QCOMPARE(ini.value(QStringLiteral("main"), key), expected);
+    }
+
+    // What the writer writes reads back as it was set, in every encoding.
+    void writeThenRead_data()
+    {
+        QTest::addColumn<int>("encoding");
+        QTest::newRow("ANSI") << int(IniFile::Encoding::Ansi);
+        QTest::newRow("UTF-8") << int(IniFile::Encoding::Utf8Bom);
+        QTest::newRow("UTF-16 LE") << int(IniFile::Encoding::Utf16LeBom);
+        QTest::newRow("UTF-16 BE") << int(IniFile::Encoding::Utf16BeBom);
+    }
+    void writeThenRead()
+    {
+        QFETCH(int, encoding);
+        const QList<QStringList> entries = {
+            {"main", "CId", "10001-20002-30003"},
+            {"main", "Path", "C:\\Lumivara\\data=1;x"},
+            {"Main", "cid", "replaced"},
+            {"second", "Name", QStringLiteral("Åhus [torg]")},
+            {"[odd]", "k", ""},
+        };
+        IniFile ini;
+        ini.setEncoding(IniFile::Encoding(encoding));
+        for (const QStringList &e : entries)
+            ini.setValue(e[0], e[1], e[2]);
+        IniFile back;
+        back.parse(ini.serialise());
+        QCOMPARE(int(back.encoding()), encoding);
+        QCOMPARE(back.value("MAIN", "CID"), QStringLiteral("replaced"));
+        QCOMPARE(back.value("main", "path"), QStringLiteral("C:\\Lumivara\\data=1;x"));
+        QCOMPARE(back.value("second", "name"), QStringLiteral("Åhus [torg]"));
+        QVERIFY(back.hasKey("[odd]", "k"));
+        QCOMPARE(back.serialise(), ini.serialise());
+    }
+
     // The file as the installation dialog creates it: everything else defaults.
     void dialogCreatedFile()
     {
