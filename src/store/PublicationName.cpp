@@ -2,11 +2,15 @@
 
 #include "base/Fields.h"
 
+#include <QStringList>
+
 PublicationName PublicationName::parse(const QString &fileName)
 {
+    PublicationName n;
+    if (fileName.size() > MaxLength)
+        return n;
     const QString sep = QStringLiteral("_");
     QString line = fileName;
-    PublicationName n;
     n.Id1 = takeField(line, sep);
     n.Id2 = takeField(line, sep);
     n.Id3 = takeField(line, sep);
@@ -17,6 +21,12 @@ PublicationName PublicationName::parse(const QString &fileName)
     n.CId = takeField(line, sep);
     n.AddSort = takeField(line, sep);
     return n;
+}
+
+QString PublicationName::fileName() const
+{
+    return QStringList{Id1, Id2, Id3, Country, Name1, StartD, EndD, CId, AddSort}.join(QLatin1Char('_')) +
+           QStringLiteral("_.pdf");
 }
 
 QDate PublicationName::parseDay(const QString &field)

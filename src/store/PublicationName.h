@@ -18,9 +18,16 @@ struct PublicationName
     QString CId;     // customer id
     QString AddSort; // kind
 
+    // No file system keeps a name this long; a longer one is not read.
+    static constexpr int MaxLength = 1024;
+
     // Splits from the left, nine times; what follows the ninth "_" is not
     // read. Missing fields stay empty, so a short name shifts nothing in.
+    // A name longer than MaxLength gives nine empty fields.
     static PublicationName parse(const QString &fileName);
+    // The file name of these fields: each followed by "_", then ".pdf".
+    // Fields without "_" parse back to themselves.
+    QString fileName() const;
 
     // The day of an eight-digit YYYYMMDD field; an invalid QDate when the
     // field is anything else (wrong length, non-digits, no such day).

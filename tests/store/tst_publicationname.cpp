@@ -9,6 +9,8 @@ class tst_PublicationName : public QObject
 private slots:
     void parse_data();
     void parse();
+    void fileNameParsesBack_data();
+    void fileNameParsesBack();
     void parseDay_data();
     void parseDay();
     void displayDate();
@@ -42,6 +44,15 @@ void tst_PublicationName::parse_data()
         << "12_!_!_0046_k_20210301_20210331_1001_standard_extra_.pdf"
         << QStringList{"12", "!", "!", "0046", "k", "20210301", "20210331", "1001", "standard"};
     QTest::newRow("empty fields") << "_a__b_________" << QStringList{"", "a", "", "b", "", "", "", "", ""};
+    const QString longName = QStringLiteral("!_!_!_0046_") + QString(1000, QLatin1Char('k')) +
+                             QStringLiteral("_20210301_20210331_1001_standard_.pdf");
+    QTest::newRow("long name up to the bound")
+        << longName.left(PublicationName::MaxLength)
+        << QStringList{"!", "!", "!", "0046", QString(1000, 'k'), "20210301", "202", "", ""};
+    QTest::newRow("longer than the bound: no fields")
+        << longName << QStringList{"", "", "", "", "", "", "", "", ""};
+    QTest::newRow("1 MB of separators: no fields")
+        << QString(1 << 20, QLatin1Char('_')) << QStringList{"", "", "", "", "", "", "", "", ""};
 }
 
 void tst_PublicationName::parse()
@@ -50,6 +61,37 @@ void tst_PublicationName::parse()
     QFETCH(QStringList, fields);
     const PublicationName n = PublicationName::parse(name);
     const QStringList got{n.Id1, n.Id2, n.Id3, n.Country, n.Name1, n.StartD, n.EndD, n.CId, n.AddSort};
+    QCOMPARE(got, fields);
+}
+
+// A name made of fields without "_" parses back to those fields.
+void tst_PublicationName::fileNameParsesBack_data()
+{
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("all fields") << QStringList{"!",        "standard", "!",    "0046",    "kampanj",
+                                               "20210301", "20210331", "1001", "standard"}
+                                << "!_standard_!_0046_kampanj_20210301_20210331_1001_standard_.pdf";
+    QTest::newRow("empty fields") << QStringList{"", "", "", "", "", "", "", "", ""} << "_________.pdf";
+    QTest::newRow("blanks, dots and letters beyond ASCII")
+        << QStringList{"Grupp 1",  "a.b", "!",   "SE",   QString::fromUtf8("Vårrea på torget"),
+                       "20240229", "x",   "ABC", "Extra"}
+        << QString::fromUtf8("Grupp 1_a.b_!_SE_Vårrea på torget_20240229_x_ABC_Extra_.pdf");
+}
+
+void tst_PublicationName::fileNameParsesBack()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(QString, fileName);
+    PublicationName n;
+    QString *const into[] = {&n.Id1,    &n.Id2,  &n.Id3, &n.Country, &n.Name1,
+                             &n.StartD, &n.EndD, &n.CId, &n.AddSort};
+    for (int i = 0; i < 9; ++i)
+        *into[i] = fields.at(i);
+    QCOMPARE(n.fileName(), fileName);
+    const PublicationName back = PublicationName::parse(n.fileName());
+    const QStringList got{back.Id1,    back.Id2,  back.Id3, back.Country, back.Name1,
+                          back.StartD, back.EndD, back.CId, back.AddSort};
     QCOMPARE(got, fields);
 }
 
