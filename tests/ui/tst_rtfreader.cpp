@@ -102,6 +102,8 @@ private slots:
     void notRtfIsPlainText_data();
     void notRtfIsPlainText();
     void damagedInputNeverHangs();
+    void longInput_data();
+    void longInput();
     void webAddresses_data();
     void webAddresses();
     void openable_data();
@@ -339,6 +341,39 @@ void tst_RtfReader::damagedInputNeverHangs()
         show(s, doc);
         QVERIFY(doc.blockCount() >= 1);
     }
+}
+
+// Long runs read as short ones do: text is kept whole, an over-long control
+// word is an unknown one, numbers are clamped, a field instruction is cut.
+void tst_RtfReader::longInput_data()
+{
+    QTest::addColumn<QString>("rtf");
+    QTest::addColumn<QString>("text");
+    const int mb = 1 << 20;
+    QTest::newRow("1 MB of text") << "{\\rtf1 " + QString(mb, 'a') + "}" << QString(mb, 'a');
+    QTest::newRow("64 KB of blanks") << "{\\rtf1 " + QString(65536, ' ') + "x}" << QString(65536, ' ') + "x";
+    QTest::newRow("1 MB control word") << "{\\rtf1 a\\" + QString(mb, 'w') + " b}"
+                                       << "ab";
+    QTest::newRow("1 MB parameter") << "{\\rtf1 a\\fs" + QString(mb, '9') + " b}"
+                                    << "ab";
+    QTest::newRow("1 MB negative \\u") << "{\\rtf1 a\\u-" + QString(mb, '9') + "?b}"
+                                       << "ab";
+    QTest::newRow("1 MB field instruction") << "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"http://a.example/" +
+                                                   QString(mb, 'p') + "\"}{\\fldrslt x}}}"
+                                            << "x";
+    QTest::newRow("512 K empty groups") << "{\\rtf1 " + QStringLiteral("{}").repeated(mb / 2) + "x}"
+                                        << "x";
+    QTest::newRow("64 K paragraphs") << "{\\rtf1 " + QStringLiteral("p\\par ").repeated(65536) + "}"
+                                     << QStringLiteral("p\n").repeated(65535) + "p";
+}
+
+void tst_RtfReader::longInput()
+{
+    QFETCH(QString, rtf);
+    QFETCH(QString, text);
+    QTextDocument doc;
+    QCOMPARE(RtfReader().read(rtf, doc), RtfReader::Result::Rtf);
+    QCOMPARE(doc.toPlainText(), text);
 }
 
 void tst_RtfReader::webAddresses_data()
