@@ -25,6 +25,9 @@ packages=(
     libcap2 libacl1 libidn2-0 libpam0g
     # printing: print jobs are handed to CUPS through its library
     libcups2-dev
+    # the sanitizer and fuzzing build: clang, its sanitizer and libFuzzer
+    # runtimes, llvm-symbolizer for readable stacks
+    clang libclang-rt-14-dev llvm
 )
 
 as_root() {
