@@ -32,6 +32,11 @@ public:
         m_shared->lines.clear();
     }
 
+    // Text that came from outside (a server's names and replies) as it goes
+    // into a log line: control characters written as \r, \n, \t or \xNN, so
+    // that one entry stays one readable line.
+    static QString printable(const QString &text);
+
     // Replaces the file with all lines, CR LF, in the ANSI code page, no BOM.
     // Returns false (and leaves the list as it is) when the file cannot be written.
     bool save(const QString &path, const AnsiCodec &codec, QString *error = nullptr) const;

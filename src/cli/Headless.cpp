@@ -125,8 +125,8 @@ class Run
 
 public:
     Run(const QString &programFolder, FILE *out, FILE *err)
-        : m_out(out), m_err(err), m_prompt(err), m_transfer(m_ctx), m_transport(m_transfer),
-          m_marks(m_ctx, m_transport), m_list(m_ctx)
+        : m_out(out), m_prompt(err), m_transfer(m_ctx), m_transport(m_transfer), m_marks(m_ctx, m_transport),
+          m_list(m_ctx)
     {
         m_ctx.programFolder = programFolder;
         m_ctx.deploy = Deployment::load(programFolder);
@@ -214,14 +214,15 @@ private:
             return Refused;
         }
         SignIn signIn(m_ctx, *m_db);
-        if (full)
-            signIn.makeDataFolders();
         const SignIn::Result r = signIn.verify();
         m_kinds = r.kinds;
         if (!r.storeActive) {
             say(tr("ButiksID ej aktiverat.") + QStringLiteral(" (") + s.storeId + QLatin1Char(')'));
             return Refused;
         }
+        // Folders only for ids the database has accepted.
+        if (full)
+            signIn.makeDataFolders();
         // After the store check: on a first run with the ids on the command
         // line only the verified store names the folder of the track file.
         if (full)
@@ -401,7 +402,6 @@ private:
     }
 
     FILE *m_out;
-    FILE *m_err;
     AppContext m_ctx;
     TerminalPrompt m_prompt;
     NullStatusLine m_status;

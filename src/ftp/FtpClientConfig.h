@@ -1,6 +1,7 @@
 #pragma once
 // The transfer client's configuration, as configureClient applies it.
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,13 @@ struct FtpClientConfig
     int failRepeat = 3; // so at most 4 tries of one file
     int dataBufferSize = 32768;
     int commandTimeoutMs = 600000;
+    int openTimeoutMs = 30000; // connect, logon, EPSV/PASV, opening a data connection
+    // A download stops, and says why, before the disk's free space would
+    // fall below this.
+    qint64 freeSpaceMargin = 100 * 1024 * 1024;
+    // The end of the fetch cycle the transfer belongs to: a transfer still
+    // running then stops as if cancelled.
+    QDeadlineTimer deadline{QDeadlineTimer::Forever};
     int toleranceSeconds = 62 * 60;
     int uploadToleranceSeconds = 2;
     bool resume = true;

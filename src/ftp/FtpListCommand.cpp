@@ -4,6 +4,7 @@
 #include "ftp/ModeZInflater.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <memory>
 
@@ -17,6 +18,21 @@ bool fallsBack(const FtpReply &reply, FtpListCommand::Fallback fallback)
         return reply.isPermanentError();
     const int c = reply.code;
     return c == 500 || c == 501 || c == 502 || c == 504;
+}
+
+// Lines that rightly name no entry: MLSD's own and parent folder, a Unix
+// LIST's "total 12" and its "." and "..".
+bool namesNoEntry(const QString &line, bool mlsd)
+{
+    if (mlsd) {
+        static const QRegularExpression dirs(QStringLiteral("(^|;)type=[cp]dir;"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        return dirs.match(line).hasMatch();
+    }
+    static const QRegularExpression total(QStringLiteral("^total\\s+\\d+\\s*$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return total.match(line).hasMatch() || line.endsWith(QLatin1String(" .")) ||
+           line.endsWith(QLatin1String(" .."));
 }
 
 } // namespace
@@ -64,11 +80,18 @@ FtpListCommand::Result FtpListCommand::run(FtpSession &session, const QString &p
         break;
     }
     const QDateTime now = QDateTime::currentDateTimeUtc();
+    result.cutShort = !raw.isEmpty() && !raw.endsWith('\n');
     for (QByteArray line : raw.split('\n')) {
         while (line.endsWith('\r'))
             line.chop(1);
         if (line.isEmpty())
             continue;
+        if (line.size() > FtpListing::MaxLineLength) {
+            ++result.unreadLines;
+            if (rawLine)
+                rawLine(QStringLiteral("Skipped a listing line of %1 bytes").arg(line.size()));
+            continue;
+        }
         const QString text = session.decodeName(line);
         if (rawLine)
             rawLine(text);
@@ -76,6 +99,8 @@ FtpListCommand::Result FtpListCommand::run(FtpSession &session, const QString &p
             mlsd ? FtpListing::parseMlsdLine(text) : FtpListing::parseListLine(text, now);
         if (e)
             result.entries.append(*e);
+        else if (!namesNoEntry(text, mlsd))
+            ++result.unreadLines;
     }
     result.listed = true;
     return result;

@@ -28,6 +28,8 @@ public:
         bool refusedAtStart = false; // not listed: the command itself was refused
         FtpReply reply;              // the last reply of the server
         QList<FtpListEntry> entries;
+        int unreadLines = 0;   // lines that name no entry (a "total" header aside)
+        bool cutShort = false; // the data ended without a line end
     };
 
     // path: the command's argument, empty for the session's current folder.

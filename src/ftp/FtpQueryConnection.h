@@ -28,6 +28,7 @@ public:
     QString Port; // number or service name; empty for 21
     bool SendHost = false;
     int commandTimeoutMs = 600000;
+    int openTimeoutMs = 30000;       // connect, logon, the listing's data connection
     std::function<bool()> cancelled; // polled while waiting; a cancel ends the command with an error
 
     bool Connected() const;
@@ -46,6 +47,9 @@ public:
     // mode). False when the server refuses the listing (its reply in
     // lastReply()); throws on connection errors.
     bool List(const QString &folder, QList<FtpListEntry> *entries);
+    // Why the last listing cannot be taken as the whole folder (cut short,
+    // lines that could not be read), or empty when it can.
+    QString listingDoubt() const { return m_listingDoubt; }
 
     // The last reply, so that a caller can tell "no such file" (550) from
     // "command not supported" (500/502) after FileDate or Size.
@@ -60,4 +64,5 @@ private:
 
     std::unique_ptr<FtpSession> m_session;
     FtpReply m_lastReply;
+    QString m_listingDoubt;
 };

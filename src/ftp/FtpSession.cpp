@@ -4,6 +4,7 @@
 #include <QHostInfo>
 #include <QIODevice>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTcpSocket>
 
 #ifdef Q_OS_LINUX
@@ -39,7 +40,51 @@ QString socketErrorText(const QTcpSocket &s)
     return s.errorString();
 }
 
+bool isAscii(const QByteArray &bytes)
+{
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool isUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString ignored = decoder.decode(bytes);
+    Q_UNUSED(ignored);
+    return !decoder.hasError();
+}
+
 } // namespace
+
+// Lowers the command time-out for the steps a present server answers at
+// once (connecting, logon, passive mode, the data connection's opening).
+class FtpSession::ShortWait
+{
+public:
+    ShortWait(FtpSession &session, int ms, bool ignoreCancel = false)
+        : m_session(session), m_saved(session.m_options.commandTimeoutMs),
+          m_savedIgnore(session.m_ignoreCancel)
+    {
+        m_session.m_options.commandTimeoutMs = qMin(m_saved, ms);
+        if (ignoreCancel)
+            m_session.m_ignoreCancel = true;
+    }
+    ~ShortWait()
+    {
+        m_session.m_options.commandTimeoutMs = m_saved;
+        m_session.m_ignoreCancel = m_savedIgnore;
+    }
+    ShortWait(const ShortWait &) = delete;
+    ShortWait &operator=(const ShortWait &) = delete;
+
+private:
+    FtpSession &m_session;
+    int m_saved;
+    bool m_savedIgnore;
+};
 
 FtpSession::FtpSession(FtpSessionOptions options)
     : m_options(std::move(options)), m_codec(m_options.ansiCodePage)
@@ -71,6 +116,9 @@ void FtpSession::close()
     m_features.clear();
     m_featureLines.clear();
     m_utf8 = false;
+    m_utf8Seen = false;
+    m_ansiSeen = false;
+    m_early.reset();
     m_epsvRefused = false;
     m_loginFolder.clear();
 }
@@ -78,16 +126,12 @@ void FtpSession::close()
 void FtpSession::quit()
 {
     if (isOpen()) {
-        const int saved = m_options.commandTimeoutMs;
-        m_options.commandTimeoutMs = qMin(saved, QuitWaitMs);
-        m_ignoreCancel = true;
+        ShortWait wait(*this, QuitWaitMs, true);
         try {
             command(QStringLiteral("QUIT"));
         } catch (const FtpError &) {
             // the connection ends either way
         }
-        m_ignoreCancel = false;
-        m_options.commandTimeoutMs = saved;
     }
     close();
 }
@@ -96,20 +140,24 @@ void FtpSession::abortTransfer()
 {
     if (!isOpen())
         return;
-    const int saved = m_options.commandTimeoutMs;
-    m_options.commandTimeoutMs = qMin(saved, QuitWaitMs);
-    m_ignoreCancel = true;
+    ShortWait wait(*this, QuitWaitMs, true);
+    m_early.reset();
     try {
         // Servers answer 426 for the broken transfer and then 225/226 for
-        // ABOR, or just 225/226 when the transfer had already ended.
+        // ABOR, or just 225/226 when the transfer had already ended; one that
+        // had finished sending answers 226 for the transfer and 225 for ABOR.
         FtpReply r = commandFirstReply(QStringLiteral("ABOR"));
         for (int i = 0; i < 3 && r.code != 225 && r.code != 226 && !r.isPermanentError(); ++i)
             r = readReply();
+        // Whatever is still due comes before the NOOP's answer.
+        sendLine(QStringLiteral("NOOP"));
+        for (int i = 0; (r = readReply()).code != 200; ++i) {
+            if (i >= 8)
+                throw FtpError(FtpError::Kind::Protocol, QStringLiteral("Replies out of step"));
+        }
     } catch (const FtpError &) {
         close();
     }
-    m_ignoreCancel = false;
-    m_options.commandTimeoutMs = saved;
 }
 
 void FtpSession::checkCancel() const
@@ -131,12 +179,21 @@ int FtpSession::sliceMs(qint64 remainingMs) const
 
 QByteArray FtpSession::encodeName(const QString &name) const
 {
-    return m_utf8 ? name.toUtf8() : m_codec.encode(name);
+    return m_utf8 || (m_utf8Seen && !m_ansiSeen) ? name.toUtf8() : m_codec.encode(name);
 }
 
-QString FtpSession::decodeName(const QByteArray &bytes) const
+QString FtpSession::decodeName(const QByteArray &bytes)
 {
-    return m_utf8 ? QString::fromUtf8(bytes) : m_codec.decode(bytes);
+    if (m_utf8)
+        return QString::fromUtf8(bytes);
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes);
+    if (isUtf8(bytes)) {
+        m_utf8Seen = true;
+        return QString::fromUtf8(bytes);
+    }
+    m_ansiSeen = true;
+    return m_codec.decode(bytes);
 }
 
 void FtpSession::connectTo(const QString &host, quint16 port)
@@ -156,7 +213,7 @@ void FtpSession::connectTo(const QString &host, quint16 port)
     for (const QHostAddress &addr : addresses) {
         auto socket = std::make_unique<QTcpSocket>();
         socket->connectToHost(addr, port);
-        QDeadlineTimer deadline(m_options.commandTimeoutMs);
+        QDeadlineTimer deadline(openTimeoutMs());
         while (socket->state() != QAbstractSocket::ConnectedState) {
             checkCancel();
             if (deadline.hasExpired()) {
@@ -223,6 +280,11 @@ QByteArray FtpSession::readLine()
 
 FtpReply FtpSession::readReply()
 {
+    if (m_early) {
+        const FtpReply r = *m_early;
+        m_early.reset();
+        return r;
+    }
     if (!m_control)
         throw FtpError(FtpError::Kind::Closed, QStringLiteral("Not connected"));
     for (;;) {
@@ -264,6 +326,7 @@ FtpReply FtpSession::command(const QString &line)
 
 void FtpSession::logon(const FtpLogon &p)
 {
+    ShortWait wait(*this, m_options.openTimeoutMs);
     connectTo(p.host, p.port);
     FtpReply r = finalReply();
     if (!r.isPositive())
@@ -359,6 +422,7 @@ quint16 FtpSession::parsePasv(const QString &reply)
 
 std::unique_ptr<QTcpSocket> FtpSession::openDataConnection()
 {
+    ShortWait wait(*this, m_options.openTimeoutMs);
     const QHostAddress peer = peerAddress();
     quint16 port = 0;
     if (!m_epsvRefused) {
@@ -431,7 +495,24 @@ void FtpSession::receiveData(QTcpSocket &data, const std::function<void(const ch
         if (idle.hasExpired())
             throw FtpError(FtpError::Kind::Timeout, QStringLiteral("No data from the server within %1 s")
                                                         .arg(m_options.commandTimeoutMs / 1000.0));
+        pollControl();
         data.waitForReadyRead(sliceMs(idle.remainingTime()));
+    }
+}
+
+void FtpSession::pollControl()
+{
+    if (m_early || !isOpen())
+        return;
+    if (!m_control->canReadLine())
+        m_control->waitForReadyRead(0);
+    while (!m_early && m_control->canReadLine()) {
+        const FtpReply r = readReply();
+        if (r.isPreliminary())
+            continue;
+        if (!r.isPositive())
+            throw FtpError(FtpError::Kind::Refused, QStringLiteral("Transfer failed: ") + r.text());
+        m_early = r; // the end of the transfer, told before its last data arrived
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 class QTcpSocket;
@@ -58,7 +59,10 @@ struct FtpLogon
 
 struct FtpSessionOptions
 {
-    int commandTimeoutMs = 600000;
+    int commandTimeoutMs = 600000; // an answer while a transfer is in progress, and commands
+    // Connecting, the greeting and logon, EPSV/PASV and opening the data
+    // connection: a server that is there answers these at once.
+    int openTimeoutMs = 30000;
     int socketBufferSize = 0;        // data connections' SO_SNDBUF/SO_RCVBUF; 0 = system default
     std::function<bool()> cancelled; // polled while waiting
     std::function<void(const QString &)> conversation; // each line sent ("> ") and received ("< ")
@@ -78,8 +82,10 @@ public:
     void logon(const FtpLogon &logon);
     // QUIT with a short wait, then close. Never throws, also after a cancel.
     void quit();
-    // ABOR after a broken-off transfer, with a short wait for its replies.
-    // Never throws; closes the connection when the server does not answer.
+    // ABOR after a broken-off transfer; every reply the transfer and the
+    // abort leave behind is read (up to the answer of a NOOP sent after
+    // them), so the next command reads its own answer. Never throws; closes
+    // the connection when the server does not answer within a short wait.
     void abortTransfer();
     // Drops the connection without a word.
     void close();
@@ -99,6 +105,9 @@ public:
     // and PASV only on IPv4 when EPSV is refused.
     std::unique_ptr<QTcpSocket> openDataConnection();
     // Reads a data connection to its end; sink gets every chunk and may throw.
+    // While the data connection is quiet the control connection is read too:
+    // an error reply ends the transfer (FtpError Refused) although the data
+    // connection is still open; a completion reply is kept for finalReply.
     void receiveData(QTcpSocket &data, const std::function<void(const char *, qsizetype)> &sink);
     // Writes source to a data connection and closes it; progress gets the bytes sent so far.
     void sendData(QTcpSocket &data, QIODevice &source, const std::function<void(qint64)> &progress);
@@ -106,11 +115,16 @@ public:
     bool hasFeature(const QString &name) const { return m_features.contains(name.toUpper()); }
     QStringList featureLines() const { return m_featureLines; }
     bool utf8() const { return m_utf8; }
+    // Names on a server that announces UTF8 are UTF-8. On one that does not,
+    // a name (or listing line) that is valid UTF-8 is read as UTF-8, any
+    // other in the code page; names are sent back in UTF-8 once the server
+    // has shown UTF-8 names and none in the code page.
     QByteArray encodeName(const QString &name) const;
-    QString decodeName(const QByteArray &bytes) const;
+    QString decodeName(const QByteArray &bytes);
     QHostAddress peerAddress() const;
     QString loginFolder() const { return m_loginFolder; }
     int commandTimeoutMs() const { return m_options.commandTimeoutMs; }
+    int openTimeoutMs() const { return qMin(m_options.openTimeoutMs, m_options.commandTimeoutMs); }
     void setCommandTimeoutMs(int ms) { m_options.commandTimeoutMs = ms; }
 
     // "HOST" argument for a host: IPv6 literals in brackets.
@@ -123,6 +137,8 @@ public:
     static quint16 parsePasv(const QString &reply);
 
 private:
+    class ShortWait;
+    void pollControl();
     void connectTo(const QString &host, quint16 port);
     void sendLine(const QString &line);
     QByteArray readLine();
@@ -136,6 +152,9 @@ private:
     QSet<QString> m_features;
     QStringList m_featureLines;
     bool m_utf8 = false;
+    bool m_utf8Seen = false;         // non-ASCII names that were valid UTF-8
+    bool m_ansiSeen = false;         // non-ASCII names that were not
+    std::optional<FtpReply> m_early; // a transfer's final reply, read before its data ended
     bool m_epsvRefused = false;
     bool m_ignoreCancel = false; // while winding down after a cancel
     QString m_loginFolder;

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -186,6 +187,7 @@ bool FtpTransferJob::logon()
         info(QStringLiteral("Connecting to %1 port %2").arg(m_cfg.host).arg(m_cfg.port));
         FtpSessionOptions opts;
         opts.commandTimeoutMs = m_cfg.commandTimeoutMs;
+        opts.openTimeoutMs = m_cfg.openTimeoutMs;
         opts.socketBufferSize = m_cfg.dataBufferSize;
         opts.ansiCodePage = m_cfg.ansiCodePage;
         opts.cancelled = [this] { return cancelled(); };
@@ -334,6 +336,9 @@ FtpJobResult FtpTransferJob::failed(std::exception_ptr error)
         if (e.kind() == FtpError::Kind::Cancelled) {
             if (m_session)
                 m_session->abortTransfer();
+            if (!m_cancel.load() && m_cfg.deadline.hasExpired())
+                return {TaskResAbort,
+                        QStringLiteral("Transfer stopped: the fetch cycle reached its time limit")};
             return {TaskResAbort, QStringLiteral("Transfer cancelled")};
         }
         info(e.text());
@@ -490,7 +495,7 @@ void FtpTransferJob::downloadFolder(const FtpDownloadRequest &req, const QString
             throw FtpError(FtpError::Kind::Cancelled, QStringLiteral("Cancelled"));
         if (outcome == FileOutcome::Done) {
             ++m_filesOk;
-            m_written.append(c.finalPath);
+            m_written.append({c.finalPath, c.entry.name});
         } else
             ++m_filesFailed;
     }
@@ -578,6 +583,16 @@ FtpTransferJob::FileOutcome FtpTransferJob::downloadFile(const Candidate &c)
             else if (m_session)
                 m_session->abortTransfer();
             why = e.text();
+            if (e.kind() == FtpError::Kind::Local || m_overrun) {
+                // A full disk, a folder that cannot be written, a file larger
+                // than listed: trying again at once would only fail the same way.
+                QFile::remove(tempPath);
+                m_lastError = why;
+                fileReport(QStringLiteral("Download failed: %1 - %2").arg(c.entry.name, why));
+                delim(LogLevelDelimFile,
+                      QStringLiteral("Download|%1|%2|0|0|Failed").arg(m_prog.CurSrcName, m_prog.CurTarName));
+                return FileOutcome::Failed;
+            }
         }
         const qint64 partial = QFileInfo(tempPath).size();
         if (m_cfg.resume && !m_restRefused && partial >= m_cfg.resumeMinSize && resumes < m_cfg.resumeMax &&
@@ -618,6 +633,8 @@ void FtpTransferJob::retrieveOnce(const Candidate &c, const QString &tempPath, q
     if (offset > 0 && (!file.resize(offset) || !file.seek(offset)))
         throw FtpError(FtpError::Kind::Local, QStringLiteral("Cannot resume %1").arg(tempPath));
     m_fileBytesDone = offset;
+    m_overrun = false;
+    checkFreeSpace(tempPath, c.entry.size < 0 ? -1 : c.entry.size - offset);
 
     setModeZ(c.useZ);
     std::unique_ptr<QTcpSocket> data = m_session->openDataConnection();
@@ -636,12 +653,26 @@ void FtpTransferJob::retrieveOnce(const Candidate &c, const QString &tempPath, q
     if (m_modeZ)
         z = std::make_unique<ModeZInflater>();
     QByteArray out;
+    constexpr qint64 SpaceCheckEvery = 8 * 1024 * 1024;
+    qint64 nextSpaceCheck = m_fileBytesDone + SpaceCheckEvery;
     auto write = [&](const char *buf, qsizetype n) {
+        // A server that sends more than it announced is not followed: the
+        // file would grow without end.
+        if (c.entry.size >= 0 && m_fileBytesDone + n > c.entry.size) {
+            m_overrun = true;
+            throw FtpError(FtpError::Kind::Refused,
+                           QStringLiteral("The server sent more than the %1 bytes its listing announced")
+                               .arg(c.entry.size));
+        }
         if (file.write(buf, n) != n)
             throw FtpError(FtpError::Kind::Local,
                            QStringLiteral("Cannot write %1: %2")
                                .arg(QDir::toNativeSeparators(tempPath), file.errorString()));
         m_fileBytesDone += n;
+        if (m_fileBytesDone >= nextSpaceCheck) {
+            nextSpaceCheck = m_fileBytesDone + SpaceCheckEvery;
+            checkFreeSpace(tempPath, c.entry.size < 0 ? -1 : c.entry.size - m_fileBytesDone);
+        }
     };
     m_session->receiveData(*data, [&](const char *buf, qsizetype n) {
         if (z) {
@@ -667,6 +698,23 @@ void FtpTransferJob::retrieveOnce(const Candidate &c, const QString &tempPath, q
         throw FtpError(
             FtpError::Kind::Refused,
             QStringLiteral("Received %1 bytes, the listing said %2").arg(file.size()).arg(c.entry.size));
+}
+
+void FtpTransferJob::checkFreeSpace(const QString &path, qint64 toCome) const
+{
+    const QStorageInfo volume(QFileInfo(path).absolutePath());
+    if (!volume.isValid())
+        return;
+    const qint64 free = volume.bytesAvailable();
+    const qint64 needed = qMax<qint64>(0, toCome) + m_cfg.freeSpaceMargin;
+    if (free >= 0 && free < needed)
+        throw FtpError(FtpError::Kind::Local,
+                       QStringLiteral("Not enough free disk space on %1: %2 MB free, %3 MB needed "
+                                      "(%4 MB are kept free)")
+                           .arg(QDir::toNativeSeparators(volume.rootPath()))
+                           .arg(free / (1024 * 1024))
+                           .arg((needed + 1024 * 1024 - 1) / (1024 * 1024))
+                           .arg(m_cfg.freeSpaceMargin / (1024 * 1024)));
 }
 
 bool FtpTransferJob::finishFile(const Candidate &c, const QString &tempPath, QString *why)

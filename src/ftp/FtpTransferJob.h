@@ -39,6 +39,13 @@ struct FtpUploadRequest
     QString remoteName;
 };
 
+// A file a download wrote: where, and the name as the server spells it.
+struct FtpWrittenFile
+{
+    QString localPath;
+    QString remoteName;
+};
+
 // The outcome of one download or upload, as a value: what the callers count
 // and report. The log lines are written from it, never read back.
 struct FtpJobResult
@@ -47,8 +54,8 @@ struct FtpJobResult
     FtpJobResult(TaskResult r, QString why) : result(r), response(std::move(why)) {}
 
     TaskResult result = TaskResNone;
-    QString response;    // the summary, or the reason of a failure
-    QStringList written; // local paths of the files a download wrote
+    QString response;              // the summary, or the reason of a failure
+    QList<FtpWrittenFile> written; // the files a download wrote
     int filesDone = 0;
     int filesFailed = 0;
     int filesSkipped = 0; // already current
@@ -100,7 +107,9 @@ private:
     void diag(const QString &text);
     void delim(LogLevel level, const QString &text);
     void progress(bool force);
-    bool cancelled() const { return m_cancel.load(); }
+    bool cancelled() const { return m_cancel.load() || m_cfg.deadline.hasExpired(); }
+    // Stops with a reason before the disk would fill up; toCome: bytes still expected (-1: unknown).
+    void checkFreeSpace(const QString &path, qint64 toCome) const;
 
     FtpClientConfig m_cfg;
     FtpReportSink &m_sink;
@@ -112,6 +121,7 @@ private:
     bool m_modeZRefused = false;
     bool m_mdtmRefused = false;
     bool m_restRefused = false;
+    bool m_overrun = false; // the last try got more than the listing announced
 
     // Progress of the running operation.
     TCopyProgress m_prog;
@@ -125,5 +135,5 @@ private:
     int m_filesOk = 0;
     int m_filesFailed = 0;
     int m_filesSkipped = 0;
-    QStringList m_written;
+    QList<FtpWrittenFile> m_written;
 };

@@ -25,7 +25,12 @@ public:
     explicit Sink(FtpTransferService &service) : m_service(service) {}
     void report(LogLevel level, const QString &info, const TCopyProgress &progress) override
     {
-        m_service.dispatchReport(level, info, progress);
+        // Names and replies of the server reach the log as readable lines.
+        TCopyProgress shown = progress;
+        shown.Info = ActivityLog::printable(progress.Info);
+        shown.CurSrcName = ActivityLog::printable(progress.CurSrcName);
+        shown.CurTarName = ActivityLog::printable(progress.CurTarName);
+        m_service.dispatchReport(level, ActivityLog::printable(info), shown);
     }
 
 private:
@@ -50,6 +55,12 @@ void FtpTransferService::close()
 bool FtpTransferService::diagsOn() const
 {
     return m_ctx.state.showDiagnosticsLow || m_ctx.state.showDiagnosticsHigh;
+}
+
+QString FtpTransferService::deadlineText() const
+{
+    return QStringLiteral("The fetch cycle reached its time limit of %1 minutes and was ended")
+        .arg(m_timing.cycleLimitMs / 60000.0);
 }
 
 QString FtpTransferService::notConfiguredText()
@@ -85,6 +96,9 @@ bool FtpTransferService::configureClient(FtpClientConfig *out, QString *why)
     }
     cfg.sendHost = !s.ftpNoHost;
     cfg.commandTimeoutMs = m_timing.commandTimeoutMs;
+    cfg.openTimeoutMs = m_timing.openTimeoutMs;
+    cfg.freeSpaceMargin = m_timing.freeSpaceMargin;
+    cfg.deadline = m_deadline;
     cfg.logonPauseMs = m_timing.logonPauseMs;
     cfg.progressIntervalMs = m_timing.progressIntervalMs;
     cfg.zlibNoExtensions = FtpClientConfig::defaultZlibNoExtensions();
@@ -134,7 +148,7 @@ FtpJobResult FtpTransferService::runTransfer(const std::function<FtpJobResult(Ft
     FtpTransferJob job(config, sink, m_cancel);
     const FtpJobResult result = work(job);
     addNote(QStringLiteral("Task Result: ") + taskResultName(result.result));
-    addNote(result.response);
+    addNote(ActivityLog::printable(result.response));
     endTransfer(result);
     return result;
 }
@@ -222,8 +236,9 @@ void FtpTransferService::openQuery()
     FTP.Port = s.ftpPort.trimmed().isEmpty() ? m_ctx.deploy.ftpPort : s.ftpPort;
     FTP.SendHost = !s.ftpNoHost;
     FTP.commandTimeoutMs = m_timing.commandTimeoutMs;
+    FTP.openTimeoutMs = m_timing.openTimeoutMs;
     m_cancel = m_closed.load();
-    FTP.cancelled = [this] { return m_cancel.load(); };
+    FTP.cancelled = [this] { return m_cancel.load() || m_deadline.hasExpired(); };
     FTP.Connect();
 }
 

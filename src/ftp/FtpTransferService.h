@@ -71,18 +71,28 @@ public:
     // The query connection (listings, SIZE, MDTM, DELE).
     FtpQueryConnection FTP;
 
-    // Waits and intervals; tests shorten them.
+    // Waits, intervals and limits; tests shorten them.
     struct Timing
     {
         int commandTimeoutMs = 600000;
+        int openTimeoutMs = 30000;
         int logonPauseMs = 5000;
         int progressIntervalMs = 2000;
+        qint64 freeSpaceMargin = 100 * 1024 * 1024;
+        int cycleLimitMs = 30 * 60 * 1000; // a whole fetch cycle
     };
     void setTiming(const Timing &timing) { m_timing = timing; }
     Timing timing() const { return m_timing; }
 
     // Compression may be switched off for comparisons (benchmarks); on by default.
     void setModeZAllowed(bool allowed) { m_modeZAllowed = allowed; }
+
+    // Transfers and queries stop once the deadline has passed (the time
+    // limit of a fetch cycle); Forever lifts it.
+    void setDeadline(QDeadlineTimer deadline) { m_deadline = deadline; }
+    bool deadlinePassed() const { return m_deadline.hasExpired(); }
+    // Why a cycle ended at its time limit.
+    QString deadlineText() const;
 
     bool isBusy() const { return m_busy; }
     bool queryOpen() const { return FTP.Connected(); }
@@ -114,6 +124,7 @@ private:
     Timing m_timing;
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_closed{false};
+    QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
     bool m_busy = false;
     bool m_useProgressHandler = false;
     bool m_modeZAllowed = true;

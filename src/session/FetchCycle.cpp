@@ -8,7 +8,9 @@
 #include "session/PrintMarks.h"
 #include "store/DownloadMasks.h"
 #include "store/ServerLayout.h"
+#include "store/ServerSpellings.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -37,12 +39,15 @@ void FetchCycle::begin()
 {
     m_result = Result();
     m_written.clear();
+    m_timeLimitNoted = false;
+    m_transfer.setDeadline(QDeadlineTimer(m_transfer.timing().cycleLimitMs));
     setPhase(Phase::RemovalCheck);
     m_ctx.showStatus(searchingText(), true);
 }
 
 void FetchCycle::finish()
 {
+    m_transfer.setDeadline(QDeadlineTimer(QDeadlineTimer::Forever));
     setPhase(Phase::Idle);
     m_holdButton = false;
     if (m_hooks.setFetchEnabled)
@@ -124,22 +129,64 @@ void FetchCycle::removeGone()
     const QString remote = ServerLayout::countryFolder(s);
     FtpQueryConnection &ftp = m_transfer.FTP;
 
+    auto note = [this](const QString &text) {
+        m_ctx.activityLog.add(QStringLiteral("Removal check: ") + text);
+    };
     QList<FtpListEntry> listing;
     if (!ftp.List(remote, &listing)) {
-        m_ctx.activityLog.add(QStringLiteral("Removal check: no listing of %1 (%2), nothing removed")
-                                  .arg(remote, ftp.lastReply().text()));
+        note(QStringLiteral("no listing of %1 (%2), nothing removed")
+                 .arg(remote, ActivityLog::printable(ftp.lastReply().text())));
         return;
     }
+    if (!ftp.listingDoubt().isEmpty()) {
+        note(QStringLiteral("the listing of %1 is not complete (%2), nothing removed")
+                 .arg(remote, ftp.listingDoubt()));
+        return;
+    }
+    ServerSpellings spellings(folder);
+    QSet<QString> localNames;
+    for (const QString &name : local)
+        localNames.insert(name.toLower());
     QSet<QString> onServer;
-    for (const FtpListEntry &e : listing)
+    for (const FtpListEntry &e : listing) {
         onServer.insert(e.name.toCaseFolded());
-
+        if (localNames.contains(e.name.toLower()))
+            spellings.remember(e.name.toLower(), e.name);
+    }
+    QStringList missing;
     for (const QString &name : local) {
-        if (onServer.contains(name.toCaseFolded()))
-            continue;
-        // Not listed: the server must also say so for the file itself.
-        ftp.FileDate(remote + QLatin1Char('/') + name);
+        if (!onServer.contains(name.toCaseFolded()))
+            missing.append(name);
+    }
+    if (missing.size() == local.size()) {
+        note(QStringLiteral("the listing of %1 names none of the %2 local publications, nothing removed")
+                 .arg(remote)
+                 .arg(local.size()));
+        return;
+    }
+
+    // Not listed: the server must also say so for the file itself.
+    QStringList confirmed; // by the server's own spelling
+    QStringList guessed;   // by the local (lower-case) name only
+    for (const QString &name : qAsConst(missing)) {
+        const QString spelled = spellings.spelling(name);
+        ftp.FileDate(remote + QLatin1Char('/') + (spelled.isEmpty() ? name : spelled));
         if (ftp.lastReply().code != 550)
+            continue;
+        (spelled.isEmpty() ? guessed : confirmed).append(name);
+    }
+    QStringList remove = confirmed;
+    if ((confirmed.size() + guessed.size()) * 2 > local.size() && !guessed.isEmpty()) {
+        note(QStringLiteral("%1 of the %2 local publications are not on the server, more than half; "
+                            "kept %3 whose server name is not known")
+                 .arg(confirmed.size() + guessed.size())
+                 .arg(local.size())
+                 .arg(guessed.size()));
+    } else {
+        remove += guessed;
+    }
+    for (const QString &name : qAsConst(local)) {
+        if (!remove.contains(name))
             continue;
         const QString path = LocalPaths::join(folder, name);
         if (QFileInfo(path).isFile() && QFile::remove(path)) {
@@ -148,6 +195,9 @@ void FetchCycle::removeGone()
             emit fileRemoved(name);
         }
     }
+    QString why;
+    if (!spellings.save(&why))
+        note(QStringLiteral("cannot record the server's names in %1: %2").arg(folder, why));
 }
 
 void FetchCycle::downloadAll()
@@ -208,11 +258,37 @@ QStringList FetchCycle::storeGroups()
 
 void FetchCycle::download(const QString &mask, const QString &localDir, const QString &remoteDir)
 {
+    if (m_transfer.deadlinePassed()) {
+        if (!m_timeLimitNoted) {
+            m_timeLimitNoted = true;
+            m_ctx.activityLog.add(m_transfer.deadlineText());
+            ++m_result.failedTransfers;
+            m_result.lastFailure = m_transfer.deadlineText();
+            emit transferFailed(taskResultName(TaskResAbort));
+        }
+        return;
+    }
     const FtpJobResult r = m_transfer.download(mask, localDir, remoteDir, false);
     m_written.append(r.written);
+    if (!r.written.isEmpty()) {
+        // The folder the files went to: a missing one is made in lower case.
+        const QString folder = QFileInfo(r.written.first().localPath).absolutePath();
+        ServerSpellings spellings(folder);
+        for (const FtpWrittenFile &f : r.written)
+            spellings.remember(QFileInfo(f.localPath).fileName(), f.remoteName);
+        QString why;
+        if (!spellings.save(&why))
+            m_ctx.activityLog.add(
+                QStringLiteral("Cannot record the server's names in %1: %2").arg(folder, why));
+    }
     if (r.failed()) {
         ++m_result.failedTransfers;
         m_result.lastFailure = r.response;
+        if (m_transfer.deadlinePassed()) {
+            m_timeLimitNoted = true;
+            m_ctx.activityLog.add(m_transfer.deadlineText());
+            m_result.lastFailure = m_transfer.deadlineText();
+        }
         emit transferFailed(taskResultName(r.result));
     }
 }
@@ -220,8 +296,8 @@ void FetchCycle::download(const QString &mask, const QString &localDir, const QS
 void FetchCycle::reportFetched()
 {
     QStringList names;
-    for (const QString &path : qAsConst(m_written)) {
-        const QString name = QFileInfo(path).fileName();
+    for (const FtpWrittenFile &file : qAsConst(m_written)) {
+        const QString name = QFileInfo(file.localPath).fileName();
         if (name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) && !names.contains(name))
             names.append(name);
     }

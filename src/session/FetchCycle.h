@@ -8,8 +8,17 @@
 // The removal check deletes a local publication only when the server says
 // that its file is not in the country folder: one listing of the folder
 // (names compared without regard to case) picks the candidates, and each is
-// confirmed by MDTM answering 550. A refused listing, a server without MDTM
-// or any other answer keeps the file; a dropped connection ends the cycle.
+// confirmed by MDTM answering 550 for the name as the server spelled it when
+// it was downloaded (ServerSpellings). A refused, incomplete or unreadable
+// listing, or one that names none of the local publications, removes
+// nothing; a server without MDTM or any other answer keeps the file; a
+// dropped connection ends the cycle. More than half of the local
+// publications are never removed at once unless each was confirmed under
+// its server spelling (a lower-case guess is not enough for that).
+//
+// A cycle has a time limit (FtpTransferService::Timing::cycleLimitMs): a
+// transfer still running then stops, the remaining downloads are skipped,
+// and the cycle ends with the reason as its last failure.
 
 #include "base/LmvError.h"
 
@@ -20,6 +29,7 @@
 #include <functional>
 
 struct AppContext;
+struct FtpWrittenFile;
 class FtpTransferService;
 class PrintMarks;
 class ServiceDatabase;
@@ -112,6 +122,7 @@ private:
     Phase m_phase = Phase::Idle;
     bool m_holdButton = false; // a manual fetch keeps the button disabled until its end
     Result m_result;
-    QStringList m_written; // files the downloads wrote, not yet reported
+    QList<FtpWrittenFile> m_written; // files the downloads wrote, not yet reported
+    bool m_timeLimitNoted = false;
 };
 Q_DECLARE_METATYPE(FetchCycle::Result)

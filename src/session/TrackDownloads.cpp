@@ -32,7 +32,7 @@ void fetchImage(const QString &image, const QString &customerId, FtpTransferServ
         transfer.download(name, fresh.path(), ServerLayout::customerFolder(customerId), false);
     if (r.failed())
         return;
-    const QString arrived = r.written.isEmpty() ? QString() : r.written.first();
+    const QString arrived = r.written.isEmpty() ? QString() : r.written.first().localPath;
     if (arrived.isEmpty()) {
         if (r.filesSkipped == 0 && QFile::exists(image))
             QFile::remove(image); // not on the server

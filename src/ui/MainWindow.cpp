@@ -463,9 +463,7 @@ void MainWindow::firstActivation()
 
     // 5.
     if (!s.storeId.isEmpty()) {
-        // 6-7. Register and publication folders.
         SignIn signIn(m_ctx, *m_db);
-        signIn.makeDataFolders();
 
         // 8.
         showStatus(tr("Kontrollerar ButiksID"), true);
@@ -482,6 +480,10 @@ void MainWindow::firstActivation()
                                   QLatin1Char(')'));
             endProgram();
         }
+
+        // 6-7. Register and publication folders, once the database has
+        // accepted the ids: an id nobody checked names no folder on disk.
+        signIn.makeDataFolders();
 
         // 9-10. Track image and track file, once the store check has named
         // the store's folder (on a first run with the ids as arguments the

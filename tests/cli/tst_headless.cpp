@@ -129,6 +129,9 @@ private Q_SLOTS:
             << QStringList{sync, kCid, QStringLiteral("1001")} << QString() << false << 0;
         QTest::newRow("inactive store")
             << QStringList{sync, kCid, QStringLiteral("1003")} << QStringLiteral("1001") << false << 2;
+        QTest::newRow("unknown customer")
+            << QStringList{sync, QStringLiteral("99999-1-1"), QStringLiteral("1001")} << QString() << false
+            << 2;
         QTest::newRow("store password, no terminal")
             << QStringList{QStringLiteral("--list")} << QStringLiteral("1002") << false << 2;
         QTest::newRow("database unreachable") << QStringList{sync} << QStringLiteral("1001") << true << 3;
@@ -146,6 +149,11 @@ private Q_SLOTS:
         const Result r = runClient(home, args);
         QVERIFY2(r.rc == rc, qPrintable(QStringLiteral("rc %1, stderr: %2").arg(r.rc).arg(r.err)));
         QCOMPARE(TestFiles::read(home.path(QStringLiteral("Lumivara_Store.ini"))), settingsBefore);
+        // Ids the database did not accept leave no folders behind.
+        if (rc != 0 && args.size() == 3) {
+            for (const QString &prefix : {QStringLiteral("pdf_"), QStringLiteral("reg_")})
+                QVERIFY(!QFileInfo::exists(home.path(prefix + args.at(1))));
+        }
     }
 
     // A deployment without an FTP host: --sync ends at once and says why.
@@ -207,9 +215,9 @@ private Q_SLOTS:
         QVERIFY2(sync.rc == 0, qPrintable(sync.err));
         const QString pdf = QStringLiteral("pdf_") + kCid;
         const QString reg = QStringLiteral("reg_") + kCid;
-        const QStringList files = TestFiles::entries(headless.path(pdf));
+        const QStringList files = TestFiles::entries(headless.path(pdf)).filter(QStringLiteral(".pdf"));
         QVERIFY(files.size() > 5);
-        QCOMPARE(files, TestFiles::entries(window.path(pdf)));
+        QCOMPARE(files, TestFiles::entries(window.path(pdf)).filter(QStringLiteral(".pdf")));
         QCOMPARE(TestFiles::entries(headless.path(reg)), TestFiles::entries(window.path(reg)));
         QCOMPARE(TestFiles::entries(headless.path()).filter(QStringLiteral(".wmf")),
                  TestFiles::entries(window.path()).filter(QStringLiteral(".wmf")));

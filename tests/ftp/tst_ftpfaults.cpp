@@ -181,7 +181,8 @@ void TestFtpFaults::moreDataThanListed()
     QVERIFY(TestFiles::write(env.localPath("m/m.pdf"), "", QDateTime::currentDateTimeUtc()));
     download(env, "m.pdf", env.localPath("m"), "", false);
     COMPARE_RESULT(env, "Failed");
-    QVERIFY(env.notes.filter("Received 105 bytes, the listing said 5").size() >= 1);
+    QVERIFY(env.notes.filter("The server sent more than the 5 bytes its listing announced").size() >= 1);
+    QCOMPARE(server.commands.filter("RETR").size(), 1); // the same listing would fail again
     // The old (empty) copy stays; nothing partial under any name.
     QCOMPARE(TestFiles::entries(env.localPath("m")), QStringList({"m.pdf"}));
     QCOMPARE(QFileInfo(env.localPath("m/m.pdf")).size(), 0);

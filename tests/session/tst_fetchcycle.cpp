@@ -139,7 +139,13 @@ struct Client
     }
     void useFtpPort(quint16 port) { ctx.state.ftpPort = QString::number(port); }
     QString folder() const { return ServerLayout::publicationFolder(ctx.state); }
-    QStringList files() const { return TestFiles::entries(folder()); }
+    // The folder's entries but the record of the server's spellings.
+    QStringList files() const
+    {
+        QStringList out = TestFiles::entries(folder());
+        out.removeOne(QStringLiteral(".server-names.txt"));
+        return out;
+    }
     void clearReports()
     {
         fetched.clear();
@@ -337,6 +343,100 @@ private Q_SLOTS:
         QVERIFY(c.removed.isEmpty());
         QVERIFY(!c.cycle.running());
         QVERIFY(!c.transfer.queryOpen());
+        faulty.stop();
+        QVERIFY(sb->resetTree());
+    }
+
+    // The removal check deletes on evidence only. Listings that name nothing,
+    // cannot be read or end mid-line remove nothing; a file the listing leaves
+    // out is kept when the server knows it by the spelling it was fetched
+    // under (the local copy is lower case, the server tells case apart); and
+    // more than half of the publications go at once only when each is
+    // confirmed by that spelling.
+    void removalCheckNeedsEvidence_data()
+    {
+        QTest::addColumn<QString>("listing");
+        QTest::addColumn<QString>("goneOnServer"); // "none", "one", "all but one"
+        QTest::addColumn<bool>("forgetSpellings");
+        QTest::addColumn<QString>("removed"); // "none", "gone"
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("empty listing") << "empty"
+                                       << "none" << false << "none"
+                                       << "names none of the";
+        QTest::newRow("garbage listing") << "garbage"
+                                         << "none" << false << "none"
+                                         << "could not be read";
+        QTest::newRow("listing cut short") << "cut"
+                                           << "none" << false << "none"
+                                           << "in the middle of a line";
+        QTest::newRow("a listed file left out") << "hide:Gastblad"
+                                                << "none" << false << "none"
+                                                << "";
+        QTest::newRow("most gone, spellings known") << ""
+                                                    << "all but one" << false << "gone"
+                                                    << "";
+        QTest::newRow("most gone, spellings not known") << ""
+                                                        << "all but one" << true << "none"
+                                                        << "more than half";
+        QTest::newRow("one gone, spelling not known") << ""
+                                                      << "one" << true << "gone"
+                                                      << "";
+    }
+    void removalCheckNeedsEvidence()
+    {
+        QFETCH(QString, listing);
+        QFETCH(QString, goneOnServer);
+        QFETCH(bool, forgetSpellings);
+        QFETCH(QString, removed);
+        QFETCH(QString, logged);
+        SandboxFixture *sb = sandbox(FtpTestServer::Proftpd);
+        QVERIFY(sb);
+        Client c(sb->deployment(), storeCase(QStringLiteral("1001")));
+        QVERIFY(c.signIn());
+        c.cycle.fetchAfterInstallation();
+        const QStringList all = c.files();
+        QVERIFY(all.size() > 3);
+        QVERIFY(std::any_of(all.begin(), all.end(), [](const QString &n) { return n.contains("gastblad"); }));
+        if (forgetSpellings)
+            QVERIFY(QFile::remove(QDir(c.folder()).filePath(".server-names.txt")));
+
+        QStringList gone;
+        const QList<SandboxFixture::Publication> pubs = sb->publicationsIn(kCid, QStringLiteral("0046"));
+        for (const SandboxFixture::Publication &p : pubs) {
+            const QString local = p.fileName().toLower();
+            if (!all.contains(local) || goneOnServer == "none" || (goneOnServer == "one" && !gone.isEmpty()))
+                continue;
+            if (goneOnServer == "all but one" && gone.size() + 1 == all.size())
+                continue;
+            QVERIFY(QFile::remove(sb->ftp().filePath(p.path)));
+            gone << local;
+        }
+
+        FtpTestServer faulty(FtpTestServer::Pyftpdlib);
+        faulty.setRootFolder(sb->ftpRoot());
+        faulty.setCredentials(QStringLiteral("lmv"), QStringLiteral("secret"));
+        FtpTestServer::Faults faults;
+        faults.listing = listing;
+        faulty.setFaults(faults);
+        QVERIFY2(faulty.start(), qPrintable(faulty.errorString()));
+        c.ctx.state.ftpHost = faulty.host();
+        c.ctx.state.ftpUsername = faulty.user();
+        c.ctx.state.ftpPassword = faulty.password();
+        c.useFtpPort(faulty.port());
+        c.ctx.activityLog.clear();
+
+        c.cycle.timerFetch();
+        QStringList want = all;
+        if (removed == "gone") {
+            for (const QString &g : qAsConst(gone))
+                want.removeOne(g);
+        }
+        QCOMPARE(c.files(), want);
+        std::sort(gone.begin(), gone.end());
+        QCOMPARE(c.removed, removed == "gone" ? gone : QStringList());
+        if (!logged.isEmpty())
+            QVERIFY2(!c.ctx.activityLog.lines().filter("Removal check: ").filter(logged).isEmpty(),
+                     qPrintable(c.ctx.activityLog.lines().join('\n')));
         faulty.stop();
         QVERIFY(sb->resetTree());
     }

@@ -44,6 +44,8 @@ public:
         QString stallOn;            // never answer this command ("RETR", "SIZE", ...)
         QString mdtmReply;          // answer every MDTM with this line ("502 Command not implemented.")
         int replyDelayMs = 0;       // wait this long before every reply
+        QString
+            listing; // MLSD/LIST instead: "empty", "garbage", "cut", "hide:TEXT" (see ftp_fault_server.py)
     };
 
     explicit FtpTestServer(Kind kind, Family family = IPv4);

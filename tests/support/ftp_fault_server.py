@@ -8,6 +8,11 @@ Fault options:
   --stall-on CMD      never answer the command CMD (e.g. RETR, SIZE)
   --mdtm-reply TEXT   answer every MDTM with TEXT (e.g. "502 Command not implemented.")
   --delay-ms N        wait N ms before every reply
+  --listing MODE      what MLSD/LIST send instead of the folder's listing, still
+                      confirmed with 226: "empty" (the data connection closes at
+                      once), "garbage" (lines that are no listing), "cut" (the
+                      listing ends in the middle of a line), "hide:TEXT" (lines
+                      naming TEXT are left out, the files stay)
 Prints "ready" on stdout once listening.
 """
 import argparse
@@ -31,6 +36,7 @@ def main():
     ap.add_argument("--stall-on", default="")
     ap.add_argument("--mdtm-reply", default="")
     ap.add_argument("--delay-ms", type=int, default=0)
+    ap.add_argument("--listing", default="")
     args = ap.parse_args()
 
     class FaultDTP(DTPHandler):
@@ -65,6 +71,32 @@ def main():
         def ftp_RETR(self, file):
             self.drop_limit = args.drop_after
             return super().ftp_RETR(file)
+
+        def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
+            if not args.listing or cmd not in ("MLSD", "LIST", "NLST"):
+                return super().push_dtp_data(data, isproducer, file, cmd)
+            if isproducer:
+                chunks = []
+                while True:
+                    chunk = data.more()
+                    if not chunk:
+                        break
+                    chunks.append(chunk)
+                data = b"".join(chunks)
+            mode = args.listing
+            if mode == "empty":
+                data = b""
+            elif mode == "garbage":
+                data = b"this is no listing\r\nnor is this line\r\n"
+            elif mode == "cut":
+                lines = data.split(b"\r\n")
+                keep = max(1, len(lines) // 2)
+                data = b"\r\n".join(lines[:keep])
+                data = data[: len(data) - min(5, len(lines[keep - 1]) // 2)]
+            elif mode.startswith("hide:"):
+                text = mode[5:].encode("utf-8")
+                data = b"".join(l + b"\r\n" for l in data.split(b"\r\n") if l and text not in l)
+            return super().push_dtp_data(data, False, file, cmd)
 
         def pre_process_command(self, line, cmd, arg):
             if args.stall_on and cmd == args.stall_on.upper():
