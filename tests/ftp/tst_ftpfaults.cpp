@@ -22,7 +22,16 @@ private slots:
     void pasvAddressIgnored();
     void modeZ_data();
     void modeZ();
+    void moreDataThanListed_data();
     void moreDataThanListed();
+    void silentServer_data();
+    void silentServer();
+    void errorReplyWhileDataOpen();
+    void abortLeavesNoReplyBehind_data();
+    void abortLeavesNoReplyBehind();
+    void noRoomOnDisk();
+    void utf8NamesWithoutFeature();
+    void cycleTimeLimit();
 
 private:
     static QByteArray mlsd(const QString &name, qint64 size)
@@ -56,7 +65,7 @@ private:
 void TestFtpFaults::unsafeRemoteNames()
 {
     FakeFtpServer server;
-    const QStringList evil = {"../evil.pdf", "sub/evil.pdf", "..\\evil.pdf", "C:evil.pdf", "a\tb.pdf"};
+    const QStringList evil = {"../evil.pdf", "sub/evil.pdf", "..\\evil.pdf", "C:evil.pdf", "a\tb.pdf", "a\rb.pdf"};
     for (const QString &n : evil) {
         server.listing += mlsd(n, 4);
         server.files.insert(n, "evil");
@@ -77,6 +86,13 @@ void TestFtpFaults::unsafeRemoteNames()
     QCOMPARE(TestFiles::entries(env.local.path()), QStringList({"deep"}));
     QCOMPARE(env.notesStartingWith("Skipped unsafe remote name"), evil.size() + 1);
     QCOMPARE(server.commands.filter("RETR"), QStringList({"RETR ok.pdf"}));
+    // A server's control characters reach the log escaped, one entry one line.
+    const QStringList logged = env.notes + env.ctx.activityLog.lines();
+    for (const QString &line : logged) {
+        const bool control = std::any_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x20; });
+        QVERIFY2(!control, qPrintable(line));
+    }
+    QCOMPARE(env.notes.filter("Skipped unsafe remote name: \"a\\rb.pdf\"").size(), 1);
 }
 
 void TestFtpFaults::garbage_data()
@@ -169,12 +185,24 @@ void TestFtpFaults::modeZ()
     }
 }
 
+void TestFtpFaults::moreDataThanListed_data()
+{
+    QTest::addColumn<bool>("endless");
+    QTest::newRow("a little more") << false;
+    QTest::newRow("without end") << true;
+}
+
+// The download stops at the first byte beyond the listed size and is not
+// tried again against the same listing.
 void TestFtpFaults::moreDataThanListed()
 {
+    QFETCH(bool, endless);
     FakeFtpServer server;
     server.listing = mlsd("m.pdf", 5);
     server.files.insert("m.pdf", "12345");
     server.extraBytes.insert("m.pdf", 100);
+    if (endless)
+        server.endless.insert("m.pdf");
     QVERIFY(server.start());
     FtpTestEnv env;
     point(env, server);
@@ -186,6 +214,148 @@ void TestFtpFaults::moreDataThanListed()
     // The old (empty) copy stays; nothing partial under any name.
     QCOMPARE(TestFiles::entries(env.localPath("m")), QStringList({"m.pdf"}));
     QCOMPARE(QFileInfo(env.localPath("m/m.pdf")).size(), 0);
+}
+
+// A server that stays silent at connecting, logon or passive mode costs the
+// short wait, not the long one meant for a transfer in progress.
+void TestFtpFaults::silentServer_data()
+{
+    QTest::addColumn<QString>("silentAt");
+    QTest::newRow("no greeting") << "greeting";
+    QTest::newRow("PASS") << "PASS";
+    QTest::newRow("EPSV") << "EPSV";
+}
+
+void TestFtpFaults::silentServer()
+{
+    QFETCH(QString, silentAt);
+    FakeFtpServer server;
+    if (silentAt == "greeting")
+        server.greeting.clear();
+    else
+        server.silent.insert(silentAt);
+    server.listing = mlsd("s.pdf", 1);
+    server.files.insert("s.pdf", "s");
+    QVERIFY(server.start());
+    FtpTestEnv env;
+    point(env, server);
+    FtpTransferService::Timing t = env.service.timing();
+    t.commandTimeoutMs = 120000;
+    t.openTimeoutMs = 300;
+    env.service.setTiming(t);
+    download(env, "*.pdf", env.localPath("s"), "", false);
+    COMPARE_RESULT(env, "Failed");
+    if (env.notes.filter("within 0.3 s").isEmpty())
+        env.dump();
+    QVERIFY(!env.notes.filter("within 0.3 s").isEmpty());
+    QVERIFY(TestFiles::entries(env.localPath("s")).isEmpty());
+}
+
+// An error reply while the data connection stays open and quiet ends the
+// transfer at once with the server's reason.
+void TestFtpFaults::errorReplyWhileDataOpen()
+{
+    FakeFtpServer server;
+    server.listing = mlsd("f.pdf", 10);
+    server.failOpen.insert("f.pdf", "451 Read error on the server.");
+    QVERIFY(server.start());
+    FtpTestEnv env;
+    point(env, server);
+    env.setCommandTimeout(120000);
+    download(env, "f.pdf", env.localPath("f"), "", false);
+    COMPARE_RESULT(env, "Failed");
+    if (env.notes.filter("Transfer failed: 451 Read error on the server.").isEmpty())
+        env.dump();
+    QVERIFY(!env.notes.filter("Transfer failed: 451 Read error on the server.").isEmpty());
+    QVERIFY(TestFiles::entries(env.localPath("f")).isEmpty());
+}
+
+// A transfer broken off in its middle leaves the server's 226 and the
+// abort's reply behind; both are read, so the next file's commands get
+// their own answers and it arrives on its first try.
+void TestFtpFaults::abortLeavesNoReplyBehind_data()
+{
+    QTest::addColumn<bool>("garbled");
+    QTest::newRow("more than listed") << false;
+    QTest::newRow("compressed data garbled") << true;
+}
+
+void TestFtpFaults::abortLeavesNoReplyBehind()
+{
+    QFETCH(bool, garbled);
+    FakeFtpServer server;
+    server.listing = mlsd("a.pdf", 5) + mlsd("b.pdf", 4);
+    server.files.insert("a.pdf", "12345");
+    server.files.insert("b.pdf", "bbbb");
+    if (garbled) {
+        server.modeZ = true;
+        server.garbled.insert("a.pdf");
+    } else {
+        server.extraBytes.insert("a.pdf", 200000);
+    }
+    QVERIFY(server.start());
+    FtpTestEnv env;
+    point(env, server);
+    download(env, "*.pdf", env.localPath("ab"), "", false);
+    COMPARE_RESULT(env, "Failed");
+    QCOMPARE(env.results.last().filesDone, 1);
+    QCOMPARE(env.results.last().filesFailed, 1);
+    QCOMPARE(TestFiles::read(env.localPath("ab/b.pdf")), QByteArray("bbbb"));
+    QCOMPARE(env.notesStartingWith("Retrying b.pdf"), 0);
+    QVERIFY(server.commands.contains("NOOP"));
+}
+
+// Too little free space: the download does not start and says why.
+void TestFtpFaults::noRoomOnDisk()
+{
+    FakeFtpServer server;
+    server.listing = mlsd("big.pdf", 3);
+    server.files.insert("big.pdf", "big");
+    QVERIFY(server.start());
+    FtpTestEnv env;
+    point(env, server);
+    FtpTransferService::Timing t = env.service.timing();
+    t.freeSpaceMargin = qint64(1) << 60;
+    env.service.setTiming(t);
+    download(env, "big.pdf", env.localPath("d"), "", false);
+    COMPARE_RESULT(env, "Failed");
+    QVERIFY(!env.notes.filter("Not enough free disk space").isEmpty());
+    QVERIFY(server.commands.filter("RETR").isEmpty());
+    QVERIFY(TestFiles::entries(env.localPath("d")).isEmpty());
+}
+
+// A server that does not announce UTF8 but names files in UTF-8: the name is
+// read as UTF-8, not in the code page, and sent back the same way.
+void TestFtpFaults::utf8NamesWithoutFeature()
+{
+    FakeFtpServer server;
+    const QString name = QStringLiteral("fr\u00e4mmande.pdf");
+    server.listing = mlsd(name, 4);
+    server.files.insert(name, "utf8");
+    QVERIFY(server.start());
+    FtpTestEnv env;
+    env.ctx.deploy.codePage = QStringLiteral("1252");
+    point(env, server);
+    download(env, "*.pdf", env.localPath("u"), "", false);
+    COMPARE_RESULT(env, "OK New");
+    QCOMPARE(TestFiles::entries(env.localPath("u")), QStringList{name});
+    QCOMPARE(TestFiles::read(env.localPath("u/") + name), QByteArray("utf8"));
+}
+
+// A fetch cycle's time limit stops a transfer that would go on for ever.
+void TestFtpFaults::cycleTimeLimit()
+{
+    FakeFtpServer server;
+    server.listing = "type=file;modify=20240101000000; slow.pdf\r\n"; // no size
+    server.endless.insert("slow.pdf");
+    QVERIFY(server.start());
+    FtpTestEnv env;
+    point(env, server);
+    env.service.setDeadline(QDeadlineTimer(1500));
+    download(env, "slow.pdf", env.localPath("t"), "", false);
+    COMPARE_RESULT(env, "Aborted");
+    QVERIFY2(env.results.last().response.contains("time limit"), qPrintable(env.results.last().response));
+    QVERIFY(TestFiles::entries(env.localPath("t")).isEmpty());
 }
 
 QTEST_MAIN(TestFtpFaults)

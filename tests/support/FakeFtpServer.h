@@ -1,11 +1,15 @@
 #pragma once
 // A scripted FTP server on the test's own thread, for what no real server
 // sends: names with path separators, garbage, a PASV answer naming a foreign
-// address, a compressed stream cut short, more data than the listing said.
+// address, a compressed stream cut short, more data than the listing said,
+// data without end, silence, an error reply while the data connection stays
+// open.
 // It serves one control connection at a time; the client under test runs its
 // transfer on a worker thread while the test's event loop serves.
 
 #include <QHash>
+#include <QSet>
+#include <QTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <zlib.h>
@@ -23,6 +27,10 @@ public:
     QHash<QString, qint64> extraBytes;  // RETR sends this much more than the file
     int cutCompressed = 0;              // MODE Z: bytes cut from the end of each RETR stream
     QHash<QString, QByteArray> replies; // a verb's reply instead of the normal one
+    QSet<QString> silent;               // verbs never answered
+    QSet<QString> endless;              // RETR of these sends data until the client goes
+    QSet<QString> garbled;              // MODE Z: RETR of these sends a broken stream
+    QHash<QString, QByteArray> failOpen; // RETR: 150, then this reply; the data connection stays open
     QStringList commands;               // every command received
 
     bool start()
@@ -41,7 +49,8 @@ private slots:
             m_modeZOn = false;
             connect(s, &QTcpSocket::readyRead, this, &FakeFtpServer::onCommand);
             connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            send(greeting);
+            if (!greeting.isEmpty())
+                send(greeting);
         }
     }
 
@@ -61,6 +70,8 @@ private slots:
             const QString arg = blank < 0 ? QString() : QString::fromUtf8(line.mid(blank + 1));
             commands.append(QString::fromUtf8(line));
             m_client = s;
+            if (silent.contains(QString::fromLatin1(verb)))
+                continue;
             if (replies.contains(QString::fromLatin1(verb))) {
                 send(replies.value(QString::fromLatin1(verb)));
                 continue;
@@ -92,17 +103,26 @@ private slots:
             else if (verb == "MLSD")
                 startTransfer(listing, 0);
             else if (verb == "RETR") {
-                if (!files.contains(arg)) {
+                if (endless.contains(arg)) {
+                    m_endless = true;
+                    send("150 Here it comes, and comes.");
+                    deliver();
+                } else if (failOpen.contains(arg)) {
+                    send("150 Here it comes.");
+                    send(failOpen.value(arg));
+                } else if (!files.contains(arg)) {
                     send("550 No such file.");
                 } else {
                     QByteArray body = files.value(arg);
                     body += QByteArray(extraBytes.value(arg), 'x');
-                    startTransfer(body, cutCompressed);
+                    startTransfer(body, cutCompressed, garbled.contains(arg));
                 }
             } else if (verb == "MDTM" || verb == "SIZE")
                 send("550 No such file.");
             else if (verb == "ABOR")
                 send("226 Abort successful.");
+            else if (verb == "NOOP")
+                send("200 OK.");
             else if (verb == "QUIT") {
                 send("221 Bye.");
                 s->disconnectFromHost();
@@ -118,7 +138,7 @@ private:
             m_client->write(reply + "\r\n");
     }
 
-    void startTransfer(const QByteArray &payload, int cut)
+    void startTransfer(const QByteArray &payload, int cut, bool garble = false)
     {
         QByteArray body = payload;
         if (m_modeZOn) {
@@ -127,6 +147,8 @@ private:
             compress2(reinterpret_cast<Bytef *>(z.data()), &size,
                       reinterpret_cast<const Bytef *>(body.constData()), static_cast<uLong>(body.size()), 6);
             z.resize(static_cast<qsizetype>(size) - qMin<qsizetype>(cut, static_cast<qsizetype>(size)));
+            if (garble && !z.isEmpty())
+                z[0] = char(z[0] ^ 0x5a); // no zlib header any more
             body = z;
         }
         m_pending = body;
@@ -137,6 +159,21 @@ private:
 
     void deliver()
     {
+        if (m_endless && m_data) {
+            // A steady stream, well below what the disk takes, until the
+            // client closes the connection.
+            m_endless = false;
+            QTcpSocket *data = m_data;
+            m_data = nullptr;
+            auto *pump = new QTimer(data);
+            connect(pump, &QTimer::timeout, data, [data] {
+                if (data->bytesToWrite() < 65536)
+                    data->write(QByteArray(4096, 'e'));
+            });
+            connect(data, &QTcpSocket::disconnected, data, &QObject::deleteLater);
+            pump->start(10);
+            return;
+        }
         if (!m_hasPending || !m_data)
             return;
         m_hasPending = false;
@@ -156,5 +193,6 @@ private:
     QTcpSocket *m_data = nullptr;
     QByteArray m_pending;
     bool m_hasPending = false;
+    bool m_endless = false;
     bool m_modeZOn = false;
 };
