@@ -310,6 +310,12 @@ FtpReply FtpSession::commandFirstReply(const QString &line)
     return readReply();
 }
 
+FtpReply FtpSession::openTransfer(const QString &line)
+{
+    ShortWait wait(*this, m_options.openTimeoutMs);
+    return commandFirstReply(line);
+}
+
 FtpReply FtpSession::finalReply()
 {
     FtpReply r = readReply();
@@ -475,13 +481,17 @@ std::unique_ptr<QTcpSocket> FtpSession::openDataConnection()
 void FtpSession::receiveData(QTcpSocket &data, const std::function<void(const char *, qsizetype)> &sink)
 {
     QByteArray buf(ReadChunk, Qt::Uninitialized);
-    QDeadlineTimer idle(m_options.commandTimeoutMs);
+    // The first data (or the end) is due as soon as a present server has
+    // opened the file; the long wait is for a transfer in progress.
+    int waitMs = openTimeoutMs();
+    QDeadlineTimer idle(waitMs);
     for (;;) {
         checkCancel();
         const qint64 n = data.read(buf.data(), buf.size());
         if (n > 0) {
             sink(buf.constData(), static_cast<qsizetype>(n));
-            idle.setRemainingTime(m_options.commandTimeoutMs);
+            waitMs = m_options.commandTimeoutMs;
+            idle.setRemainingTime(waitMs);
             continue;
         }
         if (n < 0 || data.state() != QAbstractSocket::ConnectedState) {
@@ -493,8 +503,8 @@ void FtpSession::receiveData(QTcpSocket &data, const std::function<void(const ch
             return;
         }
         if (idle.hasExpired())
-            throw FtpError(FtpError::Kind::Timeout, QStringLiteral("No data from the server within %1 s")
-                                                        .arg(m_options.commandTimeoutMs / 1000.0));
+            throw FtpError(FtpError::Kind::Timeout,
+                           QStringLiteral("No data from the server within %1 s").arg(waitMs / 1000.0));
         pollControl();
         data.waitForReadyRead(sliceMs(idle.remainingTime()));
     }

@@ -96,6 +96,8 @@ public:
     FtpReply command(const QString &line);
     // Sends one command and returns its first reply, 1xx included (transfers).
     FtpReply commandFirstReply(const QString &line);
+    // RETR/STOR and their first reply, within the short wait for opening.
+    FtpReply openTransfer(const QString &line);
     FtpReply readReply();
     // Reads replies up to the first that is not preliminary (1xx), e.g. the
     // end of a transfer.

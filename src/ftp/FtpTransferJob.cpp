@@ -211,6 +211,7 @@ bool FtpTransferJob::logon()
             if (e.kind() == FtpError::Kind::Cancelled)
                 throw;
             m_lastError = QStringLiteral("Logon failed: ") + e.text();
+            m_silent = e.kind() == FtpError::Kind::Timeout;
             info(m_lastError);
         }
     }
@@ -344,6 +345,7 @@ FtpJobResult FtpTransferJob::failed(std::exception_ptr error)
         info(e.text());
         if (e.connectionLost())
             closeSession(false);
+        m_silent = e.kind() == FtpError::Kind::Timeout;
         return {TaskResFail, e.text()};
     }
 }
@@ -360,6 +362,7 @@ FtpJobResult FtpTransferJob::finish(const QString &kind, const FtpJobResult &out
                                 .arg(m_sessClock.elapsed())
                                 .arg(taskResultName(out.result)));
     FtpJobResult done = out;
+    done.serverSilent = done.failed() && m_silent;
     done.written = m_written;
     done.filesDone = m_filesOk;
     done.filesFailed = m_filesFailed;
@@ -488,7 +491,8 @@ void FtpTransferJob::downloadFolder(const FtpDownloadRequest &req, const QString
     m_prog.TotProcFiles += todo.size();
     for (const Candidate &c : todo)
         m_prog.TotProcBytes += qMax<qint64>(0, c.entry.size);
-    for (const Candidate &c : todo) {
+    for (qsizetype i = 0; i < todo.size(); ++i) {
+        const Candidate &c = todo.at(i);
         ++m_prog.TotDoneNr;
         const FileOutcome outcome = downloadFile(c);
         if (outcome == FileOutcome::Cancelled)
@@ -496,8 +500,15 @@ void FtpTransferJob::downloadFolder(const FtpDownloadRequest &req, const QString
         if (outcome == FileOutcome::Done) {
             ++m_filesOk;
             m_written.append({c.finalPath, c.entry.name});
-        } else
-            ++m_filesFailed;
+            continue;
+        }
+        ++m_filesFailed;
+        if (m_silent) {
+            // Every try of this file waited in vain: the others would too.
+            info(QStringLiteral("The server stopped answering; %1 more file(s) not tried")
+                     .arg(todo.size() - i - 1));
+            throw FtpError(FtpError::Kind::Timeout, m_lastError);
+        }
     }
 
     if (depth >= MaxDepth)
@@ -548,8 +559,10 @@ FtpTransferJob::FileOutcome FtpTransferJob::downloadFile(const Candidate &c)
         try {
             ensureSession();
             retrieveOnce(c, tempPath, offset);
+            m_silent = false;
             if (finishFile(c, tempPath, &why)) {
                 progress(true); // 100 % of this file
+                m_silent = false;
                 m_sessBytesDone += qMax<qint64>(0, c.entry.size);
                 m_sessTransferred += m_fileBytesDone;
                 const qint64 ms = qMax<qint64>(1, m_fileClock.elapsed());
@@ -583,6 +596,7 @@ FtpTransferJob::FileOutcome FtpTransferJob::downloadFile(const Candidate &c)
             else if (m_session)
                 m_session->abortTransfer();
             why = e.text();
+            m_silent = e.kind() == FtpError::Kind::Timeout;
             if (e.kind() == FtpError::Kind::Local || m_overrun) {
                 // A full disk, a folder that cannot be written, a file larger
                 // than listed: trying again at once would only fail the same way.
@@ -645,7 +659,7 @@ void FtpTransferJob::retrieveOnce(const Candidate &c, const QString &tempPath, q
             throw FtpError(FtpError::Kind::Refused, QStringLiteral("Resume refused: ") + r.text());
         }
     }
-    const FtpReply first = m_session->commandFirstReply(QStringLiteral("RETR ") + c.entry.name);
+    const FtpReply first = m_session->openTransfer(QStringLiteral("RETR ") + c.entry.name);
     if (!first.isPreliminary())
         throw FtpError(FtpError::Kind::Refused, first.text());
 
@@ -863,7 +877,7 @@ bool FtpTransferJob::sendOnce(const FtpUploadRequest &req, qint64 localSize)
     // Uploads always in stream mode: some servers corrupt compressed uploads.
     setModeZ(false);
     std::unique_ptr<QTcpSocket> data = m_session->openDataConnection();
-    const FtpReply first = m_session->commandFirstReply(QStringLiteral("STOR ") + req.remoteName);
+    const FtpReply first = m_session->openTransfer(QStringLiteral("STOR ") + req.remoteName);
     if (!first.isPreliminary())
         throw FtpError(FtpError::Kind::Refused, first.text());
     m_fileBytesDone = 0;

@@ -61,6 +61,10 @@ struct FtpJobResult
     int filesSkipped = 0; // already current
     qint64 bytes = 0;
 
+    // The last failure was a server that stopped answering (a time-out):
+    // more of the same server is not worth waiting for in this cycle.
+    bool serverSilent = false;
+
     bool failed() const { return result == TaskResFail || result == TaskResAbort; }
 };
 
@@ -122,6 +126,7 @@ private:
     bool m_mdtmRefused = false;
     bool m_restRefused = false;
     bool m_overrun = false; // the last try got more than the listing announced
+    bool m_silent = false;  // the last failed try ended in a time-out
 
     // Progress of the running operation.
     TCopyProgress m_prog;

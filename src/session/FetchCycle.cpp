@@ -40,6 +40,7 @@ void FetchCycle::begin()
     m_result = Result();
     m_written.clear();
     m_timeLimitNoted = false;
+    m_silentServer.clear();
     m_transfer.setDeadline(QDeadlineTimer(m_transfer.timing().cycleLimitMs));
     setPhase(Phase::RemovalCheck);
     m_ctx.showStatus(searchingText(), true);
@@ -268,6 +269,8 @@ void FetchCycle::download(const QString &mask, const QString &localDir, const QS
         }
         return;
     }
+    if (!m_silentServer.isEmpty())
+        return;
     const FtpJobResult r = m_transfer.download(mask, localDir, remoteDir, false);
     m_written.append(r.written);
     if (!r.written.isEmpty()) {
@@ -284,6 +287,13 @@ void FetchCycle::download(const QString &mask, const QString &localDir, const QS
     if (r.failed()) {
         ++m_result.failedTransfers;
         m_result.lastFailure = r.response;
+        if (r.serverSilent && !m_transfer.deadlinePassed()) {
+            m_silentServer = r.response;
+            m_result.lastFailure = QStringLiteral("The server stopped answering (%1); the rest of this "
+                                                  "cycle's downloads were skipped")
+                                       .arg(r.response);
+            m_ctx.activityLog.add(m_result.lastFailure);
+        }
         if (m_transfer.deadlinePassed()) {
             m_timeLimitNoted = true;
             m_ctx.activityLog.add(m_transfer.deadlineText());

@@ -18,7 +18,9 @@
 //
 // A cycle has a time limit (FtpTransferService::Timing::cycleLimitMs): a
 // transfer still running then stops, the remaining downloads are skipped,
-// and the cycle ends with the reason as its last failure.
+// and the cycle ends with the reason as its last failure. So does a server
+// that stopped answering: after a download that ended in time-outs the rest
+// of the cycle's downloads are skipped (the next cycle tries again).
 
 #include "base/LmvError.h"
 
@@ -124,5 +126,6 @@ private:
     Result m_result;
     QList<FtpWrittenFile> m_written; // files the downloads wrote, not yet reported
     bool m_timeLimitNoted = false;
+    QString m_silentServer; // why the server stopped answering in this cycle
 };
 Q_DECLARE_METATYPE(FetchCycle::Result)

@@ -441,6 +441,39 @@ private Q_SLOTS:
         QVERIFY(sb->resetTree());
     }
 
+    // A server that stops answering costs one file's tries, not every
+    // file's of every mask: the rest of the cycle is skipped and says why.
+    void silentServerEndsCycleEarly()
+    {
+        SandboxFixture *sb = sandbox(FtpTestServer::Proftpd);
+        QVERIFY(sb);
+        Client c(sb->deployment(), storeCase(QStringLiteral("1001")));
+        QVERIFY(c.signIn());
+        FtpTestServer faulty(FtpTestServer::Pyftpdlib);
+        faulty.setRootFolder(sb->ftpRoot());
+        faulty.setCredentials(QStringLiteral("lmv"), QStringLiteral("secret"));
+        FtpTestServer::Faults faults;
+        faults.stallOn = QStringLiteral("RETR");
+        faulty.setFaults(faults);
+        QVERIFY2(faulty.start(), qPrintable(faulty.errorString()));
+        c.ctx.state.ftpHost = faulty.host();
+        c.ctx.state.ftpUsername = faulty.user();
+        c.ctx.state.ftpPassword = faulty.password();
+        c.useFtpPort(faulty.port());
+        FtpTransferService::Timing t = c.transfer.timing();
+        t.openTimeoutMs = 300;
+        c.transfer.setTiming(t);
+
+        QSignalSpy started(&c.transfer, &FtpTransferService::transferStarted);
+        c.cycle.timerFetch();
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(c.cycle.failedTransfers(), 1);
+        QVERIFY2(c.cycle.result().lastFailure.startsWith("The server stopped answering"),
+                 qPrintable(c.cycle.result().lastFailure));
+        QVERIFY(c.files().isEmpty());
+        faulty.stop();
+    }
+
     // The window: a tick with pages selected does nothing, one without fetches.
     void tickWithSelectedPagesDoesNothing()
     {
