@@ -815,7 +815,8 @@ bool Playback::drawText(Params &p, bool extended)
         if (p.overrun())
             return true;
     }
-    if (!charge(qint64(length) * 4 + 1))
+    // Characters placed one by one cost more than a run laid out at once.
+    if (!charge(qint64(length) * (dx.isEmpty() ? 8 : 32) + 1))
         return false;
 
     const Mapping m = mapping();
@@ -851,7 +852,7 @@ bool Playback::drawText(Params &p, bool extended)
         if (s.font.height > 0) { // the cell height: ascent and descent together
             const qreal cell = QFontMetricsF(font).height();
             if (cell > 0)
-                font.setPixelSize(qMax(1, qRound(pixels * pixels / cell)));
+                font.setPixelSize(qRound(qBound<qreal>(1, pixels * pixels / cell, kMaxFontPixels)));
         }
         const QFontMetricsF metrics(font, m_painter->device());
         ascent = metrics.ascent();
@@ -920,7 +921,10 @@ bool Playback::drawText(Params &p, bool extended)
     } else {
         qreal pen = left;
         for (qsizetype i = 0; i < text.size(); ++i) {
-            m_painter->drawText(QPointF(pen, baseline), QString(text.at(i)));
+            const bool shown = s.font.escapement != 0 ||
+                               (pen > m_clipRect.left() - pixels && pen < m_clipRect.right() + pixels);
+            if (shown)
+                m_painter->drawText(QPointF(pen, baseline), QString(text.at(i)));
             pen += dx.at(i) * qAbs(m.sx);
         }
     }

@@ -22,7 +22,7 @@ struct MetafileResult
     bool ok = false;
     bool notMetafile = false; // the bytes are not a metafile at all
     QString reason;           // plain English, for the activity log; empty when ok
-    QSizeF size;              // natural size in pixels at 96 per inch; empty when nothing is drawn
+    QSizeF size{0, 0};        // natural size in pixels at 96 per inch; 0 x 0 when nothing is drawn
 };
 
 class MetafilePlayer

@@ -571,7 +571,7 @@ void tst_MetafilePlayer::naturalSize_data()
     QTest::newRow("plain: the window in units") << picture.bytes() << QSizeF(2880, 1440);
     QTest::newRow("plain, millimetres: what is drawn")
         << WmfWriter().mapMode(2).rectangle(0, 0, 254, -508).bytes() << QSizeF(96, 192);
-    QTest::newRow("nothing drawn") << WmfWriter().bytes() << QSizeF();
+    QTest::newRow("nothing drawn") << WmfWriter().windowExt(10, 10).bytes() << QSizeF(0, 0);
 }
 
 void tst_MetafilePlayer::naturalSize()
@@ -693,7 +693,7 @@ void tst_MetafilePlayer::hostile_data()
     QTest::newRow("too many records") << many.bytes() << false << "records";
     WmfWriter wordy = square().font(-10).select(0);
     const QByteArray line(32000, 'x');
-    for (qint64 i = 0; i * 32000 * 4 <= MetafilePlayer::maxWork; ++i)
+    for (qint64 i = 0; i * 32000 * 8 <= MetafilePlayer::maxWork; ++i)
         wordy.textOut(0, 0, line);
     QTest::newRow("too much work") << wordy.bytes() << false << "steps of work";
     WmfWriter painted = square().nullPen().select(0).brush(kRed).select(1);
