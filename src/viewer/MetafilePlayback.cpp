@@ -76,6 +76,10 @@ void Playback::setPainter(QPainter *painter, qreal scale, const QPointF &offset,
     m_scale = scale;
     m_offset = offset;
     m_clipRect = clip;
+    // Longer edges in all are allowed on a larger picture.
+    const qreal perimeter = clip.width() + clip.height();
+    m_limits.edgeLength = qBound(m_limits.edgeLength, qint64(perimeter * m_limits.edgeLengthPerPixel),
+                                 m_limits.edgeLength * 8);
 }
 
 bool Playback::fail(const QString &reason)
@@ -237,6 +241,25 @@ bool Playback::readPoints(Params &p, int count, QPolygonF &out)
         const qint16 y = p.i16();
         out[i] = m(x, y);
     }
+    return true;
+}
+
+bool Playback::chargeEdges(const QPolygonF &points)
+{
+    // Filling or stroking costs about as much as the edges' lengths on the
+    // target, an edge counted at most across the picture's box.
+    if (!m_painter || points.size() < 2)
+        return true;
+    const qreal w = m_clipRect.width() + 1, h = m_clipRect.height() + 1;
+    qreal length = 0;
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        const QPointF d = points.at(i) - points.at(i - 1);
+        length += qMin(qAbs(d.x()), w) + qMin(qAbs(d.y()), h);
+    }
+    m_used.edgeLength += qint64(length);
+    if (m_used.edgeLength > m_limits.edgeLength)
+        return fail(QStringLiteral("the picture's lines and edges are longer than %1 pixels in all")
+                        .arg(m_limits.edgeLength));
     return true;
 }
 
@@ -731,7 +754,7 @@ bool Playback::drawPoly(Params &p, bool closed)
     QPolygonF points;
     if (p.overrun())
         return true;
-    if (!readPoints(p, count, points))
+    if (!readPoints(p, count, points) || !chargeEdges(points))
         return false;
     if (points.size() < 2)
         return true;
@@ -758,7 +781,7 @@ bool Playback::drawPolyPolygon(Params &p)
     path.setFillRule(m_state.winding ? Qt::WindingFill : Qt::OddEvenFill);
     for (int count : counts) {
         QPolygonF points;
-        if (!readPoints(p, count, points))
+        if (!readPoints(p, count, points) || !chargeEdges(points))
             return false;
         if (points.size() < 2)
             continue;

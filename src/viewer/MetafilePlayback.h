@@ -33,6 +33,11 @@ struct Budgets
     qint64 bitmapPixels = 0; // one bitmap
     qint64 totalBitmapPixels = 0;
     qint64 paintedArea = 0;
+    // Lengths of polygon edges and lines on the target, at least edgeLength,
+    // edgeLengthPerPixel for each pixel of the target's width and height,
+    // at most eight times edgeLength.
+    qint64 edgeLength = 0;
+    qint64 edgeLengthPerPixel = 0;
     int saveDepth = 0;
 };
 
@@ -69,6 +74,7 @@ private:
     bool createObject(GdiObject object);
     const GdiObject *objectAt(quint16 index);
     bool readPoints(Params &p, int count, QPolygonF &out);
+    bool chargeEdges(const QPolygonF &points);
 
     // Drawing, in the painter's coordinates.
     void measure(const QRectF &deviceRect);

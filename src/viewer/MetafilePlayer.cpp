@@ -15,6 +15,8 @@ Wmf::Budgets budgets()
     b.bitmapPixels = MetafilePlayer::maxBitmapPixels;
     b.totalBitmapPixels = MetafilePlayer::maxTotalBitmapPixels;
     b.paintedArea = MetafilePlayer::maxPaintedArea;
+    b.edgeLength = MetafilePlayer::maxEdgeLength;
+    b.edgeLengthPerPixel = MetafilePlayer::maxEdgeLengthPerPixel;
     b.saveDepth = MetafilePlayer::maxSaveDepth;
     return b;
 }

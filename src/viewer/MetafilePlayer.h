@@ -30,10 +30,14 @@ class MetafilePlayer
 public:
     // Budgets of one picture.
     static constexpr int maxRecords = 500000;
-    static constexpr qint64 maxWork = 20000000;              // records, points, characters, clip pieces
+    // Records, points, characters (more when placed one by one), clip pieces.
+    static constexpr qint64 maxWork = 20000000;
     static constexpr qint64 maxBitmapPixels = 16 << 20;      // one bitmap
     static constexpr qint64 maxTotalBitmapPixels = 32 << 20; // all bitmaps read for one drawing
     static constexpr qint64 maxPaintedArea = 256 << 20;      // target pixels covered, summed over shapes
+    static constexpr qint64 maxEdgeLength = 2 << 20;         // target pixels of polygon edges and lines,
+    static constexpr qint64 maxEdgeLengthPerPixel = 2000;    // or this many for each pixel of width and
+                                                             // height of the target, up to 8 x maxEdgeLength
     static constexpr int maxSaveDepth = 1024;
 
     explicit MetafilePlayer(const QByteArray &bytes);

@@ -114,10 +114,11 @@ public:
     WmfWriter &stretchDib(int x, int y, int w, int h, const QByteArray &dib, quint32 rop = 0x00CC0020)
     {
         const int width = qFromLittleEndian<qint32>(dib.constData() + 4);
-        const int height = qAbs(qFromLittleEndian<qint32>(dib.constData() + 8));
+        const qint64 height = qAbs(qint64(qFromLittleEndian<qint32>(dib.constData() + 8)));
         QByteArray raw;
         appendLong(raw, rop);
-        for (int v : {0, height, width, 0, 0, h, w, y, x})
+        for (qint64 v : {qint64(0), height, qint64(width), qint64(0), qint64(0), qint64(h), qint64(w),
+                         qint64(y), qint64(x)})
             appendWord(raw, quint16(v));
         return record(0x0F43, {}, raw + dib);
     }

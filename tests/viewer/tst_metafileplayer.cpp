@@ -700,6 +700,10 @@ void tst_MetafilePlayer::hostile_data()
     for (int i = 0; i * 1024 * 1024 <= MetafilePlayer::maxPaintedArea; ++i)
         painted.rectangle(0, 0, 100, 100);
     QTest::newRow("paints too much") << painted.bytes() << false << "paints more than";
+    QList<QPoint> zigzag;
+    for (int i = 0; i < 8000; ++i)
+        zigzag.append(QPoint(i % 100, i % 2 ? 100 : 0));
+    QTest::newRow("edges too long in all") << square().polygon(zigzag).bytes() << false << "longer than";
 }
 
 void tst_MetafilePlayer::hostile()
