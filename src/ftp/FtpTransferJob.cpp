@@ -327,6 +327,13 @@ QList<FtpListEntry> FtpTransferJob::listFolder()
 
 // --- download --------------------------------------------------------------
 
+FtpJobResult FtpTransferJob::logonFailed() const
+{
+    FtpJobResult r{TaskResFail, m_lastError};
+    r.serverSilent = m_silent;
+    return r;
+}
+
 FtpJobResult FtpTransferJob::failed(std::exception_ptr error)
 {
     try {
@@ -383,7 +390,7 @@ FtpJobResult FtpTransferJob::download(const FtpDownloadRequest &req)
             return {TaskResFail, folderError};
         }
         if (!logon())
-            return {TaskResFail, m_lastError};
+            return logonFailed();
         downloadFolder(req, relativeRemote(req.remoteDir), localDir, 0);
         if (m_filesFailed > 0) {
             out.result = TaskResFail;
@@ -766,7 +773,7 @@ FtpJobResult FtpTransferJob::upload(const FtpUploadRequest &req)
     FtpJobResult out;
     try {
         if (!logon())
-            return {TaskResFail, m_lastError};
+            return logonFailed();
         const QFileInfo lf(req.localFile);
         if (!lf.isFile()) {
             closeSession(true);

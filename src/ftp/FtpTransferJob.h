@@ -101,6 +101,8 @@ private:
     void retrieveOnce(const Candidate &c, const QString &tempPath, qint64 offset);
     bool finishFile(const Candidate &c, const QString &tempPath, QString *why);
     bool sendOnce(const FtpUploadRequest &req, qint64 localSize);
+    // The result of a job whose first logon failed.
+    FtpJobResult logonFailed() const;
     // The result of a job ended by a logon failure or a transfer error.
     FtpJobResult failed(std::exception_ptr error);
     // Closes the session and reports the job's totals.

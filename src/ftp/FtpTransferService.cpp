@@ -143,10 +143,26 @@ FtpJobResult FtpTransferService::runTransfer(const std::function<FtpJobResult(Ft
         endTransfer(notStarted);
         return notStarted;
     }
+    if (!m_silentUntil.hasExpired()) {
+        // The server has just let a whole transfer wait in vain: the next
+        // ones of the same run would only wait the same way.
+        FtpJobResult notTried{
+            TaskResFail,
+            QStringLiteral("Not tried: the server stopped answering a moment ago (%1)").arg(m_silentWhy)};
+        notTried.serverSilent = true;
+        addNote(notTried.response);
+        m_ctx.activityLog.add(ActivityLog::printable(notTried.response));
+        endTransfer(notTried);
+        return notTried;
+    }
     m_useProgressHandler = config.useProgressHandler;
     Sink sink(*this);
     FtpTransferJob job(config, sink, m_cancel);
     const FtpJobResult result = work(job);
+    if (result.serverSilent) {
+        m_silentUntil.setRemainingTime(m_timing.silentPauseMs);
+        m_silentWhy = ActivityLog::printable(result.response);
+    }
     addNote(QStringLiteral("Task Result: ") + taskResultName(result.result));
     addNote(ActivityLog::printable(result.response));
     endTransfer(result);
@@ -235,6 +251,9 @@ void FtpTransferService::openQuery()
     FTP.Password = s.ftpPassword.isEmpty() ? m_ctx.deploy.ftpPassword : s.ftpPassword;
     FTP.Port = s.ftpPort.trimmed().isEmpty() ? m_ctx.deploy.ftpPort : s.ftpPort;
     FTP.SendHost = !s.ftpNoHost;
+    if (!m_silentUntil.hasExpired())
+        throw LmvError(
+            QStringLiteral("Not tried: the server stopped answering a moment ago (%1)").arg(m_silentWhy));
     FTP.commandTimeoutMs = m_timing.commandTimeoutMs;
     FTP.openTimeoutMs = m_timing.openTimeoutMs;
     m_cancel = m_closed.load();

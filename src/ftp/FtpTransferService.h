@@ -8,6 +8,11 @@
 // has answered: the window hands this work to the engine's thread, the
 // command line and the tests call it directly. download and upload never
 // throw; their outcome is a value, and the activity log is written from it.
+//
+// A transfer that ended because the server stopped answering makes the
+// transfers and queries of the next minute (Timing::silentPauseMs) end at
+// once with that reason, so one run does not wait for the same silence over
+// and over; a fetch cycle is bounded as a whole (setDeadline).
 
 #include "ftp/FtpClientConfig.h"
 #include "ftp/FtpQueryConnection.h"
@@ -80,6 +85,9 @@ public:
         int progressIntervalMs = 2000;
         qint64 freeSpaceMargin = 100 * 1024 * 1024;
         int cycleLimitMs = 30 * 60 * 1000; // a whole fetch cycle
+        // After a transfer that ended because the server stopped answering,
+        // transfers and queries starting within this time end at once.
+        int silentPauseMs = 60 * 1000;
     };
     void setTiming(const Timing &timing) { m_timing = timing; }
     Timing timing() const { return m_timing; }
@@ -125,6 +133,8 @@ private:
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_closed{false};
     QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
+    QDeadlineTimer m_silentUntil; // expired: no pause
+    QString m_silentWhy;
     bool m_busy = false;
     bool m_useProgressHandler = false;
     bool m_modeZAllowed = true;

@@ -65,7 +65,8 @@ private:
 void TestFtpFaults::unsafeRemoteNames()
 {
     FakeFtpServer server;
-    const QStringList evil = {"../evil.pdf", "sub/evil.pdf", "..\\evil.pdf", "C:evil.pdf", "a\tb.pdf", "a\rb.pdf"};
+    const QStringList evil = {"../evil.pdf", "sub/evil.pdf", "..\\evil.pdf",
+                              "C:evil.pdf",  "a\tb.pdf",     "a\rb.pdf"};
     for (const QString &n : evil) {
         server.listing += mlsd(n, 4);
         server.files.insert(n, "evil");
@@ -89,7 +90,8 @@ void TestFtpFaults::unsafeRemoteNames()
     // A server's control characters reach the log escaped, one entry one line.
     const QStringList logged = env.notes + env.ctx.activityLog.lines();
     for (const QString &line : logged) {
-        const bool control = std::any_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x20; });
+        const bool control =
+            std::any_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x20; });
         QVERIFY2(!control, qPrintable(line));
     }
     QCOMPARE(env.notes.filter("Skipped unsafe remote name: \"a\\rb.pdf\"").size(), 1);
@@ -249,6 +251,14 @@ void TestFtpFaults::silentServer()
         env.dump();
     QVERIFY(!env.notes.filter("within 0.3 s").isEmpty());
     QVERIFY(TestFiles::entries(env.localPath("s")).isEmpty());
+    QVERIFY(env.results.last().serverSilent);
+
+    // Right after, the next transfer of the run does not wait again.
+    const qsizetype seen = server.commands.size();
+    download(env, "*.pdf", env.localPath("s"), "", false);
+    COMPARE_RESULT(env, "Failed");
+    QVERIFY(env.results.last().response.startsWith("Not tried: the server stopped answering"));
+    QCOMPARE(server.commands.size(), seen);
 }
 
 // An error reply while the data connection stays open and quiet ends the
