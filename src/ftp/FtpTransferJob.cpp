@@ -558,6 +558,14 @@ FtpTransferJob::FileOutcome FtpTransferJob::downloadFile(const Candidate &c)
                    .arg(c.entry.name, m_prog.CurTarName, c.useZ ? QStringLiteral(" (MODE Z)") : QString()));
     progress(true);
 
+    auto giveUp = [&](const QString &why) {
+        QFile::remove(tempPath);
+        m_lastError = why;
+        fileReport(QStringLiteral("Download failed: %1 - %2").arg(c.entry.name, why));
+        delim(LogLevelDelimFile,
+              QStringLiteral("Download|%1|%2|0|0|Failed").arg(m_prog.CurSrcName, m_prog.CurTarName));
+        return FileOutcome::Failed;
+    };
     int tries = 1;
     int resumes = 0;
     qint64 offset = 0;
@@ -604,16 +612,10 @@ FtpTransferJob::FileOutcome FtpTransferJob::downloadFile(const Candidate &c)
                 m_session->abortTransfer();
             why = e.text();
             m_silent = e.kind() == FtpError::Kind::Timeout;
-            if (e.kind() == FtpError::Kind::Local || m_overrun) {
-                // A full disk, a folder that cannot be written, a file larger
-                // than listed: trying again at once would only fail the same way.
-                QFile::remove(tempPath);
-                m_lastError = why;
-                fileReport(QStringLiteral("Download failed: %1 - %2").arg(c.entry.name, why));
-                delim(LogLevelDelimFile,
-                      QStringLiteral("Download|%1|%2|0|0|Failed").arg(m_prog.CurSrcName, m_prog.CurTarName));
-                return FileOutcome::Failed;
-            }
+            // A full disk, a folder that cannot be written, a file larger
+            // than listed: trying again at once would only fail the same way.
+            if (e.kind() == FtpError::Kind::Local || m_overrun)
+                return giveUp(why);
         }
         const qint64 partial = QFileInfo(tempPath).size();
         if (m_cfg.resume && !m_restRefused && partial >= m_cfg.resumeMinSize && resumes < m_cfg.resumeMax &&
@@ -624,14 +626,8 @@ FtpTransferJob::FileOutcome FtpTransferJob::downloadFile(const Candidate &c)
                 QStringLiteral("Resuming %1 at %2 bytes (%3)").arg(c.entry.name).arg(partial).arg(why));
             continue;
         }
-        if (tries > m_cfg.failRepeat) {
-            QFile::remove(tempPath);
-            m_lastError = why;
-            fileReport(QStringLiteral("Download failed: %1 - %2").arg(c.entry.name, why));
-            delim(LogLevelDelimFile,
-                  QStringLiteral("Download|%1|%2|0|0|Failed").arg(m_prog.CurSrcName, m_prog.CurTarName));
-            return FileOutcome::Failed;
-        }
+        if (tries > m_cfg.failRepeat)
+            return giveUp(why);
         ++tries;
         offset = 0;
         fileReport(QStringLiteral("Retrying %1, try %2 of %3 (%4)")
