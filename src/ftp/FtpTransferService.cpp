@@ -63,6 +63,11 @@ QString FtpTransferService::deadlineText() const
         .arg(m_timing.cycleLimitMs / 60000.0);
 }
 
+QString FtpTransferService::silentText() const
+{
+    return QStringLiteral("Not tried: the server stopped answering a moment ago (%1)").arg(m_silentWhy);
+}
+
 QString FtpTransferService::notConfiguredText()
 {
     return QStringLiteral("The FTP host is not configured (FtpHost_Text in Lumivara_Store.ini or Host in the "
@@ -146,12 +151,10 @@ FtpJobResult FtpTransferService::runTransfer(const std::function<FtpJobResult(Ft
     if (!m_silentUntil.hasExpired()) {
         // The server has just let a whole transfer wait in vain: the next
         // ones of the same run would only wait the same way.
-        FtpJobResult notTried{
-            TaskResFail,
-            QStringLiteral("Not tried: the server stopped answering a moment ago (%1)").arg(m_silentWhy)};
+        FtpJobResult notTried{TaskResFail, silentText()};
         notTried.serverSilent = true;
         addNote(notTried.response);
-        m_ctx.activityLog.add(ActivityLog::printable(notTried.response));
+        m_ctx.activityLog.add(notTried.response);
         endTransfer(notTried);
         return notTried;
     }
@@ -252,8 +255,7 @@ void FtpTransferService::openQuery()
     FTP.Port = s.ftpPort.trimmed().isEmpty() ? m_ctx.deploy.ftpPort : s.ftpPort;
     FTP.SendHost = !s.ftpNoHost;
     if (!m_silentUntil.hasExpired())
-        throw LmvError(
-            QStringLiteral("Not tried: the server stopped answering a moment ago (%1)").arg(m_silentWhy));
+        throw LmvError(silentText());
     FTP.commandTimeoutMs = m_timing.commandTimeoutMs;
     FTP.openTimeoutMs = m_timing.openTimeoutMs;
     m_cancel = m_closed.load();

@@ -126,6 +126,7 @@ private:
     void dispatchReport(LogLevel level, const QString &info, const TCopyProgress &progress);
     void endTransfer(const FtpJobResult &result);
     void openQuery();
+    QString silentText() const; // why a transfer or query is not tried
     bool diagsOn() const;
 
     AppContext &m_ctx;
@@ -134,7 +135,7 @@ private:
     std::atomic<bool> m_closed{false};
     QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
     QDeadlineTimer m_silentUntil; // expired: no pause
-    QString m_silentWhy;
+    QString m_silentWhy;          // escaped for the log
     bool m_busy = false;
     bool m_useProgressHandler = false;
     bool m_modeZAllowed = true;
