@@ -373,9 +373,10 @@ void MainWindow::createWindows(const std::function<void(int)> &progress)
     installDialog = new InstallDialog(m_ctx, this);
     installDialog->setVerification(m_verification.get());
     step(60);
-    addTrackDialog = new AddTrackDialog(m_ctx, this);
+    addTrackDialog = new AddTrackDialog(m_ctx, m_verification.get(), m_engine.get(), this);
     step(70);
-    removeTrackDialog = new RemoveTrackDialog(m_ctx, this);
+    removeTrackDialog = new RemoveTrackDialog(
+        m_ctx, m_engine.get(), [this] { viewer->load(QString()); }, this);
     step(80);
     descriptionWindow = new DescriptionWindow(m_ctx, this);
     if (m_db) {

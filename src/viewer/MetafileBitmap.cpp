@@ -150,6 +150,16 @@ DibImage decodeDib(const char *dib, qsizetype size, const DibLimits &limits)
         r.reason = QStringLiteral("the bitmap could not be read");
         return r;
     }
+    // Qt's reader keeps pixel values beyond a short colour table, and drawing
+    // looks them up unchecked: the table is filled up with black, which is
+    // what such pixels show elsewhere.
+    if (r.image.colorCount() > 0) {
+        QList<QRgb> table = r.image.colorTable();
+        const int entries = r.image.depth() >= 8 ? 256 : 1 << r.image.depth();
+        while (table.size() < entries)
+            table.append(qRgb(0, 0, 0));
+        r.image.setColorTable(table);
+    }
     r.status = S::Image;
     return r;
 }

@@ -253,6 +253,19 @@ void tst_MetafilePlayer::drawing_data()
         << square().stretchDib(0, 0, 100, 100, WmfWriter::dib(quad)).bytes() << 100 << square100
         << Probes{
                {{0.25, 0.25}, kRed}, {{0.75, 0.25}, kGreen}, {{0.25, 0.75}, kBlue}, {{0.75, 0.75}, kYellow}};
+    QTest::newRow("bitmap stretched far beyond the picture")
+        << square().stretchDib(-16000, -16000, 32100, 32100, WmfWriter::dib(quad)).bytes() << 1000
+        << QSize(1000, 1000)
+        << Probes{
+               {{0.25, 0.25}, kRed}, {{0.75, 0.25}, kGreen}, {{0.25, 0.75}, kBlue}, {{0.75, 0.75}, kYellow}};
+    QByteArray shortTable = WmfWriter::infoHeader(2, 1, 8);
+    shortTable[32] = 2; // two colours, and a pixel that asks for the 201st
+    shortTable += QByteArray::fromHex("0000ff00"
+                                      "00a00000"
+                                      "00c80000");
+    QTest::newRow("bitmap pixels beyond a short colour table show black")
+        << square().stretchDib(0, 0, 100, 100, shortTable).bytes() << 100 << square100
+        << Probes{{{0.25, 0.5}, kRed}, {{0.75, 0.5}, QColor(Qt::black)}};
     QTest::newRow("bitmap source rows count from the bottom")
         << square()
                .record(0x0F43, {0x0020, 0x00CC, 0, 1, 1, 0, 0, 100, 100, 0, 0}, WmfWriter::dib(quad))
