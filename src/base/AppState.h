@@ -31,6 +31,7 @@ struct AppState
     // The installation's own (standard track) identity.
     QString defaultCustomerId;
     QString defaultStoreId;
+    QString defaultPublicationPath; // its folder on the server, whichever track is in use
 
     // The verified store.
     QString storeName;

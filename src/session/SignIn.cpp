@@ -39,6 +39,7 @@ SignIn::Result SignIn::verify()
     s.defaultStoreId = s.storeId;
     s.defaultCustomerId = s.customerId;
     ServerLayout::useStoreFolderWhenMissing(s);
+    s.defaultPublicationPath = s.publicationPath;
     loads.takeSortNames();
     return r;
 }

@@ -19,7 +19,7 @@ namespace {
 // the place of the old one. The old one goes only when the server has
 // listed the customer's folder and it holds no image; a server that cannot
 // be reached keeps it.
-void fetchImage(const QString &image, const QString &customerId, FtpTransferService &transfer)
+void replaceImage(const QString &image, const QString &customerId, FtpTransferService &transfer)
 {
     const QFileInfo target(image);
     QTemporaryDir fresh(target.absolutePath() + QStringLiteral("/.track-XXXXXX"));
@@ -48,13 +48,18 @@ void fetchImage(const QString &image, const QString &customerId, FtpTransferServ
 
 } // namespace
 
+void fetchImage(const AppContext &ctx, FtpTransferService &transfer, const QString &customerId)
+{
+    // A customer id that cannot name a local file gives an empty path: nothing is fetched.
+    const QString image = ServerLayout::trackImagePath(ctx.programFolder, customerId);
+    if (!image.isEmpty())
+        replaceImage(image, customerId, transfer);
+}
+
 void fetch(AppContext &ctx, FtpTransferService &transfer)
 {
     const AppState &s = ctx.state;
-    // A customer id that cannot name a local file gives empty paths: nothing is fetched.
-    const QString image = ServerLayout::trackImagePath(ctx.programFolder, s.customerId);
-    if (!image.isEmpty())
-        fetchImage(image, s.customerId, transfer);
+    fetchImage(ctx, transfer, s.customerId);
     const QString regFolder = ServerLayout::registerFolderLocal(s);
     if (!regFolder.isEmpty())
         transfer.download(ServerLayout::trackFileName(s.customerId, s.storeId), regFolder,

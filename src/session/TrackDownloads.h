@@ -5,6 +5,7 @@
 // none. Downloads never raise; the track code looks at what is on disk.
 
 struct AppContext;
+class QString;
 class FtpTransferService;
 
 namespace TrackDownloads {
@@ -12,5 +13,9 @@ namespace TrackDownloads {
 // "track_<cid>.wmf" from "/<cid>" into the program folder, then
 // "AddTrack_<cid>_<sid>.txt" from publicationPath + "reg" into the register folder.
 void fetch(AppContext &ctx, FtpTransferService &transfer);
+
+// "track_<cid>.wmf" from "/<cid>" into the program folder: replaced only when
+// a new one arrived, deleted only when the server's folder holds none.
+void fetchImage(const AppContext &ctx, FtpTransferService &transfer, const QString &customerId);
 
 } // namespace TrackDownloads
