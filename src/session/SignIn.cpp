@@ -17,15 +17,18 @@ void SignIn::takeArguments(AppContext &ctx, const QStringList &args)
 
 void SignIn::makeDataFolders()
 {
-    const AppState &s = m_ctx.state;
-    for (const QString &name :
-         {QStringLiteral("reg_") + s.customerId, QStringLiteral("pdf_") + s.customerId}) {
-        if (LocalPaths::ensureFolder(s.dataFolder, name).isEmpty())
-            throw LmvError(tr("Kan inte skapa katalog:") + LocalPaths::join(s.dataFolder, name));
+    makeDataFolders(m_ctx.state.dataFolder, m_ctx.state.customerId);
+}
+
+void SignIn::makeDataFolders(const QString &dataFolder, const QString &customerId)
+{
+    for (const QString &name : {QStringLiteral("reg_") + customerId, QStringLiteral("pdf_") + customerId}) {
+        if (LocalPaths::ensureFolder(dataFolder, name).isEmpty())
+            throw LmvError(tr("Kan inte skapa katalog:") + LocalPaths::join(dataFolder, name));
     }
 }
 
-SignIn::Result SignIn::verify()
+SignIn::Result SignIn::verify(Identity identity)
 {
     AppState &s = m_ctx.state;
     DbLoads loads(m_ctx, m_db);
@@ -36,10 +39,12 @@ SignIn::Result SignIn::verify()
     if (!Verification(m_ctx, m_db).checkStore(false))
         return r;
     r.storeActive = true;
-    s.defaultStoreId = s.storeId;
-    s.defaultCustomerId = s.customerId;
-    ServerLayout::useStoreFolderWhenMissing(s);
-    s.defaultPublicationPath = s.publicationPath;
+    if (identity == Identity::Own) {
+        s.defaultStoreId = s.storeId;
+        s.defaultCustomerId = s.customerId;
+        ServerLayout::useStoreFolderWhenMissing(s);
+        s.defaultPublicationPath = s.publicationPath;
+    }
     loads.takeSortNames();
     return r;
 }

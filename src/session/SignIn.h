@@ -28,13 +28,19 @@ public:
     // The register and publication folders of the customer in use, made when
     // missing; raises LmvError ("Kan inte skapa katalog:") when one cannot be.
     void makeDataFolders();
+    // The same for any customer id.
+    static void makeDataFolders(const QString &dataFolder, const QString &customerId);
 
     struct Result
     {
         bool storeActive = false; // the store check passed
         QStringList kinds;        // the customer's kind names, in the order of the rows
     };
-    Result verify();
+    // Own: the installation's own identity (the standard track), which a
+    // passed check makes the run's default. Track: another track's identity,
+    // checked for this run only.
+    enum class Identity { Own, Track };
+    Result verify(Identity identity = Identity::Own);
 
 private:
     AppContext &m_ctx;

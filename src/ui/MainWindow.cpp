@@ -28,6 +28,7 @@
 #include "ui/PublicationListView.h"
 #include "ui/RemoveTrackDialog.h"
 #include "ui/SettingsOverview.h"
+#include "ui/TrackSelector.h"
 #include "ui/ViewerToolbar.h"
 #include "viewer/PdfView.h"
 
@@ -205,8 +206,8 @@ void MainWindow::buildToolbar()
     trackSelector->setMinimumWidth(140);
     trackSelector->hide();
     trackImage = label(toolBar, "imTrack", QString());
-    trackImage->setFixedSize(48, 48);
-    trackImage->setScaledContents(true);
+    // Room for the wide logos track images usually are.
+    trackImage->setFixedSize(120, 48);
 
     auto stacked = [this](QLabel *caption, QWidget *field, QWidget *extra = nullptr) {
         auto *box = new QWidget(toolBar);
@@ -392,6 +393,11 @@ void MainWindow::createWindows(const std::function<void(int)> &progress)
         {fetchButton, fetchTimer, busyBar, statusTabs, viewer, statusText, m_listView.get()}, this);
     connect(fetchButton, &QToolButton::clicked, m_fetch, &FetchController::onFetchClicked);
     connect(fetchTimer, &QTimer::timeout, m_fetch, &FetchController::onTimerStep);
+    m_tracks =
+        new TrackSelector(m_ctx, *m_engine,
+                          {trackCaption, trackSelector, trackImage, kindFilter, statusTabs, fetchButton,
+                           printButton, printAction, settingsOverview, m_listView.get(), m_fetch},
+                          this);
     if (m_db) {
         PrintFlow::List list;
         list.selectedTab = [this] { return statusTabs->currentIndex(); };
@@ -489,7 +495,19 @@ void MainWindow::firstActivation()
         // 9-10. Track image and track file, once the store check has named
         // the store's folder (on a first run with the ids as arguments the
         // settings name none).
-        m_engine->post([](EngineSide &side) { TrackDownloads::fetch(side.ctx, side.transfer); });
+        // Then the selector and the tracks' folders; a folder that cannot be
+        // made is shown in the error box, the list fills all the same.
+        m_engine->post(
+            [](EngineSide &side) {
+                TrackDownloads::fetch(side.ctx, side.transfer);
+                return true;
+            },
+            [this](bool) {
+                HandlerGuard::run(m_ctx, [this] {
+                    if (m_tracks->showWhenPresent())
+                        m_tracks->fill();
+                });
+            });
 
         // 14.
         fetchButton->setEnabled(true);

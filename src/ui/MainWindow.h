@@ -31,6 +31,7 @@ class DescriptionWindow;
 class ServiceDatabase;
 class DbLoads;
 class FetchController;
+class TrackSelector;
 class FetchCycle;
 class Verification;
 class Descriptions;
@@ -101,6 +102,7 @@ public:
     PublicationListView *publicationList() const { return m_listView.get(); }
     PrintCommands *printing() const { return m_printing.get(); }
     FetchController *fetchController() const { return m_fetch; }
+    TrackSelector *tracks() const { return m_tracks; }
     ViewerToolbar *viewerToolbar() const { return m_viewerToolbar; }
 
     SettingsOverview *settingsOverview = nullptr;
@@ -130,6 +132,7 @@ private:
     std::unique_ptr<PublicationListView> m_listView;
     std::unique_ptr<PrintCommands> m_printing; // uses the list, the marks and the database
     FetchController *m_fetch = nullptr;
+    TrackSelector *m_tracks = nullptr;
     ViewerToolbar *m_viewerToolbar = nullptr;
     std::function<void(int)> m_progress;
     QStringList m_args;

@@ -29,6 +29,7 @@ class MetafilePlayer
 {
 public:
     // Budgets of one picture.
+    static constexpr qint64 maxFileSize = 64 << 20; // what a caller reads at most
     static constexpr int maxRecords = 500000;
     // Records, points, characters (more when placed one by one), clip pieces.
     static constexpr qint64 maxWork = 20000000;

@@ -1,0 +1,76 @@
+#pragma once
+// The main window's tracks: the caption, the selector and the track image on
+// the tool bar. After the first activation's downloads the selector shows the
+// installation's tracks (the standard entry last); picking one signs the run
+// in as that track's customer and store on the engine, and the list, the
+// print marks, printing, the fetch button and the timer follow it. Nothing is
+// written to the settings: the next start is on the standard track again.
+
+#include "session/SignIn.h"
+
+#include <QObject>
+#include <QStringList>
+
+struct AppContext;
+struct AppState;
+class Engine;
+class FetchController;
+class PublicationListView;
+class QAction;
+class QAbstractButton;
+class QComboBox;
+class QLabel;
+class QTabBar;
+class SettingsOverview;
+
+class TrackSelector : public QObject
+{
+    Q_OBJECT
+public:
+    struct Controls
+    {
+        QLabel *caption = nullptr;     // lbTrack
+        QComboBox *selector = nullptr; // cbTrack
+        QLabel *image = nullptr;       // imTrack
+        QComboBox *kindFilter = nullptr;
+        QTabBar *statusTabs = nullptr;
+        QAbstractButton *fetchButton = nullptr, *printButton = nullptr;
+        QAction *printAction = nullptr;
+        SettingsOverview *overview = nullptr;
+        PublicationListView *list = nullptr;
+        FetchController *fetch = nullptr;
+    };
+
+    TrackSelector(AppContext &ctx, Engine &engine, const Controls &controls, QObject *parent = nullptr);
+
+    // Shows the caption and the selector when the standard track's local
+    // track file exists (true), hides them otherwise; then shows the track
+    // image of the customer in use when there is one.
+    bool showWhenPresent();
+    // Fills the selector (no entry selected) and makes every track's data
+    // folders; raises LmvError when a folder cannot be made.
+    void fill();
+    // The track image of the customer in use, centred and scaled to fit;
+    // without one the picture stays as it is. A file that is not a metafile
+    // raises LmvError; a picture that ends early is shown as far as it got,
+    // the reason in the activity log.
+    void showImage();
+    // The user picked entry index.
+    void onPicked(int index);
+
+    // A switch is under way (between the pick and its end).
+    bool switching() const { return m_switching; }
+
+signals:
+    // A switch has ended; ok is false when an error ended it (its box was shown).
+    void switched(bool ok);
+
+private:
+    void finish(const AppState &state, const SignIn::Result &signedIn);
+    void applyKinds(const QStringList &kinds);
+
+    AppContext &m_ctx;
+    Engine &m_engine;
+    Controls m_c;
+    bool m_switching = false;
+};

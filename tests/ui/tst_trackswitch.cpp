@@ -1,0 +1,258 @@
+// The main window's tracks, offscreen, against the sandbox: the selector as
+// the track file on the server makes it, and the switch to the partner's
+// track and back, with the list, the fetch and the print marks following.
+// The day is 2024-03-15.
+
+#include "SandboxFixture.h"
+#include "ScriptedPrompt.h"
+#include "TestProgram.h"
+#include "base/AppContext.h"
+#include "ui/MainWindow.h"
+#include "ui/PublicationListView.h"
+#include "ui/TrackSelector.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+const QString Cid = QString::fromLatin1(SandboxFixture::CustomerId);
+const QString Store = QString::fromLatin1(SandboxFixture::StoreCentrum);
+const QString Country = QString::fromLatin1(SandboxFixture::Country);
+const QString PartnerCid = QString::fromLatin1(SandboxFixture::TrackCustomerId);
+const QString PartnerStore = QString::fromLatin1(SandboxFixture::TrackStore);
+const QDate Today(2024, 3, 15);
+const QString Standard = Cid + QStringLiteral(";Standard Spår;") + Store;
+
+} // namespace
+
+class tst_TrackSwitch : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Program : TestProgram
+    {
+        Program(const Deployment &deploy) : TestProgram(deploy, {Cid, Store}) {}
+        FixedClock clock{QDateTime(Today, QTime(12, 0))};
+        QComboBox *selector() const { return form->trackSelector; }
+        QStringList entries() const
+        {
+            QStringList out;
+            for (int i = 0; i < selector()->count(); ++i)
+                out << selector()->itemText(i);
+            return out;
+        }
+        QStringList listed() const
+        {
+            QStringList out;
+            for (int r = 1; r < form->publicationGrid->rowCount(); ++r)
+                out << form->publicationGrid->item(r, PublicationListView::ColFile)->text();
+            return out;
+        }
+        // Picks the entry as the user does and waits for the switch to end.
+        bool pick(const QString &entry)
+        {
+            const int index = selector()->findText(entry);
+            if (index < 0)
+                return false;
+            QSignalSpy done(form->tracks(), &TrackSelector::switched);
+            selector()->setCurrentIndex(index);
+            emit selector()->activated(index);
+            return done.wait(60000) && done.first().first().toBool() && waitIdle();
+        }
+    };
+
+    SandboxFixture m_sandbox;
+
+    QString serverTrackFile() const
+    {
+        return m_sandbox.ftpRoot() + QStringLiteral("/%1/%2/reg/AddTrack_%1_%3.txt").arg(Cid, Country, Store);
+    }
+    std::unique_ptr<Program> start();
+
+private slots:
+    void initTestCase();
+    void cleanup() { QVERIFY(m_sandbox.resetTree()); }
+    void selector_data();
+    void selector();
+    void switchToPartnerAndBack();
+    void entryWithoutIdsKeepsTrack_data();
+    void entryWithoutIdsKeepsTrack();
+    void inactiveTrackStoreEndsProgram();
+};
+
+void tst_TrackSwitch::initTestCase()
+{
+    QVERIFY2(m_sandbox.start(QStringLiteral("trackswitch"), Today), qPrintable(m_sandbox.errorString()));
+    QVERIFY(QFile::exists(serverTrackFile()));
+}
+
+std::unique_ptr<tst_TrackSwitch::Program> tst_TrackSwitch::start()
+{
+    auto p = std::make_unique<Program>(m_sandbox.deployment());
+    if (!p->writeSettings(Cid, Store, Country))
+        return nullptr;
+    p->ctx.clock = &p->clock;
+    if (!p->create())
+        return nullptr;
+    p->activate();
+    if (!p->waitIdle() || p->ended() || !p->prompt.texts(QStringLiteral("error")).isEmpty()) {
+        qWarning() << "activation failed:" << p->prompt.texts(QStringLiteral("error"));
+        return nullptr;
+    }
+    return p;
+}
+
+void tst_TrackSwitch::selector_data()
+{
+    QTest::addColumn<QByteArray>("file"); // on the server; null: none there
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("folders"); // made in the data folder
+
+    const QString partner = PartnerCid + QStringLiteral(";Nordisk Partner AB;") + PartnerStore;
+    QTest::newRow("no track file") << QByteArray() << false << QStringList() << QStringList();
+    QTest::newRow("empty track file") << QByteArray("") << true << QStringList{Standard} << QStringList();
+    QTest::newRow("partner, an empty line and a line without ids")
+        << (partner.toLatin1() + "\r\n\r\n;Utan id;\r\n") << true
+        << QStringList{partner, QString(), QStringLiteral(";Utan id;"), Standard}
+        << QStringList{QStringLiteral("reg_") + PartnerCid, QStringLiteral("pdf_") + PartnerCid};
+    QTest::newRow("the standard track's own line is shown once")
+        << (Cid + QStringLiteral(";Egen;") + Store + QStringLiteral("\r\n")).toLatin1() << true
+        << QStringList{Standard} << QStringList();
+    QTest::newRow("ids that cannot name a folder get none")
+        << QByteArray("..;Bort;1\r\nx/y;Bort;2\r\n") << true
+        << QStringList{QStringLiteral("..;Bort;1"), QStringLiteral("x/y;Bort;2"), Standard} << QStringList();
+}
+
+void tst_TrackSwitch::selector()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, shown);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, folders);
+    QFile::remove(serverTrackFile());
+    if (!file.isNull()) {
+        QFile f(serverTrackFile());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+    }
+    auto p = start();
+    QVERIFY(p);
+    QCOMPARE(p->selector()->isVisibleTo(p->form.get()), shown);
+    QCOMPARE(p->form->trackCaption->isVisibleTo(p->form.get()), shown);
+    QCOMPARE(p->entries(), entries);
+    QCOMPARE(p->selector()->currentIndex(), -1);
+    QStringList made = QDir(p->home.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    made.removeAll(QStringLiteral("reg_") + Cid);
+    made.removeAll(QStringLiteral("pdf_") + Cid);
+    made.sort();
+    folders.sort();
+    QCOMPARE(made, folders);
+    // The standard track's image is shown.
+    QVERIFY(!p->form->trackImage->pixmap().isNull());
+}
+
+void tst_TrackSwitch::switchToPartnerAndBack()
+{
+    auto p = start();
+    QVERIFY(p);
+    const QStringList standardList = p->listed();
+    QFile settings(p->path(QStringLiteral("Lumivara_Store.ini")));
+    const QByteArray settingsBefore = settings.open(QIODevice::ReadOnly) ? settings.readAll() : QByteArray();
+    settings.close();
+    const QString partner = p->entries().value(0);
+    QVERIFY2(partner.startsWith(PartnerCid), qPrintable(partner));
+
+    QVERIFY(p->pick(partner));
+    const AppState &s = p->ctx.state;
+    QCOMPARE(s.customerId, PartnerCid);
+    QCOMPARE(s.storeId, PartnerStore);
+    // The country code of the path in use stays.
+    QCOMPARE(s.publicationPath, QStringLiteral("/%1/%2/").arg(PartnerCid, Country));
+    QCOMPARE(s.defaultCustomerId, Cid);
+    QCOMPARE(s.storeName, QStringLiteral("Partnerbutik Centrum"));
+    QCOMPARE(p->form->statusText->text(), QStringLiteral("Butiksid OK!"));
+    QVERIFY(p->form->fetchButton->isEnabled());
+    QVERIFY(p->listed().isEmpty()); // nothing fetched for the partner yet
+    QCOMPARE(p->form->kindFilter->itemText(1), QStringLiteral("Katalog"));
+
+    // The fetch button fetches the partner's publications for store 5001.
+    p->form->fetchButton->click();
+    QVERIFY(p->waitIdle());
+    QTRY_VERIFY(p->form->fetchButton->isEnabled());
+    const QStringList partnerFiles =
+        QDir(p->path(QStringLiteral("pdf_") + PartnerCid)).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    QVERIFY(!partnerFiles.isEmpty());
+    for (const QString &name : partnerFiles)
+        QVERIFY2(name.contains(PartnerCid), qPrintable(name));
+    QVERIFY(!p->listed().isEmpty());
+    for (const QString &name : p->listed())
+        QVERIFY2(partnerFiles.contains(name), qPrintable(name));
+
+    // The standard entry goes back.
+    QVERIFY(p->pick(Standard));
+    QCOMPARE(s.customerId, Cid);
+    QCOMPARE(s.storeId, Store);
+    QCOMPARE(s.publicationPath, QStringLiteral("/%1/%2/").arg(Cid, Country));
+    QCOMPARE(p->listed(), standardList);
+
+    // Nothing of the switch reached the settings: the next start is on the standard track.
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QCOMPARE(settings.readAll(), settingsBefore);
+    QVERIFY(p->prompt.texts(QStringLiteral("error")).isEmpty());
+}
+
+void tst_TrackSwitch::entryWithoutIdsKeepsTrack_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("no customer id") << QByteArray(";Utan kund;5001");
+    QTest::newRow("no store id") << (PartnerCid.toLatin1() + ";Utan butik;");
+    QTest::newRow("a customer id that cannot name a folder") << QByteArray("../x;Bort;5001");
+}
+
+// The track in use is checked again as it is.
+void tst_TrackSwitch::entryWithoutIdsKeepsTrack()
+{
+    QFETCH(QByteArray, line);
+    QFile f(serverTrackFile());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(line + "\r\n");
+    f.close();
+    auto p = start();
+    QVERIFY(p);
+    p->form->statusText->clear();
+    QVERIFY(p->pick(QString::fromLatin1(line)));
+    QCOMPARE(p->ctx.state.customerId, Cid);
+    QCOMPARE(p->ctx.state.storeId, Store);
+    QCOMPARE(p->form->statusText->text(), QStringLiteral("Butiksid OK!"));
+}
+
+void tst_TrackSwitch::inactiveTrackStoreEndsProgram()
+{
+    QFile f(serverTrackFile());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write((Cid + QStringLiteral(";Norr;") + QLatin1String(SandboxFixture::StoreInactive) +
+             QStringLiteral("\r\n"))
+                .toLatin1());
+    f.close();
+    auto p = start();
+    QVERIFY(p);
+    const int index = p->selector()->findText(Cid + QStringLiteral(";Norr;1003"));
+    QVERIFY(index >= 0);
+    emit p->selector()->activated(index);
+    QTRY_VERIFY_WITH_TIMEOUT(p->ended(), 60000);
+    QCOMPARE(p->prompt.texts(QStringLiteral("message")),
+             QStringList{QStringLiteral("ButiksID ej aktiverat. (1003)")});
+}
+
+QTEST_MAIN(tst_TrackSwitch)
+#include "tst_trackswitch.moc"
