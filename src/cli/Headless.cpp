@@ -15,6 +15,7 @@
 #include "session/PrintMarks.h"
 #include "session/SignIn.h"
 #include "session/TrackDownloads.h"
+#include "session/Tracks.h"
 #include "store/DownloadMasks.h"
 #include "store/PublicationList.h"
 #include "store/PublicationName.h"
@@ -39,9 +40,12 @@ const char *const kTabNames[] = {"upcoming", "current", "ended"};
 QString usageText()
 {
     return QStringLiteral(
-        "usage: lumivara-client [--home DIR] --sync [CID STOREID]\n"
-        "       lumivara-client [--home DIR] --list [upcoming|current|ended] [--kind K]\n"
+        "usage: lumivara-client [--home DIR] --sync [CID STOREID] [--track CID,STOREID | --all-tracks]\n"
+        "       lumivara-client [--home DIR] --list [upcoming|current|ended] [--kind K] [--track "
+        "CID,STOREID]\n"
         "       lumivara-client [--home DIR] --explain FILE\n"
+        "--track works on one track of the installation's track file, --all-tracks on the\n"
+        "installation's own track and then every track of the file.\n"
         "exit: 0 done, 1 a transfer failed or another error, 2 installation or store refused,\n"
         "      3 database or server not reachable, 64 wrong arguments\n");
 }
@@ -52,6 +56,8 @@ struct Options
     QStringList positional;
     QString kind;
     bool kindGiven = false;
+    TrackLine track; // --track: customer and store id
+    bool allTracks = false;
 };
 
 bool parse(const QStringList &args, Options *o, QString *error)
@@ -62,8 +68,13 @@ bool parse(const QStringList &args, Options *o, QString *error)
     QList<QCommandLineOption> modes;
     for (const char *m : kModes)
         modes.append(QCommandLineOption(QString::fromLatin1(m + 2)));
+    const QCommandLineOption track(QStringLiteral("track"), QStringLiteral("one track"),
+                                   QStringLiteral("CID,STOREID"));
+    const QCommandLineOption allTracks(QStringLiteral("all-tracks"), QStringLiteral("every track"));
     parser.addOptions(modes);
     parser.addOption(kind);
+    parser.addOption(track);
+    parser.addOption(allTracks);
     if (!parser.parse(QStringList{QStringLiteral("lumivara-client")} + args)) {
         *error = parser.errorText();
         return false;
@@ -95,6 +106,24 @@ bool parse(const QStringList &args, Options *o, QString *error)
     if (o->kindGiven && o->mode != QLatin1String("--list")) {
         *error = QStringLiteral("--kind belongs to --list");
         return false;
+    }
+    o->allTracks = parser.isSet(allTracks);
+    if (o->allTracks && o->mode != QLatin1String("--sync")) {
+        *error = QStringLiteral("--all-tracks belongs to --sync");
+        return false;
+    }
+    if (parser.isSet(track)) {
+        const QStringList ids = parser.value(track).split(QLatin1Char(','));
+        if (o->mode == QLatin1String("--explain") || o->allTracks) {
+            *error = QStringLiteral("--track belongs to --sync or --list, without --all-tracks");
+            return false;
+        }
+        if (ids.size() != 2 || ids.at(0).isEmpty() || ids.at(1).isEmpty()) {
+            *error = QStringLiteral("--track takes CID,STOREID");
+            return false;
+        }
+        o->track.customerId = ids.at(0);
+        o->track.storeId = ids.at(1);
     }
     return true;
 }
@@ -146,7 +175,7 @@ public:
 
     int execute(const Options &o)
     {
-        try {
+        return guarded([&] {
             if (int rc = open(); rc != Ok)
                 return rc;
             if (o.mode == QLatin1String("--sync"))
@@ -154,6 +183,15 @@ public:
             if (o.mode == QLatin1String("--list"))
                 return list(o);
             return explain(o);
+        });
+    }
+
+private:
+    // The exit code of work, or of the error that ended it (said on the terminal).
+    template <typename Work> int guarded(Work work)
+    {
+        try {
+            return work();
         } catch (const ProgramEnd &) {
             // A refused or cancelled store password.
             return Refused;
@@ -172,7 +210,6 @@ public:
         }
     }
 
-private:
     void say(const QString &text) { m_prompt.error(text); }
     void print(const QString &line)
     {
@@ -230,6 +267,44 @@ private:
         return Ok;
     }
 
+    // Moves the run, signed in as the installation, to the track of the
+    // installation's track file with the ids of wanted. full: with the
+    // track's folders and image, as a switch in the window has them.
+    int useTrack(const TrackLine &wanted, bool full)
+    {
+        const QStringList entries = Tracks::load(m_ctx).entries;
+        for (const QString &entry : entries) {
+            const TrackLine line = TrackLine::parse(entry);
+            if (line.customerId == wanted.customerId && line.storeId == wanted.storeId)
+                return signInTrack(line, full);
+        }
+        say(QStringLiteral("%1,%2 is not a track of this installation (its track file lists %3)")
+                .arg(wanted.customerId, wanted.storeId,
+                     entries.isEmpty() ? QStringLiteral("none") : entries.join(QStringLiteral(" | "))));
+        return Refused;
+    }
+
+    int signInTrack(const TrackLine &line, bool full)
+    {
+        AppState &s = m_ctx.state;
+        if (!Tracks::pick(m_ctx, s, line)) {
+            say(QStringLiteral("Track \"%1\" refused: it needs a customer and a store id that can name "
+                               "local folders")
+                    .arg(line.text()));
+            return Refused;
+        }
+        const SignIn::Result r = full ? Tracks::signIn(m_ctx, *m_db, m_transfer).signIn
+                                      : SignIn(m_ctx, *m_db).verify(SignIn::Identity::Track);
+        m_kinds = r.kinds;
+        if (!r.storeActive) {
+            say(tr("ButiksID ej aktiverat.") + QStringLiteral(" (") + s.storeId + QLatin1Char(')'));
+            return Refused;
+        }
+        if (full)
+            SignIn::makeDataFolders(s.dataFolder, s.customerId);
+        return Ok;
+    }
+
     // The kind filter the window starts with: the first of the customer's kinds.
     QString windowKind() const { return m_kinds.isEmpty() ? QString() : m_kinds.first(); }
 
@@ -237,11 +312,54 @@ private:
     {
         if (int rc = signIn(o.positional, true); rc != Ok)
             return rc;
-        QObject::connect(m_cycle.get(), &FetchCycle::fileFetched, [this](const QString &name) {
+        if (o.allTracks)
+            return syncAllTracks();
+        if (!o.track.customerId.isEmpty()) {
+            if (int rc = useTrack(o.track, true); rc != Ok)
+                return rc;
+        }
+        return cycle(QString());
+    }
+
+    // The installation's own track, then every track of its track file, each
+    // with a summary line naming it; the exit code is the worst of them.
+    int syncAllTracks()
+    {
+        const AppState own = m_ctx.state;
+        const QStringList entries = Tracks::load(m_ctx).entries;
+        auto ids = [](const AppState &s) { return s.customerId + QLatin1Char(',') + s.storeId; };
+        int worst = cycle(ids(own));
+        for (const QString &entry : entries) {
+            const TrackLine line = TrackLine::parse(entry);
+            if (line.customerId == own.defaultCustomerId && line.storeId == own.defaultStoreId)
+                continue; // the standard entry: done first
+            if (entry.isEmpty())
+                continue;
+            m_ctx.state = own;
+            const int rc = guarded([&] {
+                const int signedIn = signInTrack(line, true);
+                return signedIn == Ok ? cycle(ids(m_ctx.state)) : signedIn;
+            });
+            if (rc != Ok && rc != TransferFailed)
+                print(QStringLiteral("summary\t%1,%2\tnot fetched (exit %3)")
+                          .arg(line.customerId, line.storeId)
+                          .arg(rc));
+            worst = qMax(worst, rc);
+        }
+        m_ctx.state = own;
+        return worst;
+    }
+
+    // One manual fetch cycle for the identity in use; track names it in the summary.
+    int cycle(const QString &track)
+    {
+        m_fetched = m_removed = m_failedTransfers = 0;
+        m_lastFailure.clear();
+        QObject::connect(m_cycle.get(), &FetchCycle::fileFetched, m_cycle.get(), [this](const QString &name) {
             ++m_fetched;
             print(QStringLiteral("fetched\t") + name);
         });
-        QObject::connect(m_cycle.get(), &FetchCycle::fileRemoved, [this](const QString &name) {
+        QObject::connect(m_cycle.get(), &FetchCycle::fileRemoved, m_cycle.get(), [this](const QString &name) {
             ++m_removed;
             print(QStringLiteral("removed\t") + name);
         });
@@ -250,7 +368,10 @@ private:
         hooks.rebuildList = [this](int tab) { m_list.rebuild(tab, windowKind(), m_marks.fetchForList(tab)); };
         m_cycle->setHooks(hooks);
         m_cycle->manualFetch();
-        print(QStringLiteral("summary\tfetched %1\tremoved %2\tfailed transfers %3")
+        QObject::disconnect(m_cycle.get(), &FetchCycle::fileFetched, m_cycle.get(), nullptr);
+        QObject::disconnect(m_cycle.get(), &FetchCycle::fileRemoved, m_cycle.get(), nullptr);
+        print(QStringLiteral("summary\t%1fetched %2\tremoved %3\tfailed transfers %4")
+                  .arg(track.isEmpty() ? QString() : track + QLatin1Char('\t'))
                   .arg(m_fetched)
                   .arg(m_removed)
                   .arg(m_failedTransfers));
@@ -272,6 +393,10 @@ private:
         }
         if (int rc = signIn({}, false); rc != Ok)
             return rc;
+        if (!o.track.customerId.isEmpty()) {
+            if (int rc = useTrack(o.track, false); rc != Ok)
+                return rc;
+        }
         const PublicationList::Result r =
             m_list.rebuild(tab, o.kindGiven ? o.kind : windowKind(), m_marks.fetchForList(tab));
         for (const PublicationRow &row : r.rows) {
@@ -343,6 +468,8 @@ private:
                       "listed\tno: field 8 \"%1\" is not the customer id \"%2\" (letter case counts)")
                       .arg(n.CId, s.customerId));
 
+        print(QStringLiteral("track\t") + trackOf(n.CId));
+
         const QDate start = n.startDay();
         const QDate end = n.endDay();
         if (!start.isValid() || !end.isValid())
@@ -350,6 +477,23 @@ private:
         else
             print(QStringLiteral("tab\t") + tabNames(PublicationList::tabsOf(start, end, m_ctx.now(), true)));
         return Ok;
+    }
+
+    // Which of the installation's tracks the customer id of a name belongs to.
+    QString trackOf(const QString &customerId) const
+    {
+        const AppState &s = m_ctx.state;
+        if (customerId == s.defaultCustomerId)
+            return Tracks::standardEntry(s);
+        QStringList found;
+        for (const QString &entry : Tracks::load(m_ctx).entries) {
+            if (TrackLine::parse(entry).customerId == customerId)
+                found << entry;
+        }
+        if (!found.isEmpty())
+            return found.join(QStringLiteral(" | "));
+        return QStringLiteral("none: field 8 \"%1\" is the customer of no track of this installation")
+            .arg(customerId);
     }
 
     QString whyNoMask(const QString &name, const PublicationName &n, const QStringList &groups) const

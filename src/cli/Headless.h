@@ -2,14 +2,19 @@
 // The command-line modes for scheduled tasks and diagnosis. They run without
 // a window or a display, with the same classes as the window:
 //
-//   lumivara-client --sync [CID STOREID]
+//   lumivara-client --sync [CID STOREID] [--track CID,STOREID | --all-tracks]
 //       signs in as the first activation does, runs one manual fetch cycle,
 //       prints "fetched<TAB>name" / "removed<TAB>name" per file and a summary.
-//   lumivara-client --list [upcoming|current|ended] [--kind K]
+//       --track: for that track of the installation's track file, as a switch
+//       in the window makes it; --all-tracks: the installation's own track and
+//       then every track of the file, a summary naming each ("summary<TAB>
+//       CID,STOREID<TAB>..."), the exit code the worst of them.
+//   lumivara-client --list [upcoming|current|ended] [--kind K] [--track CID,STOREID]
 //       the rows the tab shows: name, start, end, printed (yes/no), file name.
 //   lumivara-client --explain FILE
 //       the name's nine fields, the mask that selects it (or why none does),
-//       whether it is listed for the customer and the tab it is in today.
+//       whether it is listed for the customer, the track it belongs to and
+//       the tab it is in today.
 //
 // Each takes --home DIR (handled by main), writes the activity log as the
 // window does and never writes the settings file. A store password is asked

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -261,6 +262,46 @@ private Q_SLOTS:
         QVERIFY(all.out.join(QLatin1Char('\n')).contains(QStringLiteral("\tyes\t")));
     }
 
+    // A track of the track file fetched and listed on its own and with the
+    // installation's own track; one that the file does not list is refused.
+    void tracks()
+    {
+        const QString partner = QString::fromLatin1(SandboxFixture::TrackCustomerId);
+        const QString partnerTrack = partner + QStringLiteral(",5001");
+        Home home(m_sb);
+        Result r = runClient(home, {QStringLiteral("--sync"), QStringLiteral("--all-tracks")});
+        QVERIFY2(r.rc == 0, qPrintable(r.err));
+        const QStringList summaries = r.out.filter(QRegularExpression(QStringLiteral("^summary\t")));
+        QCOMPARE(summaries.size(), 2);
+        QVERIFY2(summaries.at(0).startsWith(QStringLiteral("summary\t%1,1001\tfetched ").arg(kCid)),
+                 qPrintable(summaries.at(0)));
+        QVERIFY2(summaries.at(1).startsWith(QStringLiteral("summary\t%1\tfetched ").arg(partnerTrack)),
+                 qPrintable(summaries.at(1)));
+        QVERIFY(!summaries.at(1).contains(QStringLiteral("fetched 0")));
+        const QStringList partnerFiles = QDir(home.path(QStringLiteral("pdf_") + partner))
+                                             .entryList({QStringLiteral("*.pdf")}, QDir::Files);
+        QVERIFY(!partnerFiles.isEmpty());
+        for (const QString &f : partnerFiles)
+            QVERIFY2(f.contains(partner), qPrintable(f));
+
+        // Listed for the track: the partner's publications only.
+        r = runClient(home, {QStringLiteral("--list"), QStringLiteral("--track"), partnerTrack});
+        QVERIFY2(r.rc == 0, qPrintable(r.err));
+        QVERIFY(!r.out.isEmpty());
+        for (const QString &line : r.out)
+            QVERIFY2(partnerFiles.contains(line.section(QLatin1Char('\t'), 4)), qPrintable(line));
+
+        // A second sync of the track alone fetches nothing new.
+        r = runClient(home, {QStringLiteral("--sync"), QStringLiteral("--track"), partnerTrack});
+        QVERIFY2(r.rc == 0, qPrintable(r.err));
+        QCOMPARE(r.out.last(), QStringLiteral("summary\tfetched 0\tremoved 0\tfailed transfers 0"));
+
+        r = runClient(
+            home, {QStringLiteral("--list"), QStringLiteral("--track"), partner + QStringLiteral(",5002")});
+        QCOMPARE(r.rc, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("is not a track of this installation")), qPrintable(r.err));
+    }
+
     void explain_data()
     {
         QTest::addColumn<QString>("name1");
@@ -268,7 +309,9 @@ private Q_SLOTS:
         QTest::newRow("every store of the country")
             << QStringLiteral("Veckoblad")
             << QStringList{QStringLiteral("5 Name1\tveckoblad"), QStringLiteral("mask 4\t!_!_!_0046_*_.pdf"),
-                           QStringLiteral("listed\tyes"), QStringLiteral("tab\tcurrent")};
+                           QStringLiteral("listed\tyes"),
+                           QStringLiteral("track\t10001-20002-30003;Standard Spår;1001"),
+                           QStringLiteral("tab\tcurrent")};
         QTest::newRow("group") << QStringLiteral("Medlemsvecka")
                                << QStringList{QStringLiteral("mask group Kedja\tkedja_*_0046_*_.pdf"),
                                               QStringLiteral("tab\tended")};
@@ -285,7 +328,8 @@ private Q_SLOTS:
             << QStringLiteral("Gastblad")
             << QStringList{QStringLiteral("mask 4\t!_!_!_0046_*_.pdf"),
                            QStringLiteral("listed\tno: field 8 \"20001-30002-40003\" is not the customer id "
-                                          "\"10001-20002-30003\" (letter case counts)")};
+                                          "\"10001-20002-30003\" (letter case counts)"),
+                           QStringLiteral("track\t20001-30002-40003;Nordisk Partner AB;5001")};
         QTest::newRow("upcoming") << QStringLiteral("Sommarrea")
                                   << QStringList{QStringLiteral("tab\tupcoming")};
     }
@@ -294,6 +338,11 @@ private Q_SLOTS:
         QFETCH(QString, name1);
         QFETCH(QStringList, lines);
         Home home(m_sb);
+        // The track file as the last sync left it.
+        QVERIFY(QDir(home.path()).mkdir(QStringLiteral("reg_") + kCid));
+        const QString trackFile = QStringLiteral("reg_%1/AddTrack_%1_1001.txt").arg(kCid);
+        QVERIFY(QFile::copy(m_sb.ftpRoot() + QStringLiteral("/%1/0046/reg/AddTrack_%1_1001.txt").arg(kCid),
+                            home.path(trackFile)));
         const QString file = serverName(name1);
         QVERIFY(!file.isEmpty());
         const Result r = runClient(home, {QStringLiteral("--explain"), file});
