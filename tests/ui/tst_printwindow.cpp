@@ -18,11 +18,14 @@
 #include "ui/PdfPrinter.h"
 #include "ui/PrintCommands.h"
 #include "ui/PublicationListView.h"
+#include "ui/TrackSelector.h"
 #include "viewer/PdfThumbnailBar.h"
 #include "viewer/PdfView.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -109,6 +112,7 @@ private slots:
     void cancelledDialogLeavesNothing();
     void refusedInsertShowsError();
     void serverFileSize();
+    void printOnPartnerTrack();
 };
 
 void tst_PrintWindow::initTestCase()
@@ -171,7 +175,9 @@ void tst_PrintWindow::selectRow(Program &p)
     const QRect cell = p.grid()->visualRect(p.grid()->model()->index(r, PublicationListView::ColName));
     QTest::mouseClick(p.grid()->viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(p.grid()->currentRow(), r);
-    QCOMPARE(QFileInfo(p.viewer()->fileName()).fileName(), p.localName());
+    // The publication of the customer in use.
+    QCOMPARE(QFileInfo(p.viewer()->fileName()).fileName(),
+             p.localName().replace(Cid, p.ctx.state.customerId));
     QCOMPARE(p.viewer()->pageCount(), 9);
     QVERIFY(p.printingEnabled());
 }
@@ -382,6 +388,52 @@ void tst_PrintWindow::serverFileSize()
     QVERIFY(!service.queryOpen());
     QCOMPARE(size, QFileInfo(serverMarks()).size());
     QCOMPARE(missing, qint64(-1));
+}
+
+// Switched to the partner's track: its publication printed is recorded for
+// the partner's customer and store, and marked in the partner's marks on
+// the server.
+void tst_PrintWindow::printOnPartnerTrack()
+{
+    REQUIRE_CUPS();
+    const QString partner = QString::fromLatin1(SandboxFixture::TrackCustomerId);
+    const QString partnerStore = QString::fromLatin1(SandboxFixture::TrackStore);
+    const QString country = QString::fromLatin1(SandboxFixture::Country);
+    auto p = start();
+    QVERIFY(p);
+    const QString name =
+        QStringLiteral("!_!_!_0046_utskrift_20240301_20240331_") + partner + QStringLiteral("_standard_.pdf");
+    const QString folder = p->home.filePath(QStringLiteral("pdf_") + partner);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(m_pub, folder + QLatin1Char('/') + name));
+
+    const int index = p->form->trackSelector->findText(partner, Qt::MatchStartsWith);
+    QVERIFY(index >= 0);
+    QSignalSpy switched(p->form->tracks(), &TrackSelector::switched);
+    emit p->form->trackSelector->activated(index);
+    QVERIFY(switched.wait(60000));
+    QVERIFY(switched.first().first().toBool());
+    QVERIFY(p->waitIdle());
+    selectRow(*p);
+
+    const QStringList before = m_cups.outputs();
+    p->form->printAction->trigger();
+    QVERIFY(p->waitIdle());
+    QVERIFY2(p->prompt.shown.isEmpty(),
+             qPrintable(p->prompt.texts(QStringLiteral("error")).join(QLatin1Char('\n'))));
+    QVERIFY2(!m_cups.waitForNewOutput(before).isEmpty(), "no PDF came out of the queue");
+
+    const QList<QVariantMap> rows = records();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().value(QStringLiteral("AP_CID")).toString(), partner);
+    QCOMPARE(rows.first().value(QStringLiteral("AP_StoreId")).toString(), partnerStore);
+    QCOMPARE(rows.first().value(QStringLiteral("AP_StoreName")).toString(),
+             QStringLiteral("Partnerbutik Centrum"));
+    QFile marks(m_sandbox.ftpRoot() +
+                QStringLiteral("/%1/%2/reg/p_%3_%1.txt").arg(partner, country, partnerStore));
+    QVERIFY(marks.open(QIODevice::ReadOnly));
+    QVERIFY(marks.readAll().contains(name.toLower().toLatin1() + "\r\n"));
+    QCOMPARE(p->grid()->item(p->row(), PublicationListView::ColPrinted)->text(), Marked);
 }
 
 QTEST_MAIN(tst_PrintWindow)
