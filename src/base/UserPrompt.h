@@ -18,6 +18,8 @@ public:
     virtual void error(const QString &text) = 0;
     // Yes/No box; returns true for Yes. defaultYes chooses the default button.
     virtual bool confirm(const QString &text, bool defaultYes) = 0;
+    // The same question with the warning icon, before something is deleted.
+    virtual bool confirmWarning(const QString &text, bool defaultYes) { return confirm(text, defaultYes); }
     // Input box; masked when password is true. Returns false when cancelled.
     virtual bool input(const QString &caption, const QString &prompt, bool password, QString &value) = 0;
     // Opens a web address with the desktop's default handler.

@@ -1,6 +1,12 @@
 #include "db/Verification.h"
 
 #include "base/LmvError.h"
+#include "base/LocalPaths.h"
+
+#include <QLocale>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcVerify, "lumivara.verify")
 
 namespace {
 
@@ -15,15 +21,24 @@ QString trimRight(const QString &s)
     return s.left(n);
 }
 
+// A track's ids become folder and file names and fields of a track line.
+bool nameable(const QString &id)
+{
+    if (LocalPaths::isSafeName(id) && !id.contains(QLatin1Char(';')))
+        return true;
+    qCWarning(lcVerify) << "refused track id" << id;
+    return false;
+}
+
 } // namespace
 
-bool Verification::checkCustomer(SetupFields &form)
+bool Verification::findCustomer(const QString &customerId, QString *password)
 {
     LmvQuery &cid = m_db.ADQuery_Cid;
-    if (!cid.Locate(QStringLiteral("Cid"), form.customerId))
+    if (!cid.Locate(QStringLiteral("Cid"), customerId))
         return false;
 
-    QString stored;
+    password->clear();
     const QString wpId = cid.AsString(QStringLiteral("CWpID"));
     if (!wpId.isEmpty()) {
         LmvQuery &meta = m_db.ADQuery_wp_usermeta;
@@ -31,14 +46,22 @@ bool Verification::checkCustomer(SetupFields &form)
                      QStringLiteral("WHERE user_id = :id and meta_key = :key")},
                     {{QStringLiteral("id"), wpId}, {QStringLiteral("key"), kPasswordKey}});
         meta.First();
-        stored = meta.AsString(QStringLiteral("meta_value"));
+        *password = meta.AsString(QStringLiteral("meta_value"));
     }
+    return true;
+}
+
+bool Verification::checkCustomer(SetupFields &form)
+{
+    QString stored;
+    if (!findCustomer(form.customerId, &stored))
+        return false;
     // A customer without an installation password cannot be signed in, not
     // even with an empty entry.
     if (stored.isEmpty() || form.password != stored)
         return false;
 
-    form.customerName = cid.AsString(QStringLiteral("cWpUser"));
+    form.customerName = m_db.ADQuery_Cid.AsString(QStringLiteral("cWpUser"));
     return true;
 }
 
@@ -109,4 +132,42 @@ bool Verification::markStoreInstalled()
     q.SetField(QStringLiteral("Sinstall"), true);
     q.Post();
     return true;
+}
+
+Verification::TrackCheck Verification::checkTrack(TrackAccount &account)
+{
+    QString stored;
+    if (!nameable(account.customerId) || !findCustomer(account.customerId, &stored))
+        return TrackCheck::CustomerRefused;
+    const QLocale locale;
+    if (stored.isEmpty() || locale.toLower(account.password) != locale.toLower(stored))
+        return TrackCheck::CustomerRefused;
+    account.customerName = m_db.ADQuery_Cid.AsString(QStringLiteral("cWpUser"));
+
+    // The installation's own store is the standard track, never an added one.
+    const AppState &s = m_ctx.state;
+    if (!nameable(account.storeId) ||
+        (account.customerId == s.defaultCustomerId && account.storeId == s.defaultStoreId))
+        return TrackCheck::StoreRefused;
+
+    // A query of its own: the store query keeps the row of the store in use.
+    LmvQuery q(QStringLiteral("TrackStore"), m_db.ADConnection_Qel_4, QStringLiteral("Lumivara_Store"),
+               QString(), LmvQuery::DefaultLoad::ColumnsOnly);
+    q.select({QStringLiteral("Select *"), QStringLiteral("FROM Lumivara_Store"),
+              QStringLiteral("WHERE Scid = :cid and SStore = :store")},
+             {{QStringLiteral("cid"), account.customerId}, {QStringLiteral("store"), account.storeId}});
+    q.First();
+    // The server compares without regard to letter case; the track line
+    // must carry the ids as stored, since file names are made of them.
+    if (q.IsEmpty() || q.AsString(QStringLiteral("Scid")) != account.customerId ||
+        q.AsString(QStringLiteral("SStore")) != account.storeId || !q.AsBoolean(QStringLiteral("SActive")))
+        return TrackCheck::StoreRefused;
+
+    const QString password = q.AsString(QStringLiteral("Spassword")); // NULL reads as empty
+    if (!password.isEmpty() && password != s.acceptedStorePassword)
+        askStorePassword(password);
+
+    account.storeName = q.AsString(QStringLiteral("SName"));
+    account.country = q.AsString(QStringLiteral("SCountry"));
+    return TrackCheck::Passed;
 }

@@ -32,7 +32,34 @@ public:
     // there is no such row.
     bool markStoreInstalled();
 
+    // Another customer's store, to be taken as a track.
+    struct TrackAccount
+    {
+        // Typed.
+        QString customerId;
+        QString password;
+        QString storeId;
+        // Found: the customer's name once the customer passed, the store's
+        // name and country code (as stored) once the store passed.
+        QString customerName;
+        QString storeName;
+        QString country;
+    };
+    enum class TrackCheck { CustomerRefused, StoreRefused, Passed };
+
+    // The customer and its password, letter case aside (lower case by the
+    // user's locale); then the typed store, which must be an active store of
+    // that customer, stored with exactly these ids, and not the
+    // installation's own store; then the store password step of checkStore.
+    // Ids that could not name a local folder or file, or would split a line
+    // of the track file, are refused (and logged) before any query. Neither
+    // the identity in use nor the verified store's details change.
+    TrackCheck checkTrack(TrackAccount &account);
+
 private:
+    // The customer's row in the customer query and its installation password
+    // (empty when it has none); false when there is no such customer.
+    bool findCustomer(const QString &customerId, QString *password);
     void selectStore();
     void askStorePassword(const QString &storePassword);
 

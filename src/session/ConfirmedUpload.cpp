@@ -1,5 +1,6 @@
 #include "session/ConfirmedUpload.h"
 
+#include "ftp/FtpQueryConnection.h"
 #include "session/PrintMarkTransport.h"
 
 #include <QFileInfo>
@@ -18,6 +19,24 @@ bool send(PrintMarkTransport &server, const QString &localFile, qint64 size, con
             return true;
     }
     return false;
+}
+
+bool serverSpellings(FtpQueryConnection &query, const QString &remoteFolder, const QString &name,
+                     QStringList *spellings)
+{
+    spellings->clear();
+    QList<FtpListEntry> entries;
+    if (!query.List(remoteFolder, &entries))
+        return false;
+    for (const FtpListEntry &e : entries) {
+        if (e.type == FtpListEntry::Type::Dir || e.name.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (e.name == name)
+            spellings->prepend(e.name);
+        else
+            spellings->append(e.name);
+    }
+    return true;
 }
 
 } // namespace ConfirmedUpload

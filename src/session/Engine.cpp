@@ -48,6 +48,12 @@ public:
         call([&] { yes = m_window->confirm(text, defaultYes); });
         return yes;
     }
+    bool confirmWarning(const QString &text, bool defaultYes) override
+    {
+        bool yes = defaultYes;
+        call([&] { yes = m_window->confirmWarning(text, defaultYes); });
+        return yes;
+    }
     bool input(const QString &caption, const QString &prompt, bool password, QString &value) override
     {
         bool ok = false;

@@ -1,10 +1,392 @@
 #include "ui/AddTrackDialog.h"
 
 #include "base/AppContext.h"
+#include "base/HandlerGuard.h"
+#include "db/Verification.h"
+#include "ftp/FtpTransferService.h"
+#include "session/ConfirmedUpload.h"
+#include "session/Engine.h"
+#include "session/EngineSide.h"
+#include "session/TrackDownloads.h"
+#include "store/ServerLayout.h"
+#include "store/TrackFile.h"
+#include "ui/AppHotKey.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcAddTrack, "lumivara.addtrack")
+
+namespace {
+
+QLabel *label(QWidget *parent, const char *name, const QString &text = QString())
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+QLineEdit *entry(QWidget *parent, const char *name)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setMinimumWidth(300);
+    return e;
+}
+
+QPushButton *flatButton(QWidget *parent, const char *name, const QString &text)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setFlat(true);
+    // Enter in a field must not add a track.
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+// Flat buttons: no bevel, but a thin outline so they read as buttons.
+const char *const kFlatStyle =
+    "QPushButton:flat { border: 1px solid palette(mid); border-radius: 3px; padding: 4px 12px;"
+    " background: transparent; }"
+    "QPushButton:flat:hover { background: palette(light); }"
+    "QPushButton:flat:pressed { background: palette(midlight); }"
+    "QPushButton:flat:disabled { color: palette(mid); }";
+
+// Shows the busy bar however the check ends.
+struct BusyBar
+{
+    explicit BusyBar(QProgressBar *bar) : m_bar(bar)
+    {
+        m_bar->show();
+        // The check blocks: paint the emptied labels and the bar now.
+        m_bar->window()->repaint();
+    }
+    ~BusyBar() { m_bar->hide(); }
+    BusyBar(const BusyBar &) = delete;
+    BusyBar &operator=(const BusyBar &) = delete;
+    QProgressBar *m_bar;
+};
+
+// The name stands between two separators of a track line: a ";" or a line
+// break in the stored name would shift or split the fields.
+QString lineField(QString text)
+{
+    for (QChar &c : text) {
+        if (c == QLatin1Char(';'))
+            c = QLatin1Char(',');
+        else if (c.unicode() < 0x20)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+} // namespace
 
 AddTrackDialog::AddTrackDialog(AppContext &ctx, Verification *verification, Engine *engine, QWidget *parent)
     : QDialog(parent), m_ctx(ctx), m_verification(verification), m_engine(engine)
 {
     setObjectName(QStringLiteral("AddTrack"));
     setWindowTitle(tr("Spår"));
+    buildControls();
+    setStyleSheet(QString::fromLatin1(kFlatStyle));
+
+    connect(customerIdField, &QLineEdit::textChanged, this, &AddTrackDialog::onCustomerIdEdited);
+    connect(passwordField, &QLineEdit::textChanged, this, &AddTrackDialog::onPasswordEdited);
+    connect(storeIdField, &QLineEdit::textChanged, this, &AddTrackDialog::onStoreIdEdited);
+    connect(checkButton, &QPushButton::clicked, this, &AddTrackDialog::onCheckClicked);
+    connect(addButton, &QPushButton::clicked, this, &AddTrackDialog::onAddClicked);
+    connect(abortButton, &QPushButton::clicked, this, &AddTrackDialog::onAbortClicked);
+}
+
+void AddTrackDialog::buildControls()
+{
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(18, 16, 18, 16);
+    v->setSpacing(6);
+    v->setSizeConstraint(QLayout::SetFixedSize);
+
+    headingLabel = label(this, "Label3", tr("Ange följande uppgifter för "));
+    headingLabel2 = label(this, "Label4", tr("att installera nya Spår till  Lumivara"));
+    for (QLabel *l : {headingLabel, headingLabel2}) {
+        QFont bold = l->font();
+        bold.setBold(true);
+        l->setFont(bold);
+        v->addWidget(l);
+    }
+    v->addSpacing(8);
+
+    // A result keeps its line when empty, so a message does not move the fields.
+    auto result = [this](const char *name) {
+        QLabel *l = label(this, name);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        l->setMinimumHeight(l->fontMetrics().height() + 4);
+        return l;
+    };
+    customerIdCaption = label(this, "Label1", tr("Installations ID (xxxxx-xxxxx-xxxxx)"));
+    customerIdField = entry(this, "edCId");
+    passwordCaption = label(this, "Label2", tr("Ange Lösenord för att addera Spår"));
+    passwordField = entry(this, "edPassw");
+    passwordField->setEchoMode(QLineEdit::Password);
+    customerNameValue = result("lbCName");
+    storeIdCaption = label(this, "Label5", tr("Ange Butiks ID"));
+    storeIdField = entry(this, "edStoreId");
+    storeNameValue = result("lbStoreId");
+    countryValue = result("lbCountry");
+
+    v->addWidget(customerIdCaption);
+    v->addWidget(customerIdField);
+    v->addSpacing(4);
+    v->addWidget(passwordCaption);
+    v->addWidget(passwordField);
+    v->addWidget(customerNameValue);
+    v->addSpacing(4);
+    v->addWidget(storeIdCaption);
+    v->addWidget(storeIdField);
+    auto *store = new QHBoxLayout;
+    store->setSpacing(12);
+    store->addWidget(storeNameValue, 1);
+    store->addWidget(countryValue);
+    v->addLayout(store);
+
+    v->addSpacing(6);
+    busyBar = new QProgressBar(this);
+    busyBar->setObjectName(QStringLiteral("ProgressBar1"));
+    busyBar->setRange(0, 0); // running marquee
+    busyBar->setTextVisible(false);
+    busyBar->setFixedHeight(14);
+    QSizePolicy keep = busyBar->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    busyBar->setSizePolicy(keep);
+    busyBar->hide();
+    v->addWidget(busyBar);
+
+    checkButton = flatButton(this, "sbGet", tr("Kontrollera Uppgifter"));
+    checkButton->setEnabled(false);
+    addButton = flatButton(this, "sbSave", tr("Aktivera Konto"));
+    addButton->setEnabled(false);
+    abortButton = flatButton(this, "sbAbort", tr("Avbryt"));
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addWidget(checkButton);
+    buttons->addStretch(1);
+    buttons->addWidget(addButton);
+    buttons->addWidget(abortButton);
+    v->addSpacing(4);
+    v->addLayout(buttons);
+}
+
+bool AddTrackDialog::event(QEvent *e)
+{
+    if (e->type() == QEvent::Show)
+        m_leftForBox = false; // every opening starts afresh
+    if (e->type() == QEvent::WindowDeactivate) {
+        const QWidget *modal = QApplication::activeModalWidget();
+        const QWidget *now = QApplication::activeWindow();
+        m_leftForBox = (modal && modal != this) || (now && now != this && now->isModal());
+    }
+    const bool r = QDialog::event(e);
+    if (e->type() == QEvent::WindowActivate) {
+        // Back from a question or the store password prompt the check goes
+        // on with what was typed; from another window it starts afresh.
+        if (!m_leftForBox)
+            onActivated();
+        m_leftForBox = false;
+    }
+    return r;
+}
+
+void AddTrackDialog::onActivated()
+{
+    checkButton->setEnabled(false);
+    addButton->setEnabled(false);
+    if (!hotKey) {
+        hotKey = new AppHotKey(QKeyCombination(Qt::ControlModifier, Qt::Key_A), this);
+        hotKey->setObjectName(QStringLiteral("HotKey1"));
+        connect(hotKey, &AppHotKey::activated, this, &AddTrackDialog::onHotKey);
+    }
+    // Held elsewhere (the installation dialog): stays inactive, without a word.
+    if (!hotKey->isRegistered())
+        hotKey->registerKey();
+    for (QLabel *l : {customerNameValue, storeNameValue, countryValue})
+        showResult(l, QString(), false);
+    customerIdField->clear();
+    storeIdField->clear();
+    passwordField->clear();
+}
+
+void AddTrackDialog::fieldChanged(bool &flag, const QLineEdit *field)
+{
+    flag = !field->text().isEmpty();
+    checkButton->setEnabled(customerIdTyped && passwordTyped && storeIdTyped);
+    // What is added must be what was checked.
+    addButton->setEnabled(false);
+}
+
+void AddTrackDialog::onCustomerIdEdited()
+{
+    fieldChanged(customerIdTyped, customerIdField);
+}
+
+void AddTrackDialog::onPasswordEdited()
+{
+    fieldChanged(passwordTyped, passwordField);
+}
+
+void AddTrackDialog::onStoreIdEdited()
+{
+    fieldChanged(storeIdTyped, storeIdField);
+}
+
+void AddTrackDialog::showResult(QLabel *label, const QString &text, bool refused)
+{
+    QPalette p = palette();
+    if (refused)
+        p.setColor(QPalette::WindowText, Qt::red);
+    label->setPalette(p);
+    label->setText(text);
+}
+
+void AddTrackDialog::onCheckClicked()
+{
+    HandlerGuard::run(m_ctx, [this] { check(); });
+}
+
+void AddTrackDialog::check()
+{
+    checkButton->setEnabled(false);
+    addButton->setEnabled(false);
+    for (QLabel *l : {customerNameValue, storeNameValue, countryValue})
+        showResult(l, QString(), false);
+    if (!m_verification) {
+        qCWarning(lcAddTrack, "add-track dialog without verification");
+        return;
+    }
+    BusyBar busy(busyBar);
+
+    Verification::TrackAccount account;
+    account.customerId = customerIdField->text();
+    account.password = passwordField->text();
+    account.storeId = storeIdField->text();
+    const Verification::TrackCheck result = m_verification->checkTrack(account);
+
+    if (result == Verification::TrackCheck::CustomerRefused) {
+        customerIdField->clear();
+        passwordField->clear();
+        showResult(customerNameValue, tr("Felaktigt ID eller Lösen"), true);
+        return;
+    }
+    showResult(customerNameValue, account.customerName, false);
+    if (result == Verification::TrackCheck::StoreRefused) {
+        storeIdField->clear();
+        showResult(storeNameValue, tr("ButiksId felaktigt eller Id ej Aktivt"), true);
+        return;
+    }
+    showResult(storeNameValue, account.storeName, false);
+    showResult(countryValue, account.country, false);
+    addButton->setEnabled(true);
+}
+
+void AddTrackDialog::onAddClicked()
+{
+    HandlerGuard::run(m_ctx, [this] { add(); });
+}
+
+void AddTrackDialog::add()
+{
+    const AppState &s = m_ctx.state;
+    const QString customerId = customerIdField->text();
+    const QString country = countryValue->text();
+
+    // The standard track's file, whichever track is in use; there is none
+    // before the installation's own store has passed its check.
+    const QString fileName = ServerLayout::trackUploadFileName(s.defaultCustomerId, s.defaultStoreId);
+    const QString folder = s.defaultCustomerId.isEmpty() || s.defaultStoreId.isEmpty()
+                               ? QString()
+                               : ServerLayout::registerFolder(s.dataFolder, s.defaultCustomerId);
+    const QString local = ServerLayout::localFile(folder, fileName);
+    if (local.isEmpty())
+        throw LmvError(tr("Kan inte skriva filen: %1").arg(fileName));
+
+    TrackFile file;
+    QString error;
+    if (!TrackFile::read(local, m_ctx.codec, &file, &error))
+        throw LmvError(tr("Kan inte skriva filen: %1").arg(QDir::toNativeSeparators(local)) +
+                       QLatin1Char('\n') + error);
+    const TrackLine line{customerId, lineField(customerNameValue->text()), storeIdField->text()};
+    file.lines.append(line.text());
+    // A missing register folder fails here: nothing is sent then.
+    if (!file.write(local, m_ctx.codec, &error))
+        throw LmvError(tr("Kan inte skriva filen: %1").arg(QDir::toNativeSeparators(local)) +
+                       QLatin1Char('\n') + error);
+
+    close();
+    if (!m_engine) {
+        qCWarning(lcAddTrack, "add-track dialog without engine: nothing sent");
+        return;
+    }
+    // Every track's file lies in the standard track's folder on the server.
+    const QString remoteFolder = s.defaultPublicationPath.isEmpty()
+                                     ? QString()
+                                     : ServerLayout::registerUploadFolder(s.defaultPublicationPath);
+    const QString groupFolder =
+        ServerLayout::customerFolder(customerId) + QLatin1Char('/') + country + QStringLiteral("/reg");
+    QPointer<AddTrackDialog> self(this);
+    m_engine->post(
+        [=](EngineSide &side) {
+            if (remoteFolder.isEmpty()) {
+                qCWarning(lcAddTrack, "no server folder of the standard track: %s not sent",
+                          qPrintable(fileName));
+            } else {
+                QString remoteName = fileName;
+                try {
+                    FtpTransferService::QueryScope query(side.transfer);
+                    QStringList spellings;
+                    if (ConfirmedUpload::serverSpellings(query.connection(), remoteFolder, fileName,
+                                                         &spellings) &&
+                        !spellings.isEmpty())
+                        remoteName = spellings.first();
+                } catch (const LmvError &e) {
+                    // The upload tries the server itself and logs its outcome.
+                    qCWarning(lcAddTrack, "%s", qPrintable(e.text()));
+                }
+                side.transfer.upload(local, remoteFolder, remoteName);
+            }
+            TrackDownloads::fetchImage(side.ctx, side.transfer, customerId);
+            const QString reg = ServerLayout::registerFolder(side.ctx.state.dataFolder, customerId);
+            if (!reg.isEmpty())
+                side.transfer.download(ServerLayout::groupListFileName(customerId), reg, groupFolder, false);
+            return true;
+        },
+        [](bool) {},
+        [self] {
+            if (self)
+                emit self->transfersDone();
+        });
+}
+
+void AddTrackDialog::onAbortClicked()
+{
+    close();
+}
+
+void AddTrackDialog::onHotKey()
+{
+    HandlerGuard::run(m_ctx, [this] {
+        if (!m_ctx.prompt || !m_ctx.prompt->confirm(tr("Avsluta?"), false))
+            return;
+        if (m_engine)
+            m_engine->cancel();
+        if (isVisible())
+            close();
+    });
 }

@@ -1,9 +1,20 @@
 #pragma once
+// AddTrackDialog, the add-track dialog: another customer's id and password
+// and a store id of that customer are checked against the service
+// databases; "Aktivera Konto" then appends the track to the standard track's
+// track file, sends the file to the server and fetches the new track's image
+// and group list. The main window shows it modeless from its menu; the track
+// shows in the selector from the next start.
 
 #include <QDialog>
 
 struct AppContext;
+class AppHotKey;
 class Engine;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
 class Verification;
 
 class AddTrackDialog : public QDialog
@@ -14,8 +25,46 @@ public:
     // the upload and the downloads run.
     AddTrackDialog(AppContext &ctx, Verification *verification, Engine *engine, QWidget *parent = nullptr);
 
+    // Handlers, as connected to the controls (each catches its own errors).
+    void onActivated();
+    void onCustomerIdEdited();
+    void onPasswordEdited();
+    void onStoreIdEdited();
+    void onCheckClicked();
+    void onAddClicked();
+    void onAbortClicked();
+    void onHotKey();
+
+    // Controls, named as in the window's definition.
+    QLabel *headingLabel = nullptr, *headingLabel2 = nullptr, *customerNameValue = nullptr,
+           *storeNameValue = nullptr, *countryValue = nullptr, *customerIdCaption = nullptr,
+           *passwordCaption = nullptr, *storeIdCaption = nullptr;
+    QLineEdit *customerIdField = nullptr, *passwordField = nullptr, *storeIdField = nullptr;
+    QProgressBar *busyBar = nullptr;
+    QPushButton *checkButton = nullptr, *addButton = nullptr, *abortButton = nullptr;
+    AppHotKey *hotKey = nullptr; // created on the first activation
+
+    // Whether each entry field holds text.
+    bool customerIdTyped = false, passwordTyped = false, storeIdTyped = false;
+
+signals:
+    // The server work of an added track (upload, image, group list) has ended.
+    void transfersDone();
+
 protected:
+    bool event(QEvent *e) override;
+
+private:
+    void buildControls();
+    void fieldChanged(bool &flag, const QLineEdit *field);
+    void showResult(QLabel *label, const QString &text, bool refused);
+    void check();
+    void add();
+
     AppContext &m_ctx;
     Verification *m_verification = nullptr;
     Engine *m_engine = nullptr;
+    // Left for a box of its own (a question, the store password): coming
+    // back from it is no new opening.
+    bool m_leftForBox = false;
 };

@@ -32,6 +32,12 @@ bool GuiPrompt::confirm(const QString &text, bool defaultYes)
                                  defaultYes ? QMessageBox::Yes : QMessageBox::No) == QMessageBox::Yes;
 }
 
+bool GuiPrompt::confirmWarning(const QString &text, bool defaultYes)
+{
+    return QMessageBox::warning(parent(), title(), text, QMessageBox::Yes | QMessageBox::No,
+                                defaultYes ? QMessageBox::Yes : QMessageBox::No) == QMessageBox::Yes;
+}
+
 bool GuiPrompt::input(const QString &caption, const QString &prompt, bool password, QString &value)
 {
     bool ok = false;

@@ -14,6 +14,7 @@ public:
     void warning(const QString &text) override;
     void error(const QString &text) override;
     bool confirm(const QString &text, bool defaultYes) override;
+    bool confirmWarning(const QString &text, bool defaultYes) override;
     bool input(const QString &caption, const QString &prompt, bool password, QString &value) override;
     void openUrl(const QString &url) override;
 

@@ -1,10 +1,20 @@
 #pragma once
+// RemoveTrackDialog, the remove-track dialog: lists the tracks of the
+// standard track's track file, takes the marked one out, publishes the
+// shortened file on the server and, if the user agrees, deletes the removed
+// track's publications and register files. The main window shows it
+// modeless from its menu; the selector shows the change from the next start.
 
 #include <QDialog>
+#include <QStringList>
+#include <QVector>
 #include <functional>
 
 struct AppContext;
 class Engine;
+class QComboBox;
+class QLabel;
+class QPushButton;
 
 class RemoveTrackDialog : public QDialog
 {
@@ -15,8 +25,56 @@ public:
     RemoveTrackDialog(AppContext &ctx, Engine *engine, std::function<void()> closeDocument,
                       QWidget *parent = nullptr);
 
+    // Handlers, as connected to the controls (each catches its own errors).
+    void onActivated();
+    void onMarkClicked();
+    void onSaveClicked();
+    void onCloseClicked();
+
+    // Controls, named as in the window's definition.
+    QLabel *headingLabel = nullptr, *trackCaption = nullptr;
+    QComboBox *trackList = nullptr;
+    QPushButton *markButton = nullptr, *saveButton = nullptr, *closeButton = nullptr;
+
+    // The track lines marked for removal since the last activation.
+    QStringList markedLines() const;
+
+signals:
+    // The list has been filled from the local track file (after fetching it
+    // from the server when it was missing), or the file is still missing.
+    void listLoaded();
+    // A save has ended: the dialog closed, or an error kept it open.
+    void saveEnded();
+
 protected:
+    bool event(QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    struct Mark
+    {
+        int index; // in m_lines
+        QString line;
+    };
+    struct Saved
+    {
+        QString error;     // what broke the save off; empty when it went through
+        bool sent = false; // the server's copy has the local size
+    };
+
+    void buildControls();
+    QString trackFilePath() const;
+    void loadList();
+    void fill(const QString &path);
+    void save();
+    void saved(const Saved &result, const QVector<Mark> &marks, const QStringList &remaining);
+    void removeTrackFiles(const QString &line, const QStringList &remaining);
+    void setBusy(bool busy);
+
     AppContext &m_ctx;
     Engine *m_engine = nullptr;
     std::function<void()> m_closeDocument;
+    QStringList m_lines;   // the track file's lines as read, listed or not
+    QVector<Mark> m_marks; // dropped at every activation and on closing
+    bool m_busy = false;   // a download or a save is under way
 };

@@ -11,7 +11,7 @@ class ScriptedPrompt : public UserPrompt
 public:
     struct Shown
     {
-        QString kind; // "message", "warning", "error", "confirm", "input", "url"
+        QString kind; // "message", "warning", "error", "confirm", "confirmWarning", "input", "url"
         QString text;
     };
 
@@ -21,6 +21,12 @@ public:
     bool confirm(const QString &text, bool defaultYes) override
     {
         shown.append({QStringLiteral("confirm"), text});
+        lastConfirmDefaultYes = defaultYes;
+        return confirmAnswers.isEmpty() ? defaultYes : confirmAnswers.dequeue();
+    }
+    bool confirmWarning(const QString &text, bool defaultYes) override
+    {
+        shown.append({QStringLiteral("confirmWarning"), text});
         lastConfirmDefaultYes = defaultYes;
         return confirmAnswers.isEmpty() ? defaultYes : confirmAnswers.dequeue();
     }
