@@ -2,6 +2,7 @@
 // the event loop.
 
 #include "base/AppContext.h"
+#include "base/BuildInfo.h"
 #include "base/HandlerGuard.h"
 #include "cli/Headless.h"
 #include "ui/Application.h"
@@ -12,6 +13,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -38,6 +42,20 @@ QString takeHome(QStringList &args)
 
 int main(int argc, char *argv[])
 {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--home") == 0) {
+            ++i;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("%s\n", qPrintable(BuildInfo::versionLine()));
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("%s", qPrintable(Headless::usage()));
+            return 0;
+        }
+    }
     // Scheduled tasks and diagnosis: no window, so no display is needed.
     if (Headless::wanted(argc, argv)) {
         QCoreApplication core(argc, argv);

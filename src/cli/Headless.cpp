@@ -566,6 +566,19 @@ private:
 
 } // namespace
 
+QString usage()
+{
+    QString text = usageText().replace(QStringLiteral("usage: "), QStringLiteral("       "));
+    text.insert(text.indexOf(QStringLiteral("--track works")),
+                QStringLiteral("       lumivara-client --version | --help\n"));
+    return QStringLiteral("usage: lumivara-client [--home DIR] [CID STOREID]   the window; the ids for this "
+                          "run only\n") +
+           text +
+           QStringLiteral(
+               "--home DIR uses DIR in place of the program folder (settings, deployment, log, track "
+               "images).\n");
+}
+
 bool wanted(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {

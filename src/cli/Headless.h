@@ -34,6 +34,9 @@ enum ExitCode {
     Usage = 64
 };
 
+// The command line's usage, the window's start included.
+QString usage();
+
 // True when the arguments ask for one of the modes (checked before any
 // application object exists).
 bool wanted(int argc, char **argv);

@@ -14,16 +14,19 @@
 #include "session/EngineSide.h"
 #include "session/FetchCycle.h"
 #include "session/FtpPrintMarkTransport.h"
+#include "session/HelpDocuments.h"
 #include "session/PrintMarks.h"
 #include "session/PrintRecorder.h"
 #include "session/SignIn.h"
 #include "session/TrackDownloads.h"
 #include "store/PublicationList.h"
 #include "store/ServerLayout.h"
+#include "ui/AboutBox.h"
 #include "ui/AddTrackDialog.h"
 #include "ui/DescriptionWindow.h"
 #include "ui/FetchController.h"
 #include "ui/InstallDialog.h"
+#include "ui/Languages.h"
 #include "ui/PrintCommands.h"
 #include "ui/PublicationListView.h"
 #include "ui/RemoveTrackDialog.h"
@@ -166,6 +169,9 @@ void MainWindow::buildMenu()
     connect(settingsAction, &QAction::triggered, this, &MainWindow::onSettingsClicked);
     connect(addTrackAction, &QAction::triggered, this, &MainWindow::onAddTrackClicked);
     connect(removeTrackAction, &QAction::triggered, this, &MainWindow::onRemoveTrackClicked);
+    connect(helpAction, &QAction::triggered, this, &MainWindow::onHelpClicked);
+    connect(onlineHelpAction, &QAction::triggered, this, [this] { onOnlineHelpClicked(true); });
+    connect(aboutAction, &QAction::triggered, this, &MainWindow::onAboutClicked);
 }
 
 void MainWindow::buildToolbar()
@@ -183,6 +189,7 @@ void MainWindow::buildToolbar()
     searchButton = toolButton(toolBar, "SpeedButton4", tr("Sök"));
     searchButton->setEnabled(false);
     onlineHelpButton = toolButton(toolBar, "SpeedButton3", tr("Hjälp Online"));
+    connect(onlineHelpButton, &QToolButton::clicked, this, [this] { onOnlineHelpClicked(false); });
 
     searchCaption = label(toolBar, "Label3", tr("Söka i PDF"));
     searchField = new QLineEdit(toolBar);
@@ -531,10 +538,17 @@ void MainWindow::firstActivation()
             m_fetch->startTimer();
             // 20.
             showStatus(tr("Butiksid OK!"), false);
+            HandlerGuard::run(m_ctx, [this, activated] {
+                // A help folder that cannot be made ends the activation here.
+                const QString helpFolder = HelpDocuments::makeFolder(m_ctx.state);
+                m_engine->post([helpFolder](EngineSide &side) {
+                    HelpDocuments::fetch(side.ctx, side.transfer, helpFolder);
+                });
 
-            // 21. Right after an installation: every publication at once.
-            if (activated)
-                m_fetch->fetchAfterInstallation();
+                // 21. Right after an installation: every publication at once.
+                if (activated)
+                    m_fetch->fetchAfterInstallation();
+            });
         });
     }
 
@@ -620,6 +634,36 @@ void MainWindow::onRemoveTrackClicked()
 {
     removeTrackDialog->show();
     removeTrackDialog->raise();
+}
+
+void MainWindow::onHelpClicked()
+{
+    const QString document = HelpDocuments::localDocument(m_ctx.state, Languages::current());
+    if (document.isEmpty())
+        return;
+    // The list keeps its selection; printing is for the help document now.
+    viewer->load(document);
+    printButton->setEnabled(true);
+    printAction->setEnabled(true);
+    m_viewerToolbar->updateStatus();
+}
+
+void MainWindow::onOnlineHelpClicked(bool fromMenu)
+{
+    const QString address = HelpDocuments::onlineAddress(
+        m_ctx.state, Languages::current(), fromMenu ? m_ctx.deploy.partnerUrl : m_ctx.deploy.productUrl);
+    if (!HelpDocuments::mayOpen(address)) {
+        m_ctx.activityLog.add(
+            QStringLiteral("Online help: \"%1\" is not an http or https address, not opened").arg(address));
+        return;
+    }
+    m_ctx.prompt->openUrl(address);
+}
+
+void MainWindow::onAboutClicked()
+{
+    AboutBox box(m_ctx, this);
+    box.exec();
 }
 
 void MainWindow::onPrintClicked()

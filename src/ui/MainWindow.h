@@ -71,6 +71,12 @@ public:
     void onSettingsClicked();
     void onAddTrackClicked();
     void onRemoveTrackClicked();
+    // "Hjälp": the local help document of the interface language, in the viewer.
+    void onHelpClicked();
+    // "Hjälp Online" of the menu (fromMenu) or of the tool bar.
+    void onOnlineHelpClicked(bool fromMenu);
+    // "Om Lumivara Client": the about box, modal.
+    void onAboutClicked();
     // The print button and "Skriv ut...": print and record (PrintFlow).
     void onPrintClicked();
     void onPrintMenuClicked();
