@@ -4,6 +4,7 @@
 #include "base/AppContext.h"
 #include "base/BuildInfo.h"
 #include "base/HandlerGuard.h"
+#include "base/Languages.h"
 #include "cli/Headless.h"
 #include "ui/Application.h"
 #include "ui/GuiPrompt.h"
@@ -60,6 +61,8 @@ int main(int argc, char *argv[])
     if (Headless::wanted(argc, argv)) {
         QCoreApplication core(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("LMV Publish Admin"));
+        // The system locale's language, as the window has it without the language menu.
+        Languages::switchTo(Languages::forLocale(QLocale::system()));
         QStringList args = QCoreApplication::arguments().mid(1);
         const QString home = takeHome(args);
         return Headless::run(args, QDir::cleanPath(home.isEmpty() ? QCoreApplication::applicationDirPath()

@@ -2,6 +2,7 @@
 
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
+#include "base/Languages.h"
 #include "base/LmvError.h"
 #include "base/LocalPaths.h"
 #include "base/SettingsFile.h"
@@ -26,7 +27,6 @@
 #include "ui/DescriptionWindow.h"
 #include "ui/FetchController.h"
 #include "ui/InstallDialog.h"
-#include "ui/Languages.h"
 #include "ui/PrintCommands.h"
 #include "ui/PublicationListView.h"
 #include "ui/RemoveTrackDialog.h"
@@ -35,6 +35,7 @@
 #include "ui/ViewerToolbar.h"
 #include "viewer/PdfView.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -354,6 +355,10 @@ bool MainWindow::create(QString *error)
     SettingsFile::readSettings(m_ctx);
     if (m_progress)
         m_progress(7);
+    // 5. The interface language: the system's, or the one chosen last from the menu.
+    Languages::setUp(m_ctx.state.languageMenu);
+    if (m_ctx.state.languageMenu)
+        fillLanguageMenu();
     if (m_progress)
         m_progress(10);
     if (m_progress)
@@ -377,6 +382,7 @@ void MainWindow::createWindows(const std::function<void(int)> &progress)
     };
     step(45);
     settingsOverview = new SettingsOverview(m_ctx, this);
+    connect(settingsOverview, &SettingsOverview::languageMenuRequested, this, &MainWindow::fillLanguageMenu);
     step(50);
     installDialog = new InstallDialog(m_ctx, this);
     installDialog->setVerification(m_verification.get());
@@ -634,6 +640,24 @@ void MainWindow::onRemoveTrackClicked()
 {
     removeTrackDialog->show();
     removeTrackDialog->raise();
+}
+
+void MainWindow::fillLanguageMenu()
+{
+    // Filled afresh each time: the settings overview may ask again.
+    languagesMenu->clear();
+    auto *group = new QActionGroup(languagesMenu);
+    group->setExclusive(true);
+    for (const QString &name : Languages::names()) {
+        QAction *entry = languagesMenu->addAction(name);
+        entry->setCheckable(true);
+        entry->setChecked(name == Languages::current());
+        group->addAction(entry);
+        connect(entry, &QAction::triggered, this, [name] {
+            if (name != Languages::current())
+                Languages::switchTo(name, true);
+        });
+    }
 }
 
 void MainWindow::onHelpClicked()

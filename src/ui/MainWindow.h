@@ -77,6 +77,8 @@ public:
     void onOnlineHelpClicked(bool fromMenu);
     // "Om Lumivara Client": the about box, modal.
     void onAboutClicked();
+    // The language menu: one radio entry per language, the current one checked.
+    void fillLanguageMenu();
     // The print button and "Skriv ut...": print and record (PrintFlow).
     void onPrintClicked();
     void onPrintMenuClicked();

@@ -8,7 +8,7 @@
 #include "base/BuildInfo.h"
 #include "session/HelpDocuments.h"
 #include "ui/AboutBox.h"
-#include "ui/Languages.h"
+#include "base/Languages.h"
 #include "ui/MainWindow.h"
 #include "viewer/PdfView.h"
 
@@ -57,7 +57,7 @@ private slots:
     {
         QVERIFY2(m_sandbox.start(QStringLiteral("help")), qPrintable(m_sandbox.errorString()));
     }
-    void cleanup() { Languages::setCurrent(QStringLiteral("Swedish")); }
+    void cleanup() { Languages::switchTo(QStringLiteral("Swedish")); }
 
     // Fetched for the store's country; opened for the interface language:
     // an English interface asks for "0044" even in a Swedish store.
@@ -70,12 +70,12 @@ private slots:
 
         p->form->viewer->load(QString());
         p->form->printButton->setEnabled(false);
-        Languages::setCurrent(QStringLiteral("English"));
+        Languages::switchTo(QStringLiteral("English"));
         p->form->helpAction->trigger();
         QCOMPARE(p->form->viewer->pageCount(), 0); // no "0044" document here
         QVERIFY(!p->form->printButton->isEnabled());
 
-        Languages::setCurrent(QStringLiteral("Swedish"));
+        Languages::switchTo(QStringLiteral("Swedish"));
         p->form->helpAction->trigger();
         QCOMPARE(QFileInfo(p->form->viewer->fileName()).fileName(),
                  QStringLiteral("lumivara_client_0046.pdf"));
@@ -84,7 +84,7 @@ private slots:
 
         QVERIFY(QFile::copy(m_sandbox.ftpRoot() + QStringLiteral("/client_help/Lumivara_Client_0044.pdf"),
                             help + QStringLiteral("/Lumivara_Client_0044.pdf")));
-        Languages::setCurrent(QStringLiteral("English (United Kingdom)"));
+        Languages::switchTo(QStringLiteral("English (United Kingdom)"));
         p->form->helpAction->trigger();
         QCOMPARE(QFileInfo(p->form->viewer->fileName()).fileName(),
                  QStringLiteral("Lumivara_Client_0044.pdf"));
@@ -122,7 +122,7 @@ private slots:
         QFETCH(QString, button);
         auto p = start(settings);
         QVERIFY(p);
-        Languages::setCurrent(language);
+        Languages::switchTo(language);
         p->form->onlineHelpAction->trigger();
         p->form->onlineHelpButton->click();
         QStringList expected;
