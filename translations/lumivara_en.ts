@@ -5,611 +5,611 @@
     <name>AboutBox</name>
     <message>
         <source>Version %1 (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Version %1 (%2)</translation>
     </message>
 </context>
 <context>
     <name>AddTrackDialog</name>
     <message>
         <source>Spår</source>
-        <translation type="unfinished"></translation>
+        <translation>Track </translation>
     </message>
     <message>
         <source>Ange följande uppgifter för </source>
-        <translation type="unfinished"></translation>
+        <translation>Enter the following information </translation>
     </message>
     <message>
         <source>att installera nya Spår till  Lumivara</source>
-        <translation type="unfinished"></translation>
+        <translation>to install a new track to Lumivara</translation>
     </message>
     <message>
         <source>Installations ID (xxxxx-xxxxx-xxxxx)</source>
-        <translation type="unfinished"></translation>
+        <translation>Customer ID</translation>
     </message>
     <message>
         <source>Ange Lösenord för att addera Spår</source>
-        <translation type="unfinished"></translation>
+        <translation>Enter the password for the installation of a new Track</translation>
     </message>
     <message>
         <source>Ange Butiks ID</source>
-        <translation type="unfinished"></translation>
+        <translation>Enter the store ID.</translation>
     </message>
     <message>
         <source>Kontrollera Uppgifter</source>
-        <translation type="unfinished"></translation>
+        <translation>Verify information</translation>
     </message>
     <message>
         <source>Aktivera Konto</source>
-        <translation type="unfinished"></translation>
+        <translation>Activate account</translation>
     </message>
     <message>
         <source>Avbryt</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>Felaktigt ID eller Lösen</source>
-        <translation type="unfinished"></translation>
+        <translation>Invalid ID or password</translation>
     </message>
     <message>
         <source>ButiksId felaktigt eller Id ej Aktivt</source>
-        <translation type="unfinished"></translation>
+        <translation>Store ID  incorrectly or Id Not Active</translation>
     </message>
     <message>
         <source>Kan inte skriva filen: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot write the file: %1</translation>
     </message>
     <message>
         <source>Avsluta?</source>
-        <translation type="unfinished"></translation>
+        <translation>Close?</translation>
     </message>
 </context>
 <context>
     <name>DatabaseError</name>
     <message>
         <source>Förbindelsen med databasen bröts. Kontrollera nätverket och starta om programmet.</source>
-        <translation type="unfinished"></translation>
+        <translation>The connection to the database was lost. Check the network and restart the program.</translation>
     </message>
     <message>
         <source>Databasen kunde inte utföra åtgärden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The database could not carry out the operation.</translation>
     </message>
     <message>
         <source>Teknisk information: %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Technical information: %1: %2</translation>
     </message>
 </context>
 <context>
     <name>DescriptionWindow</name>
     <message>
         <source>Beskrivning PDF</source>
-        <translation type="unfinished"></translation>
+        <translation>Description PDF</translation>
     </message>
 </context>
 <context>
     <name>FetchController</name>
     <message>
         <source>Hämtar %1 %2%</source>
-        <translation type="unfinished"></translation>
+        <translation>Downloading %1 %2%</translation>
     </message>
 </context>
 <context>
     <name>FetchCycle</name>
     <message>
         <source>Letar efter nya PDF filer!</source>
-        <translation type="unfinished"></translation>
+        <translation>Looking for new PDF files!</translation>
     </message>
 </context>
 <context>
     <name>Headless</name>
     <message>
         <source>Kan inte ansluta till databasen. Programmet avslutas.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot connect to the database. The program will close.</translation>
     </message>
     <message>
         <source>ButiksID ej aktiverat.</source>
-        <translation type="unfinished"></translation>
+        <translation>Store ID Not Active</translation>
     </message>
 </context>
 <context>
     <name>HelpDocuments</name>
     <message>
         <source>Kan inte skapa katalog:</source>
-        <translation type="unfinished"></translation>
+        <translation>Can not create directory</translation>
     </message>
 </context>
 <context>
     <name>InstallDialog</name>
     <message>
         <source>Inställningar</source>
-        <translation type="unfinished"></translation>
+        <translation>Options</translation>
     </message>
     <message>
         <source>Ange följande uppgifter för att installera Lumivara Client</source>
-        <translation type="unfinished"></translation>
+        <translation>Enter the following information </translation>
     </message>
     <message>
         <source>Användarnamn:</source>
-        <translation type="unfinished"></translation>
+        <translation>Username:</translation>
     </message>
     <message>
         <source>Landskod:</source>
-        <translation type="unfinished"></translation>
+        <translation>Country Code:</translation>
     </message>
     <message>
         <source>Butiks ID:</source>
-        <translation type="unfinished"></translation>
+        <translation>Store ID:</translation>
     </message>
     <message>
         <source>Lumivara web</source>
-        <translation type="unfinished"></translation>
+        <translation>Lumivara web</translation>
     </message>
     <message>
         <source>Ange installations ID 15 positioner (xxxxx-xxxxx-xxxxx).</source>
-        <translation type="unfinished"></translation>
+        <translation>Enter the Installation ID 15 digits (xxxxx-xxxxx-xxxxx).</translation>
     </message>
     <message>
         <source>Ange lösenord för installation av Lumivara Client.</source>
-        <translation type="unfinished"></translation>
+        <translation>Enter the password for the installation of the Lumivara Client.</translation>
     </message>
     <message>
         <source>Ange butiks ID.</source>
-        <translation type="unfinished"></translation>
+        <translation>Enter the store ID.</translation>
     </message>
     <message>
         <source>Kontrollera Uppgifter</source>
-        <translation type="unfinished"></translation>
+        <translation>Verify information</translation>
     </message>
     <message>
         <source>Aktivera Konto</source>
-        <translation type="unfinished"></translation>
+        <translation>Activate account</translation>
     </message>
     <message>
         <source>Avbryt</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>Felaktigt ID eller Lösen</source>
-        <translation type="unfinished"></translation>
+        <translation>Invalid ID or password</translation>
     </message>
     <message>
         <source>ButiksId felaktigt eller Id ej Aktivt</source>
-        <translation type="unfinished"></translation>
+        <translation>Store ID  incorrectly or Id Not Active</translation>
     </message>
     <message>
         <source>Avsluta?</source>
-        <translation type="unfinished"></translation>
+        <translation>Close?</translation>
     </message>
 </context>
 <context>
     <name>LmvQuery</name>
     <message>
         <source>Parametern %1 i %2 saknar värde.</source>
-        <translation type="unfinished"></translation>
+        <translation>The parameter %1 in %2 has no value.</translation>
     </message>
     <message>
         <source>Databasfrågan %1 är inte öppen.</source>
-        <translation type="unfinished"></translation>
+        <translation>The database query %1 is not open.</translation>
     </message>
     <message>
         <source>Fältet %1 finns inte i %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>The field %1 does not exist in %2.</translation>
     </message>
     <message>
         <source>Databasfrågan %1 kan inte ändras.</source>
-        <translation type="unfinished"></translation>
+        <translation>The database query %1 cannot be edited.</translation>
     </message>
     <message>
         <source>Databasfrågan %1 har ingen rad att ändra.</source>
-        <translation type="unfinished"></translation>
+        <translation>The database query %1 has no row to edit.</translation>
     </message>
     <message>
         <source>Databasfrågan %1 är inte i redigeringsläge.</source>
-        <translation type="unfinished"></translation>
+        <translation>The database query %1 is not in edit mode.</translation>
     </message>
     <message>
         <source>Ändringen kunde inte sparas: raden finns inte längre i databasen (%1).</source>
-        <translation type="unfinished"></translation>
+        <translation>The change could not be saved: the row no longer exists in the database (%1).</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
     <message>
         <source>Lumivara Publish Client</source>
-        <translation type="unfinished"></translation>
+        <translation>Lumivara</translation>
     </message>
     <message>
         <source>Arkiv</source>
-        <translation type="unfinished"></translation>
+        <translation>File</translation>
     </message>
     <message>
         <source>Stäng</source>
-        <translation type="unfinished"></translation>
+        <translation>Close</translation>
     </message>
     <message>
         <source>Skriv ut...</source>
-        <translation type="unfinished"></translation>
+        <translation>Print ...</translation>
     </message>
     <message>
         <source>Verktyg</source>
-        <translation type="unfinished"></translation>
+        <translation>Tools</translation>
     </message>
     <message>
         <source>Inställningar</source>
-        <translation type="unfinished"></translation>
+        <translation>Options</translation>
     </message>
     <message>
         <source>Addera Spår</source>
-        <translation type="unfinished"></translation>
+        <translation>Add Track</translation>
     </message>
     <message>
         <source>Ta bort Spår</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete Track</translation>
     </message>
     <message>
         <source>Hjälp</source>
-        <translation type="unfinished"></translation>
+        <translation>Help</translation>
     </message>
     <message>
         <source>Hjälp Online</source>
-        <translation type="unfinished"></translation>
+        <translation>Help Online</translation>
     </message>
     <message>
         <source>Uppdatering</source>
-        <translation type="unfinished"></translation>
+        <translation>Update</translation>
     </message>
     <message>
         <source>Språk</source>
-        <translation type="unfinished"></translation>
+        <translation>Language</translation>
     </message>
     <message>
         <source>Om Lumivara Client</source>
-        <translation type="unfinished"></translation>
+        <translation>About Lumivara Client</translation>
     </message>
     <message>
         <source>Hämta PDF</source>
-        <translation type="unfinished"></translation>
+        <translation>Download PDF</translation>
     </message>
     <message>
         <source>Utskrift ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Print ...</translation>
     </message>
     <message>
         <source>Sök</source>
-        <translation type="unfinished"></translation>
+        <translation>Search</translation>
     </message>
     <message>
         <source>Söka i PDF</source>
-        <translation type="unfinished"></translation>
+        <translation>Search PDF</translation>
     </message>
     <message>
         <source>Sida</source>
-        <translation type="unfinished"></translation>
+        <translation>Page</translation>
     </message>
     <message>
         <source>PDF Sortering</source>
-        <translation type="unfinished"></translation>
+        <translation>PDF Sorting</translation>
     </message>
     <message>
         <source>Spår</source>
-        <translation type="unfinished"></translation>
+        <translation>Track</translation>
     </message>
     <message>
         <source>Kan inte ansluta till databasen. Programmet avslutas.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot connect to the database. The program will close.</translation>
     </message>
     <message>
         <source>Teknisk information: %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Technical information: %1: %2</translation>
     </message>
     <message>
         <source>Kommande</source>
-        <translation type="unfinished"></translation>
+        <translation>Upcoming</translation>
     </message>
     <message>
         <source>Aktuella</source>
-        <translation type="unfinished"></translation>
+        <translation>Current</translation>
     </message>
     <message>
         <source>Avslutade</source>
-        <translation type="unfinished"></translation>
+        <translation>Ended</translation>
     </message>
     <message>
         <source>Kontrollerar ButiksID</source>
-        <translation type="unfinished"></translation>
+        <translation>Verifies Store ID</translation>
     </message>
     <message>
         <source>ButiksID ej aktiverat.</source>
-        <translation type="unfinished"></translation>
+        <translation>Store ID Not Active</translation>
     </message>
     <message>
         <source>Butiksid OK!</source>
-        <translation type="unfinished"></translation>
+        <translation>Store id OK!</translation>
     </message>
 </context>
 <context>
     <name>PdfPrinter</name>
     <message>
         <source>Avbryt</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>Skriver ut sida %1 av %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Printing page %1 of %2</translation>
     </message>
 </context>
 <context>
     <name>PdfView</name>
     <message>
         <source>Miniatyrer</source>
-        <translation type="unfinished"></translation>
+        <translation>Thumbnails</translation>
     </message>
     <message>
         <source>Förminska</source>
-        <translation type="unfinished"></translation>
+        <translation>Zoom out</translation>
     </message>
     <message>
         <source>Förstora</source>
-        <translation type="unfinished"></translation>
+        <translation>Zoom in</translation>
     </message>
     <message>
         <source>Anpassa bredd</source>
-        <translation type="unfinished"></translation>
+        <translation>Fit width</translation>
     </message>
     <message>
         <source>Hel sida</source>
-        <translation type="unfinished"></translation>
+        <translation>Whole page</translation>
     </message>
     <message>
         <source>Filen %1 finns inte eller kan inte läsas.</source>
-        <translation type="unfinished"></translation>
+        <translation>The file %1 does not exist or cannot be read.</translation>
     </message>
     <message>
         <source>Filen %1 är lösenordsskyddad och kan inte visas.</source>
-        <translation type="unfinished"></translation>
+        <translation>The file %1 is password protected and cannot be shown.</translation>
     </message>
     <message>
         <source>Filen %1 är inte en giltig PDF-fil eller är skadad.</source>
-        <translation type="unfinished"></translation>
+        <translation>The file %1 is not a valid PDF file or is damaged.</translation>
     </message>
     <message>
         <source>Filen %1 kan inte visas.</source>
-        <translation type="unfinished"></translation>
+        <translation>The file %1 cannot be shown.</translation>
     </message>
 </context>
 <context>
     <name>PrintDialogSeam</name>
     <message>
         <source>Skriv ut</source>
-        <translation type="unfinished"></translation>
+        <translation>Print</translation>
     </message>
     <message>
         <source>Skrivarinställningar</source>
-        <translation type="unfinished"></translation>
+        <translation>Printer Settings</translation>
     </message>
 </context>
 <context>
     <name>PrintMarks</name>
     <message>
         <source>Kontrollerar utskriftsmarkeringar.</source>
-        <translation type="unfinished"></translation>
+        <translation>Verifies print marks.</translation>
     </message>
     <message>
         <source>Kan inte skriva filen: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot write the file: %1</translation>
     </message>
     <message>
         <source>Rensar utskriftsmarkeringar.</source>
-        <translation type="unfinished"></translation>
+        <translation>Clears the print marks.</translation>
     </message>
 </context>
 <context>
     <name>PublicationListView</name>
     <message>
         <source>Kampanj</source>
-        <translation type="unfinished"></translation>
+        <translation>Sale</translation>
     </message>
     <message>
         <source>Start</source>
-        <translation type="unfinished"></translation>
+        <translation>Start</translation>
     </message>
     <message>
         <source>Slut</source>
-        <translation type="unfinished"></translation>
+        <translation>End</translation>
     </message>
     <message>
         <source>P</source>
-        <translation type="unfinished"></translation>
+        <translation>P</translation>
     </message>
     <message>
         <source>Tabchange</source>
-        <translation type="unfinished"></translation>
+        <translation>Tabchange</translation>
     </message>
 </context>
 <context>
     <name>RemoveTrackDialog</name>
     <message>
         <source>Kan inte skriva filen: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot write the file: %1</translation>
     </message>
     <message>
         <source>Ta bort Spår</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete Track</translation>
     </message>
     <message>
         <source>Välj spår att ta bort.</source>
-        <translation type="unfinished"></translation>
+        <translation>Select tracks to delete.</translation>
     </message>
     <message>
         <source>Spår</source>
-        <translation type="unfinished"></translation>
+        <translation>Track </translation>
     </message>
     <message>
         <source>Markera borttagning</source>
-        <translation type="unfinished"></translation>
+        <translation>Mark removal</translation>
     </message>
     <message>
         <source>Spara och Publicera</source>
-        <translation type="unfinished"></translation>
+        <translation>Save and Publish</translation>
     </message>
     <message>
         <source>Avsluta</source>
-        <translation type="unfinished"></translation>
+        <translation>Close</translation>
     </message>
     <message>
         <source>Kan inte läsa filen: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot read the file: %1</translation>
     </message>
     <message>
         <source>Vill ta bort alla filer för Spår: </source>
-        <translation type="unfinished"></translation>
+        <translation>Remove all files for Track</translation>
     </message>
 </context>
 <context>
     <name>SettingsFile</name>
     <message>
         <source>Kan inte skriva inställningsfilen %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot write the settings file %1: %2</translation>
     </message>
 </context>
 <context>
     <name>SettingsOverview</name>
     <message>
         <source>Inställningar</source>
-        <translation type="unfinished"></translation>
+        <translation>Options</translation>
     </message>
     <message>
         <source>KundID</source>
-        <translation type="unfinished"></translation>
+        <translation>Customer ID</translation>
     </message>
     <message>
         <source>ButiksId</source>
-        <translation type="unfinished"></translation>
+        <translation>Store ID</translation>
     </message>
     <message>
         <source>ButiksNamn</source>
-        <translation type="unfinished"></translation>
+        <translation>Store name</translation>
     </message>
     <message>
         <source>Ort</source>
-        <translation type="unfinished"></translation>
+        <translation>City</translation>
     </message>
     <message>
         <source>Email</source>
-        <translation type="unfinished"></translation>
+        <translation>Email</translation>
     </message>
     <message>
         <source>Land</source>
-        <translation type="unfinished"></translation>
+        <translation>Country</translation>
     </message>
     <message>
         <source>Lokal sökväg</source>
-        <translation type="unfinished"></translation>
+        <translation>Local Path</translation>
     </message>
     <message>
         <source>Intervall PDF hämtning</source>
-        <translation type="unfinished"></translation>
+        <translation>Interval PDF download</translation>
     </message>
     <message>
         <source>Ftp Sökväg</source>
-        <translation type="unfinished"></translation>
+        <translation>FTP Path</translation>
     </message>
     <message>
         <source>FTP Värd</source>
-        <translation type="unfinished"></translation>
+        <translation>FTP Host</translation>
     </message>
     <message>
         <source>FTP Användare</source>
-        <translation type="unfinished"></translation>
+        <translation>FTP Users</translation>
     </message>
     <message>
         <source>Språkval via meny</source>
-        <translation type="unfinished"></translation>
+        <translation>Language selection from the menu</translation>
     </message>
     <message>
         <source>Spara</source>
-        <translation type="unfinished"></translation>
+        <translation>Save</translation>
     </message>
     <message>
         <source>Avsluta</source>
-        <translation type="unfinished"></translation>
+        <translation>Close</translation>
     </message>
     <message>
         <source>Endast manuell hämtning</source>
-        <translation type="unfinished"></translation>
+        <translation>Only manual download</translation>
     </message>
     <message>
         <source>Minuter</source>
-        <translation type="unfinished"></translation>
+        <translation>Minutes</translation>
     </message>
 </context>
 <context>
     <name>SignIn</name>
     <message>
         <source>Kan inte skapa katalog:</source>
-        <translation type="unfinished"></translation>
+        <translation>Can not create directory</translation>
     </message>
 </context>
 <context>
     <name>SplashScreen</name>
     <message>
         <source>Lumivara Publish Client startar ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Lumivara Publish Client is starting ...</translation>
     </message>
 </context>
 <context>
     <name>TrackSelector</name>
     <message>
         <source>Kan inte visa spårbilden %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot show the track image %1</translation>
     </message>
     <message>
         <source>Kontrollerar ButiksID</source>
-        <translation type="unfinished"></translation>
+        <translation>Verifies Store ID</translation>
     </message>
     <message>
         <source>ButiksID ej aktiverat.</source>
-        <translation type="unfinished"></translation>
+        <translation>Store ID Not Active</translation>
     </message>
     <message>
         <source>Butiksid OK!</source>
-        <translation type="unfinished"></translation>
+        <translation>Store id OK!</translation>
     </message>
 </context>
 <context>
     <name>Tracks</name>
     <message>
         <source>Standard Spår</source>
-        <translation type="unfinished"></translation>
+        <translation>Default Track </translation>
     </message>
 </context>
 <context>
     <name>Verification</name>
     <message>
         <source>Lösenord</source>
-        <translation type="unfinished"></translation>
+        <translation>Password</translation>
     </message>
     <message>
         <source>Ange lösenord för att logga in</source>
-        <translation type="unfinished"></translation>
+        <translation>Enter the password to login</translation>
     </message>
     <message>
         <source>Felaktigt lösenord, programmet avslutas</source>
-        <translation type="unfinished"></translation>
+        <translation>Incorrect password, program is closed</translation>
     </message>
 </context>
 <context>
     <name>ViewerToolbar</name>
     <message>
         <source>Hittar ej texten: </source>
-        <translation type="unfinished"></translation>
+        <translation>Does not find the text:</translation>
     </message>
     <message>
         <source>Utskrift...</source>
-        <translation type="unfinished"></translation>
+        <translation>Printer ...</translation>
     </message>
     <message>
         <source>Antal markerade:</source>
-        <translation type="unfinished"></translation>
+        <translation>Number selected:</translation>
     </message>
 </context>
 </TS>
