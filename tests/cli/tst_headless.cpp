@@ -70,10 +70,14 @@ struct Home
     }
 };
 
-Result runClient(const Home &home, const QStringList &args)
+Result runClient(const Home &home, const QStringList &args, const QString &locale = QString())
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!locale.isEmpty()) {
+        env.insert(QStringLiteral("LC_ALL"), locale);
+        env.insert(QStringLiteral("LANG"), locale);
+    }
     // No display of any kind: a window or a GUI application would fail to start.
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -155,6 +159,27 @@ private Q_SLOTS:
             for (const QString &prefix : {QStringLiteral("pdf_"), QStringLiteral("reg_")})
                 QVERIFY(!QFileInfo::exists(home.path(prefix + args.at(1))));
         }
+    }
+
+    // The system locale chooses the language of the messages.
+    void messagesInLocaleLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Swedish") << "sv_SE.UTF-8"
+                                 << "ButiksID ej aktiverat. (1003)";
+        QTest::newRow("English") << "en_US.UTF-8"
+                                 << "Store ID Not Active (1003)";
+        QTest::newRow("British") << "en_GB.UTF-8"
+                                 << "Store ID Not Active (1003)";
+    }
+    void messagesInLocaleLanguage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, message);
+        Home home(m_sb);
+        const Result r = runClient(home, {QStringLiteral("--sync"), kCid, QStringLiteral("1003")}, locale);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
     }
 
     // A deployment without an FTP host: --sync ends at once and says why.

@@ -1,0 +1,262 @@
+// The interface's translations: every text of the sources has a finished
+// English and British translation (so no new text ships untranslated), and
+// the system's own texts read exactly as they must, blanks included.
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+namespace {
+
+struct Entry
+{
+    QString context;
+    QString source;
+    QString translation;
+    bool finished = false;
+};
+
+QList<Entry> readTs(const QString &path, QString *error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = f.errorString();
+        return {};
+    }
+    QList<Entry> out;
+    QXmlStreamReader xml(&f);
+    QString context;
+    Entry e;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        const auto name = xml.name();
+        if (name == QLatin1String("name")) {
+            context = xml.readElementText();
+        } else if (name == QLatin1String("message")) {
+            e = Entry{context, {}, {}, false};
+        } else if (name == QLatin1String("source")) {
+            e.source = xml.readElementText();
+        } else if (name == QLatin1String("translation")) {
+            const QString type = xml.attributes().value(QLatin1String("type")).toString();
+            const bool numerus = false;
+            Q_UNUSED(numerus)
+            // Plural forms come as <numerusform> children.
+            QString text;
+            bool allForms = true;
+            bool hasForms = false;
+            while (!(xml.isEndElement() && xml.name() == QLatin1String("translation")) && !xml.atEnd()) {
+                xml.readNext();
+                if (xml.isCharacters())
+                    text += xml.text();
+                if (xml.isStartElement() && xml.name() == QLatin1String("numerusform")) {
+                    hasForms = true;
+                    allForms = allForms && !xml.readElementText().isEmpty();
+                }
+            }
+            e.translation = text;
+            e.finished = type.isEmpty() && (hasForms ? allForms : !text.isEmpty());
+            out.append(e);
+        }
+    }
+    if (xml.hasError())
+        *error = xml.errorString();
+    return out;
+}
+
+QString sourceDir()
+{
+    return qEnvironmentVariable("LMV_SOURCE_DIR");
+}
+
+const char *const kFiles[] = {"lumivara_en.ts", "lumivara_en_GB.ts"};
+
+} // namespace
+
+class tst_Translations : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The .ts files brought up to date with the sources (on copies): every
+    // text must then have a finished translation in both.
+    void everySourceTextTranslated()
+    {
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        QStringList copies;
+        for (const char *file : kFiles) {
+            const QString copy = tmp.filePath(QLatin1String(file));
+            QVERIFY(QFile::copy(sourceDir() + QStringLiteral("/translations/") + QLatin1String(file), copy));
+            QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+            copies << copy;
+        }
+        QProcess lupdate;
+        lupdate.setWorkingDirectory(sourceDir());
+        lupdate.start(QStringLiteral(LMV_LUPDATE),
+                      QStringList{QStringLiteral("-silent"), QStringLiteral("-locations"),
+                                  QStringLiteral("none"), QStringLiteral("-no-obsolete"),
+                                  QStringLiteral("src"), QStringLiteral("-ts")} +
+                          copies);
+        QVERIFY(lupdate.waitForFinished(120000));
+        QVERIFY2(lupdate.exitCode() == 0, lupdate.readAllStandardError().constData());
+        for (const QString &copy : copies) {
+            QString error;
+            const QList<Entry> entries = readTs(copy, &error);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QVERIFY(!entries.isEmpty());
+            QStringList missing;
+            for (const Entry &e : entries) {
+                if (!e.finished)
+                    missing << e.context + QStringLiteral(": \"") + e.source + QLatin1Char('"');
+            }
+            QVERIFY2(missing.isEmpty(), qPrintable(QFileInfo(copy).fileName() +
+                                                   QStringLiteral(" has no finished translation for:\n") +
+                                                   missing.join(QLatin1Char('\n'))));
+        }
+    }
+
+    // The system's texts: the Swedish source, the English and the British
+    // text. Without a context the row holds wherever the text is used.
+    void systemTexts_data()
+    {
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("british");
+        auto row = [](const char *context, const char *sv, const char *en, const char *gb = nullptr) {
+            QTest::addRow("%s %s", context, sv) << QString::fromUtf8(context) << QString::fromUtf8(sv)
+                                                << QString::fromUtf8(en) << QString::fromUtf8(gb ? gb : en);
+        };
+        // Messages.
+        row("", "Kommande", "Upcoming");
+        row("", "Aktuella", "Current");
+        row("", "Avslutade", "Ended");
+        row("", "Kampanj", "Sale");
+        row("", "Start", "Start");
+        row("", "Slut", "End");
+        row("", "Kontrollerar ButiksID", "Verifies Store ID");
+        row("", "ButiksID ej aktiverat.", "Store ID Not Active");
+        row("", "Butiksid OK!", "Store id OK!");
+        row("", "Letar efter nya PDF filer!", "Looking for new PDF files!");
+        row("", "Kontrollerar utskriftsmarkeringar.", "Verifies print marks.");
+        row("", "Rensar utskriftsmarkeringar.", "Clears the print marks.");
+        row("", "Endast manuell hämtning", "Only manual download");
+        row("", "Minuter", "Minutes");
+        row("", "Hittar ej texten: ", "Does not find the text:");
+        row("", "Antal markerade:", "Number selected:");
+        row("", "Utskrift...", "Printer ...");
+        row("", "Kan inte skapa katalog:", "Can not create directory");
+        row("", "Standard Spår", "Default Track ");
+        row("", "Lösenord", "Password");
+        row("", "Ange lösenord för att logga in", "Enter the password to login");
+        row("Verification", "Felaktigt lösenord, programmet avslutas",
+            "Incorrect password, program is closed");
+        row("", "Avsluta?", "Close?");
+        row("", "Felaktigt ID eller Lösen", "Invalid ID or password");
+        row("", "ButiksId felaktigt eller Id ej Aktivt", "Store ID  incorrectly or Id Not Active");
+        row("", "Vill ta bort alla filer för Spår: ", "Remove all files for Track");
+        // Captions.
+        row("MainWindow", "Lumivara Publish Client", "Lumivara");
+        row("MainWindow", "Arkiv", "File");
+        row("MainWindow", "Stäng", "Close");
+        row("MainWindow", "Skriv ut...", "Print ...");
+        row("MainWindow", "Verktyg", "Tools");
+        row("MainWindow", "Inställningar", "Options");
+        row("MainWindow", "Addera Spår", "Add Track");
+        row("MainWindow", "Ta bort Spår", "Delete Track");
+        row("MainWindow", "Hjälp", "Help");
+        row("MainWindow", "Hjälp Online", "Help Online");
+        row("MainWindow", "Uppdatering", "Update");
+        row("MainWindow", "Språk", "Language");
+        row("MainWindow", "Om Lumivara Client", "About Lumivara Client");
+        row("MainWindow", "Hämta PDF", "Download PDF");
+        row("MainWindow", "Utskrift ...", "Print ...");
+        row("MainWindow", "Sök", "Search");
+        row("MainWindow", "Sida", "Page");
+        row("MainWindow", "PDF Sortering", "PDF Sorting");
+        row("MainWindow", "Söka i PDF", "Search PDF");
+        row("MainWindow", "Spår", "Track");
+        row("InstallDialog", "Inställningar", "Options");
+        row("InstallDialog", "Ange följande uppgifter för att installera Lumivara Client",
+            "Enter the following information ");
+        row("InstallDialog", "Användarnamn:", "Username:");
+        row("InstallDialog", "Landskod:", "Country Code:");
+        row("InstallDialog", "Butiks ID:", "Store ID:");
+        row("InstallDialog", "Ange installations ID 15 positioner (xxxxx-xxxxx-xxxxx).",
+            "Enter the Installation ID 15 digits (xxxxx-xxxxx-xxxxx).");
+        row("InstallDialog", "Ange lösenord för installation av Lumivara Client.",
+            "Enter the password for the installation of the Lumivara Client.");
+        row("InstallDialog", "Ange butiks ID.", "Enter the store ID.");
+        row("InstallDialog", "Lumivara web", "Lumivara web");
+        row("InstallDialog", "Kontrollera Uppgifter", "Verify information");
+        row("InstallDialog", "Aktivera Konto", "Activate account");
+        row("InstallDialog", "Avbryt", "Cancel");
+        row("SettingsOverview", "Inställningar", "Options");
+        row("SettingsOverview", "KundID", "Customer ID");
+        row("SettingsOverview", "ButiksId", "Store ID");
+        row("SettingsOverview", "ButiksNamn", "Store name");
+        row("SettingsOverview", "Ort", "City");
+        row("SettingsOverview", "Email", "Email");
+        row("SettingsOverview", "Land", "Country");
+        row("SettingsOverview", "Lokal sökväg", "Local Path");
+        row("SettingsOverview", "Intervall PDF hämtning", "Interval PDF download");
+        row("SettingsOverview", "Ftp Sökväg", "FTP Path");
+        row("SettingsOverview", "FTP Värd", "FTP Host");
+        row("SettingsOverview", "FTP Användare", "FTP Users");
+        row("SettingsOverview", "Språkval via meny", "Language selection from the menu");
+        row("SettingsOverview", "Spara", "Save");
+        row("SettingsOverview", "Avsluta", "Close");
+        row("AddTrackDialog", "Spår", "Track ");
+        row("AddTrackDialog", "Ange följande uppgifter för ", "Enter the following information ");
+        row("AddTrackDialog", "att installera nya Spår till  Lumivara", "to install a new track to Lumivara",
+            "to install  a new track to Lumivara");
+        row("AddTrackDialog", "Installations ID (xxxxx-xxxxx-xxxxx)", "Customer ID");
+        row("AddTrackDialog", "Ange Lösenord för att addera Spår",
+            "Enter the password for the installation of a new Track");
+        row("AddTrackDialog", "Ange Butiks ID", "Enter the store ID.");
+        row("AddTrackDialog", "Kontrollera Uppgifter", "Verify information");
+        row("AddTrackDialog", "Aktivera Konto", "Activate account");
+        row("AddTrackDialog", "Avbryt", "Cancel");
+        row("RemoveTrackDialog", "Ta bort Spår", "Delete Track");
+        row("RemoveTrackDialog", "Välj spår att ta bort.", "Select tracks to delete.");
+        row("RemoveTrackDialog", "Spår", "Track ");
+        row("RemoveTrackDialog", "Markera borttagning", "Mark removal");
+        row("RemoveTrackDialog", "Spara och Publicera", "Save and Publish");
+        row("RemoveTrackDialog", "Avsluta", "Close");
+        row("DescriptionWindow", "Beskrivning PDF", "Description PDF");
+    }
+    void systemTexts()
+    {
+        QFETCH(QString, context);
+        QFETCH(QString, source);
+        QFETCH(QString, english);
+        QFETCH(QString, british);
+        const QString expected[] = {english, british};
+        for (int i = 0; i < 2; ++i) {
+            QString error;
+            const QList<Entry> entries =
+                readTs(sourceDir() + QStringLiteral("/translations/") + QLatin1String(kFiles[i]), &error);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            int found = 0;
+            for (const Entry &e : entries) {
+                if (e.source != source || (!context.isEmpty() && e.context != context))
+                    continue;
+                ++found;
+                QVERIFY2(
+                    e.translation == expected[i],
+                    qPrintable(QStringLiteral("%1 %2: \"%3\", expected \"%4\"")
+                                   .arg(QLatin1String(kFiles[i]), e.context, e.translation, expected[i])));
+            }
+            QVERIFY2(found > 0, qPrintable(QStringLiteral("no text \"%1\" in %2").arg(source, context)));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_Translations)
+#include "tst_translations.moc"
