@@ -4,6 +4,7 @@
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QStringList>
+#include <algorithm>
 
 #ifdef LMV_HAVE_CUPS
 #include <cups/cups.h>
@@ -30,6 +31,8 @@ CupsJob::CupsJob(const QPrinter &printer)
     const int copies = printer.copyCount();
     if (copies > 1) {
         add("copies", QByteArray::number(copies));
+        // The IPP name for the scheduler, the PPD name for the queue's driver.
+        add("collate", printer.collateCopies() ? "true" : "false");
         add("Collate", printer.collateCopies() ? "True" : "False");
     }
     switch (printer.duplex()) {
@@ -52,6 +55,33 @@ CupsJob::CupsJob(const QPrinter &printer)
                                   : QStringList();
     for (int i = 0; i + 1 < extra.size(); i += 2)
         add(extra.at(i).toLocal8Bit(), extra.at(i + 1).toLocal8Bit());
+}
+
+bool CupsJob::takesPdf(const QStringList &formats)
+{
+    // CUPS lists application/pdf wherever its filters turn PDF into what
+    // the printer takes; a raw queue lists only what goes through untouched.
+    return formats.contains(QStringLiteral("application/pdf"), Qt::CaseInsensitive);
+}
+
+QByteArray CupsJob::pageRanges(const QList<int> &pages)
+{
+    QList<int> sorted = pages;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    QByteArray out;
+    for (qsizetype i = 0; i < sorted.size();) {
+        qsizetype j = i;
+        while (j + 1 < sorted.size() && sorted.at(j + 1) == sorted.at(j) + 1)
+            ++j;
+        if (!out.isEmpty())
+            out += ',';
+        out += QByteArray::number(sorted.at(i) + 1);
+        if (j > i)
+            out += '-' + QByteArray::number(sorted.at(j) + 1);
+        i = j + 1;
+    }
+    return out;
 }
 
 #ifdef LMV_HAVE_CUPS
@@ -83,6 +113,27 @@ int CupsJob::submit(const QString &pdfFile, const QString &title, QString *error
     return job > 0 ? job : 0;
 }
 
+QStringList CupsJob::documentFormats() const
+{
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                     m_queue.constData());
+    ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "document-format-supported");
+    QStringList formats;
+    ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    if (!response)
+        return formats;
+    if (ipp_attribute_t *attr = ippFindAttribute(response, "document-format-supported", IPP_TAG_MIMETYPE)) {
+        for (int i = 0; i < ippGetCount(attr); ++i)
+            formats << QString::fromUtf8(ippGetString(attr, i, nullptr));
+    }
+    ippDelete(response);
+    return formats;
+}
+
 #else
 
 bool CupsJob::handles(const QPrinter &)
@@ -95,6 +146,11 @@ int CupsJob::submit(const QString &, const QString &, QString *error) const
     if (error)
         *error = QStringLiteral("CUPS is not available");
     return 0;
+}
+
+QStringList CupsJob::documentFormats() const
+{
+    return {};
 }
 
 #endif

@@ -1,6 +1,7 @@
 #include "ui/PdfPrinter.h"
 
 #include "ui/CupsJob.h"
+#include "ui/PdfPages.h"
 #include "ui/PrintDialogSeam.h"
 #include "viewer/PdfView.h"
 
@@ -16,6 +17,7 @@
 #include <QSemaphore>
 #include <QTemporaryFile>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 
@@ -179,6 +181,11 @@ struct PdfPrinter::Job
     QList<int> pages;
     QPrinter *printer = nullptr; // drawn on by the worker only while it runs
     bool viaCups = false;
+    bool pictures = false;  // never the document itself
+    QString outputFile;     // printing to this PDF file
+    int pageCount = 0;      // of the document
+    bool landscape = false; // the paper as chosen in the dialog
+    bool reversed = false;  // last page first
     int maxDpi = DefaultMaxRenderDpi;
     std::atomic<bool> cancel{false};
     QSemaphore shown; // the window has shown a finished page
@@ -202,9 +209,10 @@ void PdfPrinter::printPages(const QString &pdfPath, const QList<int> &requested,
     QPdfDocument doc;
     if (doc.load(pdfPath) != QPdfDocument::Error::None)
         return done(fail(QStringLiteral("cannot open %1").arg(pdfPath)));
+    const int pageCount = doc.pageCount();
     QList<int> pages;
     for (int page : requested) {
-        if (page >= 0 && page < doc.pageCount())
+        if (page >= 0 && page < pageCount)
             pages << page;
     }
     doc.close();
@@ -236,6 +244,12 @@ void PdfPrinter::printPages(const QString &pdfPath, const QList<int> &requested,
     job->pages = pages;
     job->printer = &p;
     job->viaCups = viaCups;
+    job->pictures = m_pictures;
+    if (p.outputFormat() == QPrinter::PdfFormat)
+        job->outputFile = p.outputFileName();
+    job->pageCount = pageCount;
+    job->landscape = p.pageLayout().orientation() == QPageLayout::Landscape;
+    job->reversed = p.pageOrder() == QPrinter::LastPageFirst;
     job->maxDpi = m_maxDpi;
     m_job = job;
     m_printing = true;
@@ -314,11 +328,26 @@ void PdfPrinter::printPages(const QString &pdfPath, const QList<int> &requested,
         }
         done(result);
     });
-    m_thread->start();
+    // Started from the event loop: a cancel in this turn queues nothing.
+    QTimer::singleShot(0, m_thread.get(), [thread = m_thread.get()] { thread->start(); });
 }
 
 void PdfPrinter::runJob(Job &job, const PageStep &pageStarted, const PageStep &pageDone)
 {
+    if (!job.pictures) {
+        if (job.viaCups) {
+            CupsJob cups(*job.printer);
+            if (CupsJob::takesPdf(cups.documentFormats())) {
+                job.outcome = sendDocument(job, cups);
+                return;
+            }
+            qCInfo(lcPrint, "%s does not take PDF: printing page pictures",
+                   qPrintable(job.printer->printerName()));
+        } else if (!job.outputFile.isEmpty() && PdfPages::available()) {
+            job.outcome = copyPages(job);
+            return;
+        }
+    }
     // A document of its own: the viewer may load another one while this prints.
     QPdfDocument doc;
     if (doc.load(job.pdfPath) != QPdfDocument::Error::None) {
@@ -357,6 +386,37 @@ void PdfPrinter::runJob(Job &job, const PageStep &pageStarted, const PageStep &p
         job.error = QStringLiteral("%1: %2").arg(job.printer->printerName(), why);
         job.outcome = Outcome::Failed;
     }
+}
+
+PdfPrinter::Outcome PdfPrinter::sendDocument(Job &job, CupsJob &cups)
+{
+    const QByteArray ranges = CupsJob::pageRanges(job.pages);
+    if (ranges != "1-" + QByteArray::number(job.pageCount) && !(job.pageCount == 1 && ranges == "1"))
+        cups.addOption("page-ranges", ranges);
+    cups.addOption("orientation-requested", job.landscape ? "4" : "3");
+    if (job.reversed)
+        cups.addOption("outputorder", "reverse");
+    if (job.cancel)
+        return Outcome::Cancelled;
+    QString why;
+    job.jobId = cups.submit(job.pdfPath, job.title, &why);
+    if (job.jobId <= 0) {
+        job.error = QStringLiteral("%1: %2").arg(job.printer->printerName(), why);
+        return Outcome::Failed;
+    }
+    return Outcome::Done;
+}
+
+PdfPrinter::Outcome PdfPrinter::copyPages(Job &job)
+{
+    if (job.cancel)
+        return Outcome::Cancelled;
+    QString why;
+    if (!PdfPages::copy(job.pdfPath, job.pages, job.outputFile, &why)) {
+        job.error = QStringLiteral("%1: %2").arg(job.outputFile, why);
+        return Outcome::Failed;
+    }
+    return job.cancel ? Outcome::Cancelled : Outcome::Done;
 }
 
 PdfPrinter::Outcome PdfPrinter::paint(Job &job, QPagedPaintDevice &device, QPrinter *native,

@@ -1,14 +1,21 @@
 #pragma once
-// Printing the shown publication with Qt Print Support. Pages are rendered
-// by Qt PDF at the printer's resolution (divided down to at most
-// maxRenderDpi), fitted into the printable area of paper turned to each
-// page's orientation, one page and one band of a page at a time, so memory
-// stays bounded however long the document. The pages are drawn on a thread
-// of their own while the window runs; a progress window counts them and can
-// cancel.
+// Printing the shown publication with Qt Print Support. On a CUPS queue
+// that takes PDF the publication's own file is queued as it is, with the
+// pages to print and the dialog's choices as job options, so the printer
+// gets text and vectors. Printing to a file copies the chosen pages into a
+// PDF of their own (where the build has qpdf).
 //
-// On a CUPS queue the pages are written to a spool file that is queued only
-// once complete: a cancelled or failed print leaves nothing in the queue.
+// Otherwise, or when told to, pages are rendered by Qt PDF at the printer's
+// resolution (divided down to at most maxRenderDpi), fitted into the
+// printable area of paper turned to each page's orientation, one page and
+// one band of a page at a time, so memory stays bounded however long the
+// document. The pages are drawn on a thread of their own while the window
+// runs; a progress window counts them and can cancel.
+//
+// On a CUPS queue the rendered pages are written to a spool file that is
+// queued only once complete: a cancelled or failed print leaves nothing in
+// the queue. A print starts from the event loop, so a cancel() right after
+// starting it queues nothing.
 // Results: above 0 printed, 0 cancelled, below 0 failed; they arrive by the
 // callback once the print has ended.
 
@@ -20,6 +27,7 @@
 #include <functional>
 #include <memory>
 
+class CupsJob;
 class PrintDialogSeam;
 class QPagedPaintDevice;
 class QPainter;
@@ -49,6 +57,10 @@ public:
     // smallest whole number that brings it to this or below.
     void setMaxRenderDpi(int dpi) { m_maxDpi = dpi > 0 ? dpi : DefaultMaxRenderDpi; }
     int maxRenderDpi() const { return m_maxDpi; }
+    // Always prints page pictures, never the document itself (for a
+    // printer whose own PDF handling cannot be trusted).
+    void setPagePictures(bool on) { m_pictures = on; }
+    bool pagePictures() const { return m_pictures; }
 
     using Done = std::function<void(int result)>;
 
@@ -91,6 +103,8 @@ private:
     static void runJob(Job &job, const PageStep &pageStarted, const PageStep &pageDone);
     static Outcome paint(Job &job, QPagedPaintDevice &device, QPrinter *native, QPdfDocument &doc,
                          const PageStep &pageStarted, const PageStep &pageDone);
+    static Outcome sendDocument(Job &job, CupsJob &cups);
+    static Outcome copyPages(Job &job);
     static Outcome drawPage(Job &job, QPainter &painter, QPagedPaintDevice &device, QPdfDocument &doc,
                             int page);
     int fail(const QString &why);
@@ -100,6 +114,7 @@ private:
     PrintDialogSeam *m_seam = nullptr;
     QPointer<QProgressDialog> m_progress;
     int m_maxDpi = DefaultMaxRenderDpi;
+    bool m_pictures = false;
     bool m_printing = false;
     bool m_setupCancelled = false;
     QString m_error;

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace PrintTestPdf {
@@ -95,6 +97,24 @@ QList<int> pagesOf(const QString &pdf)
     QList<int> out;
     for (int i = 0; i < doc.pageCount(); ++i)
         out << identify(renderSmall(doc, i));
+    return out;
+}
+
+QList<int> textPagesOf(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.constLast().trimmed().isEmpty())
+        pages.removeLast(); // each page ends with a form feed
+    static const QRegularExpression sida(QStringLiteral("Sida\\s+(\\d+)"));
+    QList<int> out;
+    for (const QString &text : std::as_const(pages)) {
+        const QRegularExpressionMatch m = sida.match(text);
+        out << (m.hasMatch() ? m.captured(1).toInt() : 0);
+    }
     return out;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// PDFs whose pages can be told apart after printing. Printed pages are
-// pictures, so each page is recognised by the colour that fills it edge to
-// edge; it also carries "Sida n" for a person looking at it.
+// PDFs whose pages can be told apart after printing: each page is
+// recognised by the colour that fills it edge to edge, and by its text
+// "Sida n" where it was printed as text rather than as a picture.
 
 #include <QColor>
 #include <QImage>
@@ -20,6 +20,10 @@ QColor colour(int n);
 int identify(const QImage &page);
 // The recognised page numbers of a PDF, in order; empty when it cannot be read.
 QList<int> pagesOf(const QString &pdf);
+// The page numbers read from the text of each page ("Sida n", by
+// pdftotext), in order; 0 for a page without that text (a picture); empty
+// when the PDF cannot be read.
+QList<int> textPagesOf(const QString &pdf);
 // Page sizes in points.
 QList<QSizeF> pageSizes(const QString &pdf);
 // Share of the page (0..1) covered horizontally and vertically by the

@@ -23,8 +23,9 @@ packages=(
     # libraries of the extracted proftpd and vsftpd
     libhiredis0.14 libmemcached11 libmemcachedutil2 libpcre2-posix3 libwrap0 libsodium23
     libcap2 libacl1 libidn2-0 libpam0g
-    # printing: print jobs are handed to CUPS through its library
-    libcups2-dev
+    # printing: print jobs are handed to CUPS through its library; printing
+    # to a file copies the chosen pages with qpdf
+    libcups2-dev libqpdf-dev
     # the sanitizer and fuzzing build: clang, its sanitizer and libFuzzer
     # runtimes, llvm-symbolizer for readable stacks
     clang libclang-rt-14-dev llvm

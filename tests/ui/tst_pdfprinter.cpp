@@ -1,10 +1,12 @@
 // The viewer's print commands: printed through a real CUPS scheduler into
 // its cups-pdf queue (the "cups" fixture), or into a PDF file, and the
-// printed pages recognised again.
+// printed pages recognised again, by colour and, where the document itself
+// was printed, by their text.
 
 #include "CupsTestQueue.h"
 #include "PrintTestPdf.h"
 #include "TestPrintSeam.h"
+#include "ui/CupsJob.h"
 #include "ui/PdfPrinter.h"
 #include "viewer/PdfView.h"
 
@@ -13,6 +15,7 @@
 #include <QPdfDocument>
 #include <QPdfWriter>
 #include <QPrintDialog>
+#include <QPrintEngine>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QTemporaryDir>
@@ -21,6 +24,36 @@
 
 #include <climits>
 #include <functional>
+
+// Picks as TestPrintSeam does and chooses, as a queue option in the dialog,
+// the queue's PDF-to-PostScript step that keeps text readable: the cups-pdf
+// queue goes through PostScript.
+class TextSeam : public TestPrintSeam
+{
+public:
+    bool printDialog(QPrinter &printer, int pageCount, QWidget *parent) override
+    {
+        const bool accepted = TestPrintSeam::printDialog(printer, pageCount, parent);
+        keepText(printer);
+        return accepted;
+    }
+    bool printerSetup(QPrinter &printer, QWidget *parent) override
+    {
+        const bool accepted = TestPrintSeam::printerSetup(printer, parent);
+        keepText(printer);
+        return accepted;
+    }
+
+private:
+    static void keepText(QPrinter &printer)
+    {
+        // Where Qt's print dialog keeps the queue's options.
+        const auto cupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+        if (printer.outputFormat() == QPrinter::NativeFormat && printer.printEngine())
+            printer.printEngine()->setProperty(
+                cupsOptions, QStringList{QStringLiteral("pdftops-renderer"), QStringLiteral("pdftocairo")});
+    }
+};
 
 class tst_PdfPrinter : public QObject
 {
@@ -34,7 +67,18 @@ private slots:
     void selectionOnQueue();
     void dialogOnQueue_data();
     void dialogOnQueue();
+    void copiesOnQueue_data();
+    void copiesOnQueue();
+    void picturesOnQueue();
+    void queueTakesPdf();
+    void takesPdf_data();
+    void takesPdf();
+    void pageRanges_data();
+    void pageRanges();
     void cancelledDialogQueuesNothing();
+    void cancelBeforeSubmission();
+    void pagesToFile_data();
+    void pagesToFile();
     void cancelledSetupCancelsSelection();
     void cancelWhilePrinting_data();
     void cancelWhilePrinting();
@@ -72,7 +116,7 @@ private:
     QTemporaryDir m_dir;
     QString m_nine;
     QString m_mixed;
-    TestPrintSeam m_seam;
+    TextSeam m_seam;
     std::unique_ptr<PdfView> m_viewer;
     std::unique_ptr<PdfPrinter> m_printer;
 };
@@ -90,7 +134,7 @@ void tst_PdfPrinter::initTestCase()
 
 void tst_PdfPrinter::init()
 {
-    m_seam = TestPrintSeam();
+    m_seam = TextSeam();
     m_seam.queue = m_cups.queue();
     m_viewer = std::make_unique<PdfView>();
     m_viewer->resize(800, 600);
@@ -124,6 +168,7 @@ void tst_PdfPrinter::selectionOnQueue()
     const QString pdf = m_cups.waitForNewOutput(before);
     QVERIFY2(!pdf.isEmpty(), "no PDF came out of the queue");
     QCOMPARE(PrintTestPdf::pagesOf(pdf), (QList<int>{2, 5, 7}));
+    QCOMPARE(PrintTestPdf::textPagesOf(pdf), (QList<int>{2, 5, 7}));
 }
 
 void tst_PdfPrinter::dialogOnQueue_data()
@@ -156,6 +201,93 @@ void tst_PdfPrinter::dialogOnQueue()
     const QString pdf = m_cups.waitForNewOutput(before);
     QVERIFY2(!pdf.isEmpty(), "no PDF came out of the queue");
     QCOMPARE(PrintTestPdf::pagesOf(pdf), pages);
+    QCOMPARE(PrintTestPdf::textPagesOf(pdf), pages);
+}
+
+void tst_PdfPrinter::copiesOnQueue_data()
+{
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<QList<int>>("pages");
+    QTest::newRow("one") << 1 << QList<int>{2, 5};
+    QTest::newRow("two collated") << 2 << QList<int>{2, 5, 2, 5};
+}
+
+// Collated copies are made by the queue's filters; uncollated ones are left
+// to the printer, which cups-pdf is not.
+void tst_PdfPrinter::copiesOnQueue()
+{
+    QFETCH(int, copies);
+    QFETCH(QList<int>, pages);
+    REQUIRE_CUPS();
+    m_printer->printer().setCopyCount(copies);
+    m_printer->printer().setCollateCopies(true);
+    const QStringList before = m_cups.outputs();
+    QCOMPARE(printSelection(QStringLiteral("5,2,")), 1);
+    const QString pdf = m_cups.waitForNewOutput(before);
+    QVERIFY2(!pdf.isEmpty(), "no PDF came out of the queue");
+    QCOMPARE(PrintTestPdf::textPagesOf(pdf), pages);
+}
+
+// Told to print pictures, the same pages reach the queue without their text.
+void tst_PdfPrinter::picturesOnQueue()
+{
+    REQUIRE_CUPS();
+    m_printer->setPagePictures(true);
+    const QStringList before = m_cups.outputs();
+    QCOMPARE(printSelection(QStringLiteral("7,5,2,")), 1);
+    const QString pdf = m_cups.waitForNewOutput(before);
+    QVERIFY2(!pdf.isEmpty(), "no PDF came out of the queue");
+    QCOMPARE(PrintTestPdf::pagesOf(pdf), (QList<int>{2, 5, 7}));
+    QCOMPARE(PrintTestPdf::textPagesOf(pdf), (QList<int>{0, 0, 0}));
+}
+
+void tst_PdfPrinter::queueTakesPdf()
+{
+    REQUIRE_CUPS();
+    m_printer->printerSetup(*m_viewer);
+    const QStringList formats = CupsJob(m_printer->printer()).documentFormats();
+    QVERIFY2(CupsJob::takesPdf(formats), qPrintable(formats.join(QLatin1Char(' '))));
+}
+
+// Which queues are handed the document itself; the others get pictures.
+void tst_PdfPrinter::takesPdf_data()
+{
+    QTest::addColumn<QStringList>("formats");
+    QTest::addColumn<bool>("takes");
+    QTest::newRow("filters for PDF") << QStringList{QStringLiteral("application/octet-stream"),
+                                                    QStringLiteral("application/pdf"),
+                                                    QStringLiteral("image/jpeg")}
+                                     << true;
+    QTest::newRow("upper case") << QStringList{QStringLiteral("Application/PDF")} << true;
+    QTest::newRow("raw queue") << QStringList{QStringLiteral("application/octet-stream")} << false;
+    QTest::newRow("rasters only") << QStringList{QStringLiteral("image/pwg-raster"),
+                                                 QStringLiteral("image/urf")}
+                                  << false;
+    QTest::newRow("not answered") << QStringList() << false;
+}
+
+void tst_PdfPrinter::takesPdf()
+{
+    QFETCH(QStringList, formats);
+    QFETCH(bool, takes);
+    QCOMPARE(CupsJob::takesPdf(formats), takes);
+}
+
+void tst_PdfPrinter::pageRanges_data()
+{
+    QTest::addColumn<QList<int>>("pages");
+    QTest::addColumn<QByteArray>("ranges");
+    QTest::newRow("one") << QList<int>{4} << QByteArray("5");
+    QTest::newRow("marked, highest first") << QList<int>{6, 4, 1} << QByteArray("2,5,7");
+    QTest::newRow("runs joined") << QList<int>{0, 1, 2, 4, 6, 7} << QByteArray("1-3,5,7-8");
+    QTest::newRow("repeats once") << QList<int>{3, 2, 3, 2} << QByteArray("3-4");
+}
+
+void tst_PdfPrinter::pageRanges()
+{
+    QFETCH(QList<int>, pages);
+    QFETCH(QByteArray, ranges);
+    QCOMPARE(CupsJob::pageRanges(pages), ranges);
 }
 
 void tst_PdfPrinter::cancelledDialogQueuesNothing()
@@ -167,6 +299,50 @@ void tst_PdfPrinter::cancelledDialogQueuesNothing()
     QCOMPARE(m_seam.dialogs, 1);
     QVERIFY(m_cups.waitIdle());
     QCOMPARE(m_cups.jobCount(), jobs);
+}
+
+// Cancelled as soon as it started, before the document was queued.
+void tst_PdfPrinter::cancelBeforeSubmission()
+{
+    REQUIRE_CUPS();
+    const int jobs = m_cups.jobCount();
+    QCOMPARE(finish([&](PdfPrinter::Done done) {
+                 m_printer->printDialog(*m_viewer, done);
+                 m_printer->cancel();
+             }),
+             0);
+    QVERIFY(m_cups.waitIdle());
+    QCOMPARE(m_cups.jobCount(), jobs);
+}
+
+void tst_PdfPrinter::pagesToFile_data()
+{
+    QTest::addColumn<bool>("mixed");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QList<int>>("pages");
+    QTest::newRow("marked") << false << QStringLiteral("7,5,2,") << QList<int>{2, 5, 7};
+    QTest::newRow("last") << false << QStringLiteral("9,") << QList<int>{9};
+    QTest::newRow("turned page kept") << true << QStringLiteral("3,2,1,") << QList<int>{1, 2, 3};
+}
+
+// The file holds the pages themselves: their text, each at its own size.
+void tst_PdfPrinter::pagesToFile()
+{
+    QFETCH(bool, mixed);
+    QFETCH(QString, list);
+    QFETCH(QList<int>, pages);
+    if (mixed)
+        QVERIFY(m_viewer->load(m_mixed));
+    QPdfDocument source;
+    QCOMPARE(source.load(mixed ? m_mixed : m_nine), QPdfDocument::Error::None);
+    m_seam.outputFile = file(QStringLiteral("pages.pdf"));
+    QCOMPARE(printSelection(list), 1);
+    QCOMPARE(printedToFile(), pages);
+    QCOMPARE(PrintTestPdf::textPagesOf(m_seam.outputFile), pages);
+    const QList<QSizeF> sizes = PrintTestPdf::pageSizes(m_seam.outputFile);
+    QCOMPARE(sizes.size(), pages.size());
+    for (int i = 0; i < sizes.size(); ++i)
+        QCOMPARE(sizes.at(i), source.pagePointSize(pages.at(i) - 1));
 }
 
 // Cancelling the set-up cancels the selection print that follows it, and
@@ -182,6 +358,7 @@ void tst_PdfPrinter::cancelledSetupCancelsSelection()
     QCOMPARE(finish([&](PdfPrinter::Done done) { m_printer->print(*m_viewer, QStringLiteral("2,"), done); }),
              1);
     QCOMPARE(printedToFile(), QList<int>{2});
+    QCOMPARE(PrintTestPdf::textPagesOf(m_seam.outputFile), QList<int>{2});
 }
 
 void tst_PdfPrinter::cancelWhilePrinting_data()
@@ -191,11 +368,12 @@ void tst_PdfPrinter::cancelWhilePrinting_data()
     QTest::newRow("file") << false;
 }
 
-// Cancelled in the progress window after two pages: nothing reaches the
+// Cancelled in the progress window after two pictures: nothing reaches the
 // queue, no file or spool file is left.
 void tst_PdfPrinter::cancelWhilePrinting()
 {
     QFETCH(bool, toQueue);
+    m_printer->setPagePictures(true);
     if (toQueue)
         REQUIRE_CUPS();
     else
@@ -240,9 +418,10 @@ void tst_PdfPrinter::badPageList()
     QVERIFY(!QFile::exists(m_seam.outputFile));
 }
 
-// Each page on paper turned its way, filling the printable area.
+// Pictures: each page on paper turned its way, filling the printable area.
 void tst_PdfPrinter::pagesFittedAndTurned()
 {
+    m_printer->setPagePictures(true);
     QVERIFY(m_viewer->load(m_mixed));
     m_seam.outputFile = file(QStringLiteral("mixed-printed.pdf"));
     QCOMPARE(finish([&](PdfPrinter::Done done) { m_printer->printDialog(*m_viewer, done); }), 1);
@@ -273,6 +452,7 @@ void tst_PdfPrinter::pagesFittedAndTurned()
 // What a page leaves undrawn comes out as paper, not as black.
 void tst_PdfPrinter::clearAreasPrintWhite()
 {
+    m_printer->setPagePictures(true);
     const QString sparse = file(QStringLiteral("sparse.pdf"));
     {
         QPdfWriter writer(sparse);
@@ -309,6 +489,7 @@ void tst_PdfPrinter::renderResolution()
     QFETCH(int, expected);
     m_seam.outputFile = file(QStringLiteral("dpi.pdf"));
     m_seam.resolution = printerDpi;
+    m_printer->setPagePictures(true);
     m_printer->setMaxRenderDpi(maxDpi);
     QCOMPARE(printSelection(QStringLiteral("4,")), 1);
 
@@ -328,6 +509,7 @@ void tst_PdfPrinter::renderResolution()
 // between them.
 void tst_PdfPrinter::progressWhilePrinting()
 {
+    m_printer->setPagePictures(true);
     m_seam.outputFile = file(QStringLiteral("progress.pdf"));
     QStringList labels;
     connect(m_printer.get(), &PdfPrinter::pagePrinted, this, [&](int, int) {
