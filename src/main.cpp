@@ -5,6 +5,7 @@
 #include "base/BuildInfo.h"
 #include "base/HandlerGuard.h"
 #include "base/Languages.h"
+#include "base/ProgramFolder.h"
 #include "cli/Headless.h"
 #include "ui/Application.h"
 #include "ui/GuiPrompt.h"
@@ -65,8 +66,8 @@ int main(int argc, char *argv[])
         Languages::switchTo(Languages::forLocale(QLocale::system()));
         QStringList args = QCoreApplication::arguments().mid(1);
         const QString home = takeHome(args);
-        return Headless::run(args, QDir::cleanPath(home.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                                  : QFileInfo(home).absoluteFilePath()));
+        return Headless::run(args, ProgramFolder::choose(QCoreApplication::applicationDirPath(), home),
+                             QCoreApplication::applicationDirPath());
     }
 
     QApplication app(argc, argv);
@@ -76,9 +77,9 @@ int main(int argc, char *argv[])
     const QString home = takeHome(args);
 
     AppContext ctx;
-    ctx.programFolder = QDir::cleanPath(home.isEmpty() ? QApplication::applicationDirPath()
-                                                       : QFileInfo(home).absoluteFilePath());
-    ctx.deploy = Deployment::load(ctx.programFolder);
+    ctx.programFolder = ProgramFolder::choose(QApplication::applicationDirPath(), home);
+    ctx.deploy = Deployment::load(
+        ProgramFolder::deploymentFolder(ctx.programFolder, QApplication::applicationDirPath()));
     ctx.codec = AnsiCodec(ctx.deploy.codePage);
     GuiPrompt prompt;
     ctx.prompt = &prompt;

@@ -2,6 +2,7 @@
 
 #include "base/AppContext.h"
 #include "base/LocalPaths.h"
+#include "base/ProgramFolder.h"
 #include "base/SettingsFile.h"
 #include "cli/TerminalPrompt.h"
 #include "db/DatabaseError.h"
@@ -153,12 +154,12 @@ class Run
     Q_DECLARE_TR_FUNCTIONS(Headless)
 
 public:
-    Run(const QString &programFolder, FILE *out, FILE *err)
+    Run(const QString &programFolder, const QString &deploymentFolder, FILE *out, FILE *err)
         : m_out(out), m_prompt(err), m_transfer(m_ctx), m_transport(m_transfer), m_marks(m_ctx, m_transport),
           m_list(m_ctx)
     {
         m_ctx.programFolder = programFolder;
-        m_ctx.deploy = Deployment::load(programFolder);
+        m_ctx.deploy = Deployment::load(deploymentFolder);
         m_ctx.codec = AnsiCodec(m_ctx.deploy.codePage);
         m_ctx.prompt = &m_prompt;
         m_ctx.status = &m_status;
@@ -594,7 +595,8 @@ bool wanted(int argc, char **argv)
     return false;
 }
 
-int run(const QStringList &args, const QString &programFolder, FILE *out, FILE *err)
+int run(const QStringList &args, const QString &programFolder, const QString &executableFolder, FILE *out,
+        FILE *err)
 {
     Options o;
     QString error;
@@ -604,7 +606,7 @@ int run(const QStringList &args, const QString &programFolder, FILE *out, FILE *
         std::fwrite(text.constData(), 1, size_t(text.size()), err);
         return Usage;
     }
-    Run r(programFolder, out, err);
+    Run r(programFolder, ProgramFolder::deploymentFolder(programFolder, executableFolder), out, err);
     return r.execute(o);
 }
 

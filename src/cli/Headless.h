@@ -43,6 +43,9 @@ bool wanted(int argc, char **argv);
 
 // Runs the mode named in args (program name and --home already taken off)
 // with programFolder as the program folder. Needs a QCoreApplication.
-int run(const QStringList &args, const QString &programFolder, FILE *out = stdout, FILE *err = stderr);
+// The deployment file is looked for in programFolder, then in executableFolder
+// and the system's folder (ProgramFolder::deploymentFolder).
+int run(const QStringList &args, const QString &programFolder, const QString &executableFolder = QString(),
+        FILE *out = stdout, FILE *err = stderr);
 
 } // namespace Headless
