@@ -28,9 +28,9 @@ Q_LOGGING_CATEGORY(lcAddTrack, "lumivara.addtrack")
 
 namespace {
 
-QLabel *label(QWidget *parent, const char *name, const QString &text = QString())
+QLabel *label(QWidget *parent, const char *name)
 {
-    auto *l = new QLabel(text, parent);
+    auto *l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
     return l;
 }
@@ -43,9 +43,9 @@ QLineEdit *entry(QWidget *parent, const char *name)
     return e;
 }
 
-QPushButton *flatButton(QWidget *parent, const char *name, const QString &text)
+QPushButton *flatButton(QWidget *parent, const char *name)
 {
-    auto *b = new QPushButton(text, parent);
+    auto *b = new QPushButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setFlat(true);
     // Enter in a field must not add a track.
@@ -96,8 +96,8 @@ AddTrackDialog::AddTrackDialog(AppContext &ctx, Verification *verification, Engi
     : QDialog(parent), m_ctx(ctx), m_verification(verification), m_engine(engine)
 {
     setObjectName(QStringLiteral("AddTrack"));
-    setWindowTitle(tr("Spår"));
     buildControls();
+    retranslate();
     setStyleSheet(QString::fromLatin1(kFlatStyle));
 
     connect(customerIdField, &QLineEdit::textChanged, this, &AddTrackDialog::onCustomerIdEdited);
@@ -115,8 +115,8 @@ void AddTrackDialog::buildControls()
     v->setSpacing(6);
     v->setSizeConstraint(QLayout::SetFixedSize);
 
-    headingLabel = label(this, "Label3", tr("Ange följande uppgifter för "));
-    headingLabel2 = label(this, "Label4", tr("att installera nya Spår till  Lumivara"));
+    headingLabel = label(this, "Label3");
+    headingLabel2 = label(this, "Label4");
     for (QLabel *l : {headingLabel, headingLabel2}) {
         QFont bold = l->font();
         bold.setBold(true);
@@ -132,13 +132,13 @@ void AddTrackDialog::buildControls()
         l->setMinimumHeight(l->fontMetrics().height() + 4);
         return l;
     };
-    customerIdCaption = label(this, "Label1", tr("Installations ID (xxxxx-xxxxx-xxxxx)"));
+    customerIdCaption = label(this, "Label1");
     customerIdField = entry(this, "edCId");
-    passwordCaption = label(this, "Label2", tr("Ange Lösenord för att addera Spår"));
+    passwordCaption = label(this, "Label2");
     passwordField = entry(this, "edPassw");
     passwordField->setEchoMode(QLineEdit::Password);
     customerNameValue = result("lbCName");
-    storeIdCaption = label(this, "Label5", tr("Ange Butiks ID"));
+    storeIdCaption = label(this, "Label5");
     storeIdField = entry(this, "edStoreId");
     storeNameValue = result("lbStoreId");
     countryValue = result("lbCountry");
@@ -170,11 +170,11 @@ void AddTrackDialog::buildControls()
     busyBar->hide();
     v->addWidget(busyBar);
 
-    checkButton = flatButton(this, "sbGet", tr("Kontrollera Uppgifter"));
+    checkButton = flatButton(this, "sbGet");
     checkButton->setEnabled(false);
-    addButton = flatButton(this, "sbSave", tr("Aktivera Konto"));
+    addButton = flatButton(this, "sbSave");
     addButton->setEnabled(false);
-    abortButton = flatButton(this, "sbAbort", tr("Avbryt"));
+    abortButton = flatButton(this, "sbAbort");
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addWidget(checkButton);
@@ -183,6 +183,26 @@ void AddTrackDialog::buildControls()
     buttons->addWidget(abortButton);
     v->addSpacing(4);
     v->addLayout(buttons);
+}
+
+void AddTrackDialog::retranslate()
+{
+    setWindowTitle(tr("Spår"));
+    headingLabel->setText(tr("Ange följande uppgifter för "));
+    headingLabel2->setText(tr("att installera nya Spår till  Lumivara"));
+    customerIdCaption->setText(tr("Installations ID (xxxxx-xxxxx-xxxxx)"));
+    passwordCaption->setText(tr("Ange Lösenord för att addera Spår"));
+    storeIdCaption->setText(tr("Ange Butiks ID"));
+    checkButton->setText(tr("Kontrollera Uppgifter"));
+    addButton->setText(tr("Aktivera Konto"));
+    abortButton->setText(tr("Avbryt"));
+}
+
+void AddTrackDialog::changeEvent(QEvent *e)
+{
+    if (e->type() == QEvent::LanguageChange)
+        retranslate();
+    QDialog::changeEvent(e);
 }
 
 bool AddTrackDialog::event(QEvent *e)

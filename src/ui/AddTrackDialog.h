@@ -53,9 +53,12 @@ signals:
 
 protected:
     bool event(QEvent *e) override;
+    void changeEvent(QEvent *e) override;
 
 private:
     void buildControls();
+    // The designed captions in the language in use.
+    void retranslate();
     void fieldChanged(bool &flag, const QLineEdit *field);
     void showResult(QLabel *label, const QString &text, bool refused);
     void check();

@@ -26,7 +26,7 @@ DescriptionWindow::DescriptionWindow(AppContext &ctx, QWidget *parent)
       m_ctx(ctx)
 {
     setObjectName(QStringLiteral("AddMemo"));
-    setWindowTitle(tr("Beskrivning PDF"));
+    retranslate();
     setModal(false);
     setSizeGripEnabled(true);
 
@@ -49,6 +49,18 @@ DescriptionWindow::DescriptionWindow(AppContext &ctx, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(descriptionText);
     resize(ClientWidth, ClientHeight);
+}
+
+void DescriptionWindow::retranslate()
+{
+    setWindowTitle(tr("Beskrivning PDF"));
+}
+
+void DescriptionWindow::changeEvent(QEvent *e)
+{
+    if (e->type() == QEvent::LanguageChange)
+        retranslate();
+    QDialog::changeEvent(e);
 }
 
 void DescriptionWindow::loadDescription(const QString &fileName)

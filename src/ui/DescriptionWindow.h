@@ -33,10 +33,13 @@ public:
     QTextBrowser *descriptionText = nullptr;
 
 protected:
+    void changeEvent(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The designed title in the language in use.
+    void retranslate();
     void onClosed();
     void placeOnScreen();
 

@@ -26,9 +26,9 @@ Q_LOGGING_CATEGORY(lcSetup, "lumivara.setup")
 
 namespace {
 
-QLabel *label(QWidget *parent, const char *name, const QString &text = QString())
+QLabel *label(QWidget *parent, const char *name)
 {
-    auto *l = new QLabel(text, parent);
+    auto *l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
     return l;
 }
@@ -40,9 +40,9 @@ QLineEdit *entry(QWidget *parent, const char *name)
     return e;
 }
 
-QPushButton *button(QWidget *parent, const char *name, const QString &text)
+QPushButton *button(QWidget *parent, const char *name)
 {
-    auto *b = new QPushButton(text, parent);
+    auto *b = new QPushButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     // Enter in a field must neither activate nor abort the installation.
     b->setAutoDefault(false);
@@ -77,10 +77,10 @@ struct BusyBar
 InstallDialog::InstallDialog(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(tr("Inställningar"));
     // A title without any buttons: the dialog ends only through its own buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     buildControls();
+    retranslate();
     setStyleSheet(QString::fromLatin1(kFlatStyle));
 
     connect(customerIdField, &QLineEdit::textChanged, this, &InstallDialog::onCustomerIdEdited);
@@ -99,7 +99,7 @@ void InstallDialog::buildControls()
     v->setSpacing(6);
     v->setSizeConstraint(QLayout::SetFixedSize);
 
-    headingLabel = label(this, "Label3", tr("Ange följande uppgifter för att installera Lumivara Client"));
+    headingLabel = label(this, "Label3");
     QFont headFont = headingLabel->font();
     headFont.setBold(true);
     headingLabel->setFont(headFont);
@@ -110,11 +110,11 @@ void InstallDialog::buildControls()
     auto *found = new QGridLayout;
     found->setHorizontalSpacing(12);
     found->setVerticalSpacing(4);
-    customerNameCaption = label(this, "Label8", tr("Användarnamn:"));
+    customerNameCaption = label(this, "Label8");
     customerNameValue = label(this, "lbCName");
-    countryCaption = label(this, "Label9", tr("Landskod:"));
+    countryCaption = label(this, "Label9");
     countryValue = label(this, "lbCountry");
-    storeCaption = label(this, "Label10", tr("Butiks ID:"));
+    storeCaption = label(this, "Label10");
     storeNameValue = label(this, "lbStoreId");
     const QList<std::pair<QLabel *, QLabel *>> rows = {{customerNameCaption, customerNameValue},
                                                        {countryCaption, countryValue},
@@ -131,7 +131,6 @@ void InstallDialog::buildControls()
 
     webButton = new QToolButton(this);
     webButton->setObjectName(QStringLiteral("SpeedButton3"));
-    webButton->setText(tr("Lumivara web"));
     webButton->setAutoRaise(true);
     webButton->setCursor(Qt::PointingHandCursor);
     found->addWidget(webButton, 0, 2, Qt::AlignRight | Qt::AlignTop);
@@ -151,13 +150,12 @@ void InstallDialog::buildControls()
         v->addWidget(caption);
         v->addWidget(field);
     };
-    customerIdCaption =
-        label(this, "Label11", tr("Ange installations ID 15 positioner (xxxxx-xxxxx-xxxxx)."));
+    customerIdCaption = label(this, "Label11");
     customerIdField = entry(this, "edCId");
-    passwordCaption = label(this, "Label12", tr("Ange lösenord för installation av Lumivara Client."));
+    passwordCaption = label(this, "Label12");
     passwordField = entry(this, "edPassw");
     passwordField->setEchoMode(QLineEdit::Password);
-    storeIdCaption = label(this, "Label13", tr("Ange butiks ID."));
+    storeIdCaption = label(this, "Label13");
     storeIdField = entry(this, "edStoreId");
     addField(customerIdCaption, customerIdField);
     addField(passwordCaption, passwordField);
@@ -175,12 +173,12 @@ void InstallDialog::buildControls()
     busyBar->hide();
     v->addWidget(busyBar);
 
-    checkButton = button(this, "Button1", tr("Kontrollera Uppgifter"));
+    checkButton = button(this, "Button1");
     checkButton->setFlat(true);
     checkButton->setEnabled(false);
-    activateButton = button(this, "Button2", tr("Aktivera Konto"));
+    activateButton = button(this, "Button2");
     activateButton->setEnabled(false);
-    cancelButton = button(this, "Button3", tr("Avbryt"));
+    cancelButton = button(this, "Button3");
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addWidget(checkButton);
@@ -189,6 +187,29 @@ void InstallDialog::buildControls()
     buttons->addWidget(cancelButton);
     v->addSpacing(4);
     v->addLayout(buttons);
+}
+
+void InstallDialog::retranslate()
+{
+    setWindowTitle(tr("Inställningar"));
+    headingLabel->setText(tr("Ange följande uppgifter för att installera Lumivara Client"));
+    customerNameCaption->setText(tr("Användarnamn:"));
+    countryCaption->setText(tr("Landskod:"));
+    storeCaption->setText(tr("Butiks ID:"));
+    webButton->setText(tr("Lumivara web"));
+    customerIdCaption->setText(tr("Ange installations ID 15 positioner (xxxxx-xxxxx-xxxxx)."));
+    passwordCaption->setText(tr("Ange lösenord för installation av Lumivara Client."));
+    storeIdCaption->setText(tr("Ange butiks ID."));
+    checkButton->setText(tr("Kontrollera Uppgifter"));
+    activateButton->setText(tr("Aktivera Konto"));
+    cancelButton->setText(tr("Avbryt"));
+}
+
+void InstallDialog::changeEvent(QEvent *e)
+{
+    if (e->type() == QEvent::LanguageChange)
+        retranslate();
+    QDialog::changeEvent(e);
 }
 
 bool InstallDialog::event(QEvent *e)

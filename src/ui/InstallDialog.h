@@ -56,11 +56,14 @@ public:
 
 protected:
     bool event(QEvent *e) override;
+    void changeEvent(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
 private:
     void buildControls();
+    // The designed captions in the language in use.
+    void retranslate();
     void fieldChanged(bool &flag, const QLineEdit *field);
     void check();
     void activate();

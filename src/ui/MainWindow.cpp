@@ -63,11 +63,10 @@ Q_LOGGING_CATEGORY(lcFtpNotes, "lumivara.ftp.notes")
 
 namespace {
 
-QToolButton *toolButton(QWidget *parent, const char *name, const QString &text)
+QToolButton *toolButton(QWidget *parent, const char *name)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
     b->setAutoRaise(true);
     b->setMinimumHeight(40);
     return b;
@@ -87,11 +86,39 @@ int pageFieldWidth(const QLineEdit *field)
     return std::max(26, needed.width());
 }
 
-QLabel *label(QWidget *parent, const char *name, const QString &text)
+QLabel *label(QWidget *parent, const char *name)
 {
-    auto *l = new QLabel(text, parent);
+    auto *l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
     return l;
+}
+
+// The texts the status line is given, by the context that translates them.
+// A numbered one may be followed by a number (with or without a blank).
+struct StatusSource
+{
+    const char *context;
+    const char *source;
+    bool numbered;
+};
+const StatusSource kStatusSources[] = {
+    {"MainWindow", "Kontrollerar ButiksID", false},
+    {"MainWindow", "ButiksID ej aktiverat.", false},
+    {"MainWindow", "Butiksid OK!", false},
+    {"TrackSelector", "Kontrollerar ButiksID", false},
+    {"TrackSelector", "ButiksID ej aktiverat.", false},
+    {"TrackSelector", "Butiksid OK!", false},
+    {"FetchCycle", "Letar efter nya PDF filer!", false},
+    {"PrintMarks", "Kontrollerar utskriftsmarkeringar.", true},
+    {"PrintMarks", "Rensar utskriftsmarkeringar.", false},
+    {"PublicationListView", "Tabchange", true},
+};
+
+bool isNumber(QStringView text)
+{
+    if (text.startsWith(u' '))
+        text = text.mid(1);
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
 }
 
 } // namespace
@@ -100,7 +127,6 @@ MainWindow::MainWindow(AppContext &ctx, std::function<void(int)> progress)
     : m_ctx(ctx), m_progress(std::move(progress))
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(tr("Lumivara Publish Client"));
     QFont f(QStringLiteral("Tahoma"));
     f.setPointSize(9);
     setFont(f);
@@ -108,6 +134,7 @@ MainWindow::MainWindow(AppContext &ctx, std::function<void(int)> progress)
     buildMenu();
     buildToolbar();
     buildBody();
+    retranslate();
 
     m_engine = std::make_unique<Engine>(m_ctx);
     connect(m_engine.get(), &Engine::note, this, &MainWindow::addNote);
@@ -135,35 +162,35 @@ void MainWindow::buildMenu()
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
 
-    QMenu *arkiv = bar->addMenu(tr("Arkiv"));
-    arkiv->setObjectName(QStringLiteral("Arkiv1"));
-    closeAction = arkiv->addAction(tr("Stäng"));
+    m_fileMenu = bar->addMenu(QString());
+    m_fileMenu->setObjectName(QStringLiteral("Arkiv1"));
+    closeAction = m_fileMenu->addAction(QString());
     closeAction->setObjectName(QStringLiteral("Stng1"));
-    printAction = arkiv->addAction(tr("Skriv ut..."));
+    printAction = m_fileMenu->addAction(QString());
     printAction->setObjectName(QStringLiteral("Skrivut1"));
     printAction->setEnabled(false);
 
-    QMenu *tools = bar->addMenu(tr("Verktyg"));
-    tools->setObjectName(QStringLiteral("Instllningar1"));
-    settingsAction = tools->addAction(tr("Inställningar"));
+    m_toolsMenu = bar->addMenu(QString());
+    m_toolsMenu->setObjectName(QStringLiteral("Instllningar1"));
+    settingsAction = m_toolsMenu->addAction(QString());
     settingsAction->setObjectName(QStringLiteral("Instllningar2"));
-    addTrackAction = tools->addAction(tr("Addera Spår"));
+    addTrackAction = m_toolsMenu->addAction(QString());
     addTrackAction->setObjectName(QStringLiteral("AdderaSpr1"));
-    removeTrackAction = tools->addAction(tr("Ta bort Spår"));
+    removeTrackAction = m_toolsMenu->addAction(QString());
     removeTrackAction->setObjectName(QStringLiteral("abortSpr1"));
 
-    QMenu *help = bar->addMenu(tr("Hjälp"));
-    help->setObjectName(QStringLiteral("Hjlp1"));
-    helpAction = help->addAction(tr("Hjälp"));
+    m_helpMenu = bar->addMenu(QString());
+    m_helpMenu->setObjectName(QStringLiteral("Hjlp1"));
+    helpAction = m_helpMenu->addAction(QString());
     helpAction->setObjectName(QStringLiteral("Hjlp2"));
-    onlineHelpAction = help->addAction(tr("Hjälp Online"));
+    onlineHelpAction = m_helpMenu->addAction(QString());
     onlineHelpAction->setObjectName(QStringLiteral("HjlpOnline1"));
-    updateAction = help->addAction(tr("Uppdatering"));
+    updateAction = m_helpMenu->addAction(QString());
     updateAction->setObjectName(QStringLiteral("Uppdatering1"));
-    languagesMenu = help->addMenu(tr("Språk"));
+    languagesMenu = m_helpMenu->addMenu(QString());
     languagesMenu->setObjectName(QStringLiteral("miLang"));
-    help->addSeparator()->setObjectName(QStringLiteral("N1"));
-    aboutAction = help->addAction(tr("Om Lumivara Client"));
+    m_helpMenu->addSeparator()->setObjectName(QStringLiteral("N1"));
+    aboutAction = m_helpMenu->addAction(QString());
     aboutAction->setObjectName(QStringLiteral("OmLumivaraClient1"));
 
     connect(closeAction, &QAction::triggered, this, &MainWindow::onCloseClicked);
@@ -184,36 +211,38 @@ void MainWindow::buildToolbar()
     row->setContentsMargins(6, 4, 6, 4);
     row->setSpacing(8);
 
-    fetchButton = toolButton(toolBar, "SpeedButton1", tr("Hämta PDF"));
+    fetchButton = toolButton(toolBar, "SpeedButton1");
     fetchButton->setEnabled(false);
-    printButton = toolButton(toolBar, "SpeedButton2", tr("Utskrift ..."));
-    searchButton = toolButton(toolBar, "SpeedButton4", tr("Sök"));
+    printButton = toolButton(toolBar, "SpeedButton2");
+    searchButton = toolButton(toolBar, "SpeedButton4");
     searchButton->setEnabled(false);
-    onlineHelpButton = toolButton(toolBar, "SpeedButton3", tr("Hjälp Online"));
+    onlineHelpButton = toolButton(toolBar, "SpeedButton3");
     connect(onlineHelpButton, &QToolButton::clicked, this, [this] { onOnlineHelpClicked(false); });
 
-    searchCaption = label(toolBar, "Label3", tr("Söka i PDF"));
+    searchCaption = label(toolBar, "Label3");
     searchField = new QLineEdit(toolBar);
     searchField->setObjectName(QStringLiteral("edFind"));
     searchField->setFixedWidth(118);
-    pageCaption = label(toolBar, "Label1", tr("Sida"));
+    pageCaption = label(toolBar, "Label1");
     pageField = new QLineEdit(toolBar);
     pageField->setObjectName(QStringLiteral("edPage"));
     // 26 pixels, or what a three-digit page needs in the frame of this style.
     pageField->setFixedWidth(pageFieldWidth(pageField));
-    pageCountLabel = label(toolBar, "NumPages", QString());
+    pageCountLabel = label(toolBar, "NumPages");
     pageCountLabel->setMinimumWidth(40);
-    kindCaption = label(toolBar, "Label2", tr("PDF Sortering"));
+    kindCaption = label(toolBar, "Label2");
     kindFilter = new QComboBox(toolBar);
     kindFilter->setObjectName(QStringLiteral("ComboBox1"));
     kindFilter->setMinimumWidth(140);
-    trackCaption = label(toolBar, "lbTrack", tr("Spår"));
+    trackCaption = label(toolBar, "lbTrack");
     trackCaption->hide();
     trackSelector = new QComboBox(toolBar);
     trackSelector->setObjectName(QStringLiteral("cbTrack"));
     trackSelector->setMinimumWidth(140);
+    // Its standard entry changes with the language; the width follows.
+    trackSelector->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     trackSelector->hide();
-    trackImage = label(toolBar, "imTrack", QString());
+    trackImage = label(toolBar, "imTrack");
     // Room for the wide logos track images usually are.
     trackImage->setFixedSize(120, 48);
 
@@ -329,6 +358,58 @@ void MainWindow::buildBody()
     statusExtra->setFixedWidth(50);
     statusBarWidget->addWidget(statusText);
     statusBarWidget->addWidget(statusExtra);
+}
+
+void MainWindow::retranslate()
+{
+    setWindowTitle(tr("Lumivara Publish Client"));
+    m_fileMenu->setTitle(tr("Arkiv"));
+    closeAction->setText(tr("Stäng"));
+    printAction->setText(tr("Skriv ut..."));
+    m_toolsMenu->setTitle(tr("Verktyg"));
+    settingsAction->setText(tr("Inställningar"));
+    addTrackAction->setText(tr("Addera Spår"));
+    removeTrackAction->setText(tr("Ta bort Spår"));
+    m_helpMenu->setTitle(tr("Hjälp"));
+    helpAction->setText(tr("Hjälp"));
+    onlineHelpAction->setText(tr("Hjälp Online"));
+    updateAction->setText(tr("Uppdatering"));
+    // Its entries are the languages' English names and stay as they are.
+    languagesMenu->setTitle(tr("Språk"));
+    aboutAction->setText(tr("Om Lumivara Client"));
+
+    fetchButton->setText(tr("Hämta PDF"));
+    printButton->setText(tr("Utskrift ..."));
+    searchButton->setText(tr("Sök"));
+    onlineHelpButton->setText(tr("Hjälp Online"));
+    searchCaption->setText(tr("Söka i PDF"));
+    pageCaption->setText(tr("Sida"));
+    kindCaption->setText(tr("PDF Sortering"));
+    trackCaption->setText(tr("Spår"));
+
+    // The tabs come at the first activation.
+    const QStringList tabs = statusTabTexts();
+    for (int i = 0; i < std::min(int(tabs.size()), statusTabs->count()); ++i)
+        statusTabs->setTabText(i, tabs.at(i));
+
+    if (m_statusKnown) {
+        m_status.shownAs = QCoreApplication::translate(m_status.context, m_status.source) + m_status.value;
+        statusText->setText(m_status.shownAs);
+    }
+
+    // The helpers write texts of their own into the controls lent to them;
+    // the print button's caption may be theirs by now.
+    if (m_listView)
+        m_listView->retranslate();
+    if (m_viewerToolbar)
+        m_viewerToolbar->retranslate();
+    if (m_tracks)
+        m_tracks->retranslate();
+}
+
+QStringList MainWindow::statusTabTexts()
+{
+    return {tr("Kommande"), tr("Aktuella"), tr("Avslutade")};
 }
 
 bool MainWindow::create(QString *error)
@@ -447,6 +528,13 @@ bool MainWindow::event(QEvent *e)
     return r;
 }
 
+void MainWindow::changeEvent(QEvent *e)
+{
+    if (e->type() == QEvent::LanguageChange)
+        retranslate();
+    QMainWindow::changeEvent(e);
+}
+
 void MainWindow::onActivated()
 {
     // The modal installation dialog hands the focus back before its show
@@ -464,9 +552,8 @@ void MainWindow::firstActivation()
 
     // 1. The status tabs.
     if (statusTabs->count() == 0) {
-        statusTabs->addTab(tr("Kommande"));
-        statusTabs->addTab(tr("Aktuella"));
-        statusTabs->addTab(tr("Avslutade"));
+        for (const QString &text : statusTabTexts())
+            statusTabs->addTab(text);
     }
     statusTabs->setCurrentIndex(1);
 
@@ -573,9 +660,36 @@ bool MainWindow::showStatus(const QString &Text, bool Pg)
     busyBar->setVisible(Pg);
     if (Pg)
         busyBar->raise();
-    statusText->setText(Text);
+    const KnownStatus known = recognise(Text);
+    // Another text (a download's progress, say) leaves m_status as it was:
+    // whoever put it there may give the earlier text back afterwards.
+    m_statusKnown = known.context != nullptr;
+    if (m_statusKnown) {
+        m_status = known;
+        m_status.shownAs = QCoreApplication::translate(known.context, known.source) + known.value;
+    }
+    statusText->setText(m_statusKnown ? m_status.shownAs : Text);
     statusBarWidget->repaint();
     return true;
+}
+
+MainWindow::KnownStatus MainWindow::recognise(const QString &text) const
+{
+    if (text.isEmpty())
+        return {};
+    for (const StatusSource &s : kStatusSources) {
+        const QString translated = QCoreApplication::translate(s.context, s.source);
+        if (!text.startsWith(translated))
+            continue;
+        const QString value = text.mid(translated.size());
+        if (value.isEmpty() || (s.numbered && isNumber(value)))
+            return {s.context, s.source, value, {}};
+    }
+    // An earlier text given back after a switch of language: it arrives in
+    // the language it was first shown in.
+    if (m_status.context && text == m_status.shownAs)
+        return m_status;
+    return {};
 }
 
 void MainWindow::addNote(const QString &S)

@@ -121,12 +121,27 @@ public:
 
 protected:
     bool event(QEvent *e) override;
+    void changeEvent(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    // A status text known by its source, so that a switch of language can
+    // show it again in the new one; a value may follow it (a tab index).
+    struct KnownStatus
+    {
+        const char *context = nullptr; // null: a text of no known source
+        const char *source = nullptr;
+        QString value;
+        QString shownAs; // as last put on the status line
+    };
+
     void buildToolbar();
     void buildMenu();
     void buildBody();
+    // The designed captions in the language in use.
+    void retranslate();
+    static QStringList statusTabTexts();
+    KnownStatus recognise(const QString &text) const;
     void closeDatabases();
     void firstActivation();
     PrintFlow::Recorder recordPrint();
@@ -144,6 +159,9 @@ private:
     ViewerToolbar *m_viewerToolbar = nullptr;
     std::function<void(int)> m_progress;
     QStringList m_args;
+    QMenu *m_fileMenu = nullptr, *m_toolsMenu = nullptr, *m_helpMenu = nullptr;
+    KnownStatus m_status;
+    bool m_statusKnown = false; // the status line shows m_status
     bool m_activating = false;
     bool m_destroyed = false;
     // Last, so that it goes first: its thread ends before the objects its

@@ -229,9 +229,9 @@ bool PublicationListView::show(int Tabid, const QStringList &printMarks)
     m_quiet = true;
     g->clearContents();
     g->setRowCount(1);
-    const QString header[ColumnCount] = {tr("Kampanj"), tr("Start"), tr("Slut"), tr("P"), QString()};
+    const QStringList header = headerTexts();
     for (int c = 0; c < ColumnCount; ++c) {
-        auto *item = new QTableWidgetItem(header[c]);
+        auto *item = new QTableWidgetItem(header.at(c));
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
         g->setItem(0, c, item);
     }
@@ -245,6 +245,23 @@ bool PublicationListView::show(int Tabid, const QStringList &printMarks)
         m_c.descriptionWindow->close();
     m_filled = true;
     return result.any;
+}
+
+QStringList PublicationListView::headerTexts()
+{
+    return {tr("Kampanj"), tr("Start"), tr("Slut"), tr("P"), QString()};
+}
+
+void PublicationListView::retranslate()
+{
+    // Before the first rebuild the grid has no header row.
+    if (!m_filled || m_c.publicationGrid->rowCount() == 0)
+        return;
+    const QStringList header = headerTexts();
+    for (int c = 0; c < ColumnCount; ++c) {
+        if (QTableWidgetItem *item = m_c.publicationGrid->item(0, c))
+            item->setText(header.at(c));
+    }
 }
 
 bool PublicationListView::openRow(int ARow, int ACol)

@@ -80,6 +80,9 @@ public:
     // A kind was chosen from the list.
     void onKindChosen();
 
+    // The header row's texts again, in the language in use.
+    void retranslate();
+
     // openRow's row after a rebuild: 1 when a publication is listed, else 0.
     int firstRow() const;
     // The publication folder's file of a row (column 4); empty when there is
@@ -88,6 +91,7 @@ public:
 
 private:
     void setupControls();
+    static QStringList headerTexts();
     void setPrinting(bool enabled);
     void setCurrentRowQuietly(int row, int col);
     void currentCellChanged(int row, int col, int previousRow, int previousCol);

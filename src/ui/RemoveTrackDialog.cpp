@@ -30,9 +30,9 @@ Q_LOGGING_CATEGORY(lcRemoveTrack, "lumivara.removetrack")
 
 namespace {
 
-QPushButton *flatButton(QWidget *parent, const char *name, const QString &text)
+QPushButton *flatButton(QWidget *parent, const char *name)
 {
-    auto *b = new QPushButton(text, parent);
+    auto *b = new QPushButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setFlat(true);
     // Enter on the list must not save.
@@ -130,8 +130,8 @@ RemoveTrackDialog::RemoveTrackDialog(AppContext &ctx, Engine *engine, std::funct
     : QDialog(parent), m_ctx(ctx), m_engine(engine), m_closeDocument(std::move(closeDocument))
 {
     setObjectName(QStringLiteral("DeleteTrack"));
-    setWindowTitle(tr("Ta bort Spår"));
     buildControls();
+    retranslate();
     setStyleSheet(QString::fromLatin1(kFlatStyle));
 
     connect(markButton, &QPushButton::clicked, this, &RemoveTrackDialog::onMarkClicked);
@@ -146,14 +146,14 @@ void RemoveTrackDialog::buildControls()
     v->setSpacing(8);
     v->setSizeConstraint(QLayout::SetFixedSize);
 
-    headingLabel = new QLabel(tr("Välj spår att ta bort."), this);
+    headingLabel = new QLabel(this);
     headingLabel->setObjectName(QStringLiteral("Label1"));
     QFont bold = headingLabel->font();
     bold.setBold(true);
     headingLabel->setFont(bold);
     v->addWidget(headingLabel);
 
-    trackCaption = new QLabel(tr("Spår"), this);
+    trackCaption = new QLabel(this);
     trackCaption->setObjectName(QStringLiteral("lbTrack"));
     trackCaption->hide();
     v->addWidget(trackCaption);
@@ -167,11 +167,11 @@ void RemoveTrackDialog::buildControls()
     trackList->setMaximumWidth(720);
     v->addWidget(trackList);
 
-    markButton = flatButton(this, "SpeedButton3", tr("Markera borttagning"));
+    markButton = flatButton(this, "SpeedButton3");
     markButton->setEnabled(false);
-    saveButton = flatButton(this, "SpeedButton1", tr("Spara och Publicera"));
+    saveButton = flatButton(this, "SpeedButton1");
     saveButton->setEnabled(false);
-    closeButton = flatButton(this, "SpeedButton2", tr("Avsluta"));
+    closeButton = flatButton(this, "SpeedButton2");
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addWidget(markButton);
@@ -180,6 +180,23 @@ void RemoveTrackDialog::buildControls()
     buttons->addWidget(closeButton);
     v->addSpacing(4);
     v->addLayout(buttons);
+}
+
+void RemoveTrackDialog::retranslate()
+{
+    setWindowTitle(tr("Ta bort Spår"));
+    headingLabel->setText(tr("Välj spår att ta bort."));
+    trackCaption->setText(tr("Spår"));
+    markButton->setText(tr("Markera borttagning"));
+    saveButton->setText(tr("Spara och Publicera"));
+    closeButton->setText(tr("Avsluta"));
+}
+
+void RemoveTrackDialog::changeEvent(QEvent *e)
+{
+    if (e->type() == QEvent::LanguageChange)
+        retranslate();
+    QDialog::changeEvent(e);
 }
 
 QStringList RemoveTrackDialog::markedLines() const

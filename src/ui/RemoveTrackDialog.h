@@ -48,6 +48,7 @@ signals:
 
 protected:
     bool event(QEvent *e) override;
+    void changeEvent(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
 private:
@@ -63,6 +64,8 @@ private:
     };
 
     void buildControls();
+    // The designed captions in the language in use.
+    void retranslate();
     QString trackFilePath() const;
     void loadList();
     void fill(const QString &path);

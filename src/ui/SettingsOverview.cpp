@@ -17,7 +17,7 @@
 
 namespace {
 
-QLabel *label(QWidget *parent, const char *name, const QString &text)
+QLabel *label(QWidget *parent, const char *name, const QString &text = QString())
 {
     auto *l = new QLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));
@@ -40,11 +40,10 @@ const char *const kFlatStyle =
     "QToolButton:hover { background: palette(light); }"
     "QToolButton:pressed { background: palette(midlight); }";
 
-QToolButton *flatButton(QWidget *parent, const char *name, const QString &text)
+QToolButton *flatButton(QWidget *parent, const char *name)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
     b->setAutoRaise(true);
     b->setMinimumWidth(80);
     return b;
@@ -55,8 +54,8 @@ QToolButton *flatButton(QWidget *parent, const char *name, const QString &text)
 SettingsOverview::SettingsOverview(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("OptDlg"));
-    setWindowTitle(tr("Inställningar"));
     buildControls();
+    retranslate();
     setStyleSheet(QString::fromLatin1(kFlatStyle));
 
     connect(languageMenuBox, &QCheckBox::toggled, this, &SettingsOverview::onLanguageMenuToggled);
@@ -79,32 +78,32 @@ void SettingsOverview::buildControls()
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(5);
 
-    customerIdCaption = label(valuesPanel, "Label6", tr("KundID"));
+    customerIdCaption = label(valuesPanel, "Label6");
     customerIdValue = valueLabel(valuesPanel, "lbCId");
-    storeIdCaption = label(valuesPanel, "Label5", tr("ButiksId"));
+    storeIdCaption = label(valuesPanel, "Label5");
     storeIdValue = valueLabel(valuesPanel, "lbStoreId");
-    storeNameCaption = label(valuesPanel, "Label1", tr("ButiksNamn"));
+    storeNameCaption = label(valuesPanel, "Label1");
     storeNameValue = valueLabel(valuesPanel, "lbStoreName");
-    cityCaption = label(valuesPanel, "Label2", tr("Ort"));
+    cityCaption = label(valuesPanel, "Label2");
     cityValue = valueLabel(valuesPanel, "lbCity");
-    emailCaption = label(valuesPanel, "Label3", tr("Email"));
+    emailCaption = label(valuesPanel, "Label3");
     emailValue = valueLabel(valuesPanel, "lbEmail");
     sort1Caption = label(valuesPanel, "lbSortName1", QStringLiteral("lbSortName1"));
     sort1Value = valueLabel(valuesPanel, "lbSort1");
     sort2Caption = label(valuesPanel, "lbSortName2", QStringLiteral("lbSortName2"));
     sort2Value = valueLabel(valuesPanel, "lbSort2");
-    countryCaption = label(valuesPanel, "Label4", tr("Land"));
+    countryCaption = label(valuesPanel, "Label4");
     countryValue = valueLabel(valuesPanel, "lbContry");
-    dataFolderCaption = label(valuesPanel, "Label10", tr("Lokal sökväg"));
+    dataFolderCaption = label(valuesPanel, "Label10");
     dataFolderValue = valueLabel(valuesPanel, "FtpLocDir");
-    intervalCaption = label(valuesPanel, "lbPDFTimer", tr("Intervall PDF hämtning"));
+    intervalCaption = label(valuesPanel, "lbPDFTimer");
     intervalValue = valueLabel(valuesPanel, "PDFTimer");
     intervalValue->clear();
-    ftpPathCaption = label(valuesPanel, "Label7", tr("Ftp Sökväg"));
+    ftpPathCaption = label(valuesPanel, "Label7");
     ftpPathValue = valueLabel(valuesPanel, "FtpPath");
-    ftpHostCaption = label(valuesPanel, "Label8", tr("FTP Värd"));
+    ftpHostCaption = label(valuesPanel, "Label8");
     ftpHostValue = valueLabel(valuesPanel, "FtpHost");
-    ftpUserCaption = label(valuesPanel, "Label9", tr("FTP Användare"));
+    ftpUserCaption = label(valuesPanel, "Label9");
     ftpUserValue = valueLabel(valuesPanel, "FtpUsername");
 
     const QList<std::pair<QLabel *, QLabel *>> rows = {
@@ -135,16 +134,45 @@ void SettingsOverview::buildControls()
     buttonPanel->setObjectName(QStringLiteral("Panel2"));
     auto *lower = new QHBoxLayout(buttonPanel);
     lower->setContentsMargins(6, 2, 6, 2);
-    languageMenuBox = new QCheckBox(tr("Språkval via meny"), buttonPanel);
+    languageMenuBox = new QCheckBox(buttonPanel);
     languageMenuBox->setObjectName(QStringLiteral("CheckBox3"));
-    saveButton = flatButton(buttonPanel, "SpeedButton1", tr("Spara"));
+    saveButton = flatButton(buttonPanel, "SpeedButton1");
     saveButton->setEnabled(false);
-    closeButton = flatButton(buttonPanel, "SpeedButton2", tr("Avsluta"));
+    closeButton = flatButton(buttonPanel, "SpeedButton2");
     lower->addWidget(languageMenuBox);
     lower->addStretch(1);
     lower->addWidget(saveButton);
     lower->addWidget(closeButton);
     v->addWidget(buttonPanel);
+}
+
+void SettingsOverview::retranslate()
+{
+    setWindowTitle(tr("Inställningar"));
+    customerIdCaption->setText(tr("KundID"));
+    storeIdCaption->setText(tr("ButiksId"));
+    storeNameCaption->setText(tr("ButiksNamn"));
+    cityCaption->setText(tr("Ort"));
+    emailCaption->setText(tr("Email"));
+    countryCaption->setText(tr("Land"));
+    dataFolderCaption->setText(tr("Lokal sökväg"));
+    intervalCaption->setText(tr("Intervall PDF hämtning"));
+    ftpPathCaption->setText(tr("Ftp Sökväg"));
+    ftpHostCaption->setText(tr("FTP Värd"));
+    ftpUserCaption->setText(tr("FTP Användare"));
+    languageMenuBox->setText(tr("Språkval via meny"));
+    saveButton->setText(tr("Spara"));
+    closeButton->setText(tr("Avsluta"));
+    // The interval's unit is a caption too; the value stays the one shown.
+    if (m_configurationShown)
+        intervalValue->setText(intervalText(m_shownIntervalMs));
+}
+
+void SettingsOverview::changeEvent(QEvent *e)
+{
+    if (e->type() == QEvent::LanguageChange)
+        retranslate();
+    QDialog::changeEvent(e);
 }
 
 QString SettingsOverview::intervalText(uint32_t pdfTimerMs)
@@ -173,6 +201,8 @@ void SettingsOverview::showConfiguration()
     sort2Value->setText(s.storeSort2);
     countryValue->setText(s.country);
     dataFolderValue->setText(s.dataFolder);
+    m_configurationShown = true;
+    m_shownIntervalMs = s.fetchIntervalMs;
     intervalValue->setText(intervalText(s.fetchIntervalMs));
     ftpPathValue->setText(s.publicationPath);
     ftpHostValue->setText(s.ftpHost);

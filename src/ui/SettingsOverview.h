@@ -52,9 +52,14 @@ signals:
 
 protected:
     bool event(QEvent *e) override;
+    void changeEvent(QEvent *e) override;
 
 private:
     void buildControls();
+    // The designed captions in the language in use, and the interval shown.
+    void retranslate();
 
     AppContext &m_ctx;
+    bool m_configurationShown = false;
+    uint32_t m_shownIntervalMs = 0; // of the last showConfiguration
 };

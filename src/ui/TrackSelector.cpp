@@ -70,7 +70,14 @@ void TrackSelector::fill()
     m_c.selector->clear();
     m_c.selector->addItems(tracks.entries);
     m_c.selector->setCurrentIndex(-1);
+    m_standardIndex = tracks.present ? int(tracks.entries.size()) - 1 : -1;
     Tracks::makeFolders(m_ctx, tracks.entries);
+}
+
+void TrackSelector::retranslate()
+{
+    if (m_standardIndex >= 0 && m_standardIndex < m_c.selector->count())
+        m_c.selector->setItemText(m_standardIndex, Tracks::standardEntry(m_ctx.state));
 }
 
 void TrackSelector::showImage()

@@ -57,6 +57,9 @@ public:
     void showImage();
     // The user picked entry index.
     void onPicked(int index);
+    // The standard entry's text again, in the language in use; the
+    // selection stays.
+    void retranslate();
 
     // A switch is under way (between the pick and its end).
     bool switching() const { return m_switching; }
@@ -73,4 +76,5 @@ private:
     Engine &m_engine;
     Controls m_c;
     bool m_switching = false;
+    int m_standardIndex = -1; // the standard entry's place in the selector
 };

@@ -95,10 +95,17 @@ void ViewerToolbar::updateStatus()
 
 void ViewerToolbar::updatePrintCaption()
 {
+    m_captionSet = true;
     if (m_c.viewer->selectedPageCount() <= 0)
         m_c.printButton->setText(tr("Utskrift..."));
     else
         m_c.printButton->setText(tr("Antal markerade:") + QString::number(m_c.viewer->selectedPageCount()));
+}
+
+void ViewerToolbar::retranslate()
+{
+    if (m_captionSet)
+        updatePrintCaption();
 }
 
 void ViewerToolbar::onViewPageChanged()

@@ -22,7 +22,7 @@ public:
         QLineEdit *pageField = nullptr;
         QLabel *pageCountLabel = nullptr;
         QAbstractButton *searchButton = nullptr; // "Sök"
-        QAbstractButton *printButton = nullptr; // print
+        QAbstractButton *printButton = nullptr;  // print
         PdfView *viewer = nullptr;
     };
 
@@ -33,6 +33,9 @@ public:
     void updateStatus();
     // "Utskrift..." or "Antal markerade:" + number of marked pages.
     void updatePrintCaption();
+    // The print button's caption again, in the language in use, once it is
+    // this tool bar's (until then it is the window's designed one).
+    void retranslate();
 
     void onSearchTextChanged();
     void onSearchKeyReleased();
@@ -51,4 +54,5 @@ protected:
 private:
     Controls m_c;
     UserPrompt *m_prompt;
+    bool m_captionSet = false;
 };

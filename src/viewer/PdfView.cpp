@@ -5,6 +5,7 @@
 #include "viewer/PdfThumbnailBar.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -67,7 +68,6 @@ void PdfView::buildPanel()
 
     m_thumbButton = new QToolButton(m_panel);
     m_thumbButton->setObjectName(QStringLiteral("thumbnailsButton"));
-    m_thumbButton->setText(tr("Miniatyrer"));
     m_thumbButton->setCheckable(true);
     m_thumbButton->setAutoRaise(true);
     m_thumbButton->setFocusPolicy(Qt::NoFocus);
@@ -75,26 +75,27 @@ void PdfView::buildPanel()
         setViewOptions(on ? (m_options | wpViewThumbnails) : (m_options & ~ViewOptions(wpViewThumbnails)));
     });
 
-    auto *out = new QToolButton(m_panel);
-    out->setObjectName(QStringLiteral("zoomOutButton"));
-    out->setText(QStringLiteral("\u2212"));
-    out->setToolTip(tr("Förminska"));
-    out->setAutoRaise(true);
-    out->setFocusPolicy(Qt::NoFocus);
-    auto *in = new QToolButton(m_panel);
-    in->setObjectName(QStringLiteral("zoomInButton"));
-    in->setText(QStringLiteral("+"));
-    in->setToolTip(tr("Förstora"));
-    in->setAutoRaise(true);
-    in->setFocusPolicy(Qt::NoFocus);
-    connect(out, &QToolButton::clicked, this, [this] { m_pages->zoomStep(-1); });
-    connect(in, &QToolButton::clicked, this, [this] { m_pages->zoomStep(+1); });
+    m_zoomOutButton = new QToolButton(m_panel);
+    m_zoomOutButton->setObjectName(QStringLiteral("zoomOutButton"));
+    m_zoomOutButton->setText(QStringLiteral("\u2212"));
+    m_zoomOutButton->setAutoRaise(true);
+    m_zoomOutButton->setFocusPolicy(Qt::NoFocus);
+    m_zoomInButton = new QToolButton(m_panel);
+    m_zoomInButton->setObjectName(QStringLiteral("zoomInButton"));
+    m_zoomInButton->setText(QStringLiteral("+"));
+    m_zoomInButton->setAutoRaise(true);
+    m_zoomInButton->setFocusPolicy(Qt::NoFocus);
+    connect(m_zoomOutButton, &QToolButton::clicked, this, [this] { m_pages->zoomStep(-1); });
+    connect(m_zoomInButton, &QToolButton::clicked, this, [this] { m_pages->zoomStep(+1); });
 
     m_zoomBox = new QComboBox(m_panel);
     m_zoomBox->setObjectName(QStringLiteral("zoomBox"));
     m_zoomBox->setFocusPolicy(Qt::NoFocus);
-    m_zoomBox->addItem(tr("Anpassa bredd"), -1);
-    m_zoomBox->addItem(tr("Hel sida"), -2);
+    // Wide enough for the modes' texts in whichever language is in use.
+    m_zoomBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // The two modes first; their texts come with the other captions.
+    m_zoomBox->addItem(QString(), -1);
+    m_zoomBox->addItem(QString(), -2);
     for (int step : PdfPageView::zoomSteps())
         m_zoomBox->addItem(QStringLiteral("%1 %").arg(step), step);
     connect(m_zoomBox, &QComboBox::activated, this, [this](int index) {
@@ -110,10 +111,27 @@ void PdfView::buildPanel()
 
     row->addWidget(m_thumbButton);
     row->addStretch(1);
-    row->addWidget(out);
+    row->addWidget(m_zoomOutButton);
     row->addWidget(m_zoomBox);
-    row->addWidget(in);
+    row->addWidget(m_zoomInButton);
+    retranslate();
     syncZoomBox();
+}
+
+void PdfView::retranslate()
+{
+    m_thumbButton->setText(tr("Miniatyrer"));
+    m_zoomOutButton->setToolTip(tr("Förminska"));
+    m_zoomInButton->setToolTip(tr("Förstora"));
+    m_zoomBox->setItemText(m_zoomBox->findData(-1), tr("Anpassa bredd"));
+    m_zoomBox->setItemText(m_zoomBox->findData(-2), tr("Hel sida"));
+}
+
+void PdfView::changeEvent(QEvent *e)
+{
+    if (e->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(e);
 }
 
 bool PdfView::load(const QString &path)

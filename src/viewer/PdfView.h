@@ -113,8 +113,13 @@ signals:
     // A page was drawn at the present zoom (0-based), first time per zoom.
     void pagePainted(int page);
 
+protected:
+    void changeEvent(QEvent *e) override;
+
 private:
     void buildPanel();
+    // The panel's captions in the language in use.
+    void retranslate();
     void closeDocument();
     void pageClicked(int page, Qt::KeyboardModifiers modifiers, bool fromThumbnail);
     void keyPressed(int key, Qt::KeyboardModifiers modifiers);
@@ -129,7 +134,7 @@ private:
     PdfPageView *m_pages;
     PdfThumbnailBar *m_thumbs;
     QWidget *m_panel = nullptr;
-    QToolButton *m_thumbButton = nullptr;
+    QToolButton *m_thumbButton = nullptr, *m_zoomOutButton = nullptr, *m_zoomInButton = nullptr;
     QComboBox *m_zoomBox = nullptr;
     QString m_fileName;
     ViewOptions m_options = ViewOptions(wpSelectPage | wpPageMultiSelection | wpShowPageSelection |
