@@ -82,6 +82,9 @@ bool switchTo(const QString &englishName, bool remember)
         QEvent change(QEvent::LanguageChange);
         QCoreApplication::sendEvent(QCoreApplication::instance(), &change);
     }
+    // Qt posts the change to every widget; deliver it now, so that a switch
+    // has taken effect in every open window when it returns.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
     if (remember) {
         QSettings settings = userSettings();
         settings.setValue(QStringLiteral("Language"), englishName);

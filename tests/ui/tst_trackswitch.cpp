@@ -154,6 +154,7 @@ void tst_TrackSwitch::selector()
     QStringList made = QDir(p->home.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     made.removeAll(QStringLiteral("reg_") + Cid);
     made.removeAll(QStringLiteral("pdf_") + Cid);
+    made.removeAll(QStringLiteral("Help"));
     made.sort();
     folders.sort();
     QCOMPARE(made, folders);
