@@ -11,6 +11,7 @@
 #include "store/ServerLayout.h"
 #include "store/TrackFile.h"
 #include "ui/AppHotKey.h"
+#include "ui/FlatButtons.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,25 +43,6 @@ QLineEdit *entry(QWidget *parent, const char *name)
     e->setMinimumWidth(300);
     return e;
 }
-
-QPushButton *flatButton(QWidget *parent, const char *name)
-{
-    auto *b = new QPushButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setFlat(true);
-    // Enter in a field must not add a track.
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
-
-// Flat buttons: no bevel, but a thin outline so they read as buttons.
-const char *const kFlatStyle =
-    "QPushButton:flat { border: 1px solid palette(mid); border-radius: 3px; padding: 4px 12px;"
-    " background: transparent; }"
-    "QPushButton:flat:hover { background: palette(light); }"
-    "QPushButton:flat:pressed { background: palette(midlight); }"
-    "QPushButton:flat:disabled { color: palette(mid); }";
 
 // Shows the busy bar however the check ends.
 struct BusyBar
@@ -98,7 +80,7 @@ AddTrackDialog::AddTrackDialog(AppContext &ctx, Verification *verification, Engi
     setObjectName(QStringLiteral("AddTrack"));
     buildControls();
     retranslate();
-    setStyleSheet(QString::fromLatin1(kFlatStyle));
+    setStyleSheet(FlatButtons::styleSheet());
 
     connect(customerIdField, &QLineEdit::textChanged, this, &AddTrackDialog::onCustomerIdEdited);
     connect(passwordField, &QLineEdit::textChanged, this, &AddTrackDialog::onPasswordEdited);
@@ -170,11 +152,11 @@ void AddTrackDialog::buildControls()
     busyBar->hide();
     v->addWidget(busyBar);
 
-    checkButton = flatButton(this, "sbGet");
+    checkButton = FlatButtons::create(this, "sbGet");
     checkButton->setEnabled(false);
-    addButton = flatButton(this, "sbSave");
+    addButton = FlatButtons::create(this, "sbSave");
     addButton->setEnabled(false);
-    abortButton = flatButton(this, "sbAbort");
+    abortButton = FlatButtons::create(this, "sbAbort");
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addWidget(checkButton);

@@ -7,6 +7,7 @@
 #include "db/SetupFields.h"
 #include "db/Verification.h"
 #include "ui/AppHotKey.h"
+#include "ui/FlatButtons.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -50,13 +51,6 @@ QPushButton *button(QWidget *parent, const char *name)
     return b;
 }
 
-// Flat buttons: no bevel, but a thin outline so they read as buttons.
-const char *const kFlatStyle =
-    "QPushButton:flat, QToolButton { border: 1px solid palette(mid); border-radius: 3px;"
-    " padding: 4px 12px; background: transparent; }"
-    "QPushButton:flat:hover, QToolButton:hover { background: palette(light); }"
-    "QPushButton:flat:pressed, QToolButton:pressed { background: palette(midlight); }";
-
 // Hides the busy bar however the check ends.
 struct BusyBar
 {
@@ -81,7 +75,7 @@ InstallDialog::InstallDialog(AppContext &ctx, QWidget *parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     buildControls();
     retranslate();
-    setStyleSheet(QString::fromLatin1(kFlatStyle));
+    setStyleSheet(FlatButtons::styleSheet());
 
     connect(customerIdField, &QLineEdit::textChanged, this, &InstallDialog::onCustomerIdEdited);
     connect(passwordField, &QLineEdit::textChanged, this, &InstallDialog::onPasswordEdited);

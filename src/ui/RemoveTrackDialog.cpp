@@ -10,6 +10,7 @@
 #include "store/ServerLayout.h"
 #include "store/ServerSpellings.h"
 #include "store/TrackFile.h"
+#include "ui/FlatButtons.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -29,25 +30,6 @@
 Q_LOGGING_CATEGORY(lcRemoveTrack, "lumivara.removetrack")
 
 namespace {
-
-QPushButton *flatButton(QWidget *parent, const char *name)
-{
-    auto *b = new QPushButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setFlat(true);
-    // Enter on the list must not save.
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
-
-// Flat buttons: no bevel, but a thin outline so they read as buttons.
-const char *const kFlatStyle =
-    "QPushButton:flat { border: 1px solid palette(mid); border-radius: 3px; padding: 4px 12px;"
-    " background: transparent; }"
-    "QPushButton:flat:hover { background: palette(light); }"
-    "QPushButton:flat:pressed { background: palette(midlight); }"
-    "QPushButton:flat:disabled { color: palette(mid); }";
 
 // A track folder that is a real folder directly in the data folder; a link
 // to somewhere else is refused, so nothing outside the data folder goes.
@@ -132,7 +114,7 @@ RemoveTrackDialog::RemoveTrackDialog(AppContext &ctx, Engine *engine, std::funct
     setObjectName(QStringLiteral("DeleteTrack"));
     buildControls();
     retranslate();
-    setStyleSheet(QString::fromLatin1(kFlatStyle));
+    setStyleSheet(FlatButtons::styleSheet());
 
     connect(markButton, &QPushButton::clicked, this, &RemoveTrackDialog::onMarkClicked);
     connect(saveButton, &QPushButton::clicked, this, &RemoveTrackDialog::onSaveClicked);
@@ -167,11 +149,11 @@ void RemoveTrackDialog::buildControls()
     trackList->setMaximumWidth(720);
     v->addWidget(trackList);
 
-    markButton = flatButton(this, "SpeedButton3");
+    markButton = FlatButtons::create(this, "SpeedButton3");
     markButton->setEnabled(false);
-    saveButton = flatButton(this, "SpeedButton1");
+    saveButton = FlatButtons::create(this, "SpeedButton1");
     saveButton->setEnabled(false);
-    closeButton = flatButton(this, "SpeedButton2");
+    closeButton = FlatButtons::create(this, "SpeedButton2");
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addWidget(markButton);

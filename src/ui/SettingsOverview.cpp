@@ -4,6 +4,7 @@
 #include "base/HandlerGuard.h"
 #include "base/IniFile.h"
 #include "base/SettingsFile.h"
+#include "ui/FlatButtons.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -33,13 +34,6 @@ QLabel *valueLabel(QWidget *parent, const char *name)
     return l;
 }
 
-// Flat buttons: no bevel, but a thin outline so they read as buttons.
-const char *const kFlatStyle =
-    "QToolButton { border: 1px solid palette(mid); border-radius: 3px; padding: 4px 12px;"
-    " background: transparent; }"
-    "QToolButton:hover { background: palette(light); }"
-    "QToolButton:pressed { background: palette(midlight); }";
-
 QToolButton *flatButton(QWidget *parent, const char *name)
 {
     auto *b = new QToolButton(parent);
@@ -56,7 +50,7 @@ SettingsOverview::SettingsOverview(AppContext &ctx, QWidget *parent) : QDialog(p
     setObjectName(QStringLiteral("OptDlg"));
     buildControls();
     retranslate();
-    setStyleSheet(QString::fromLatin1(kFlatStyle));
+    setStyleSheet(FlatButtons::styleSheet());
 
     connect(languageMenuBox, &QCheckBox::toggled, this, &SettingsOverview::onLanguageMenuToggled);
     connect(saveButton, &QToolButton::clicked, this, &SettingsOverview::onSaveClicked);
