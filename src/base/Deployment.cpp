@@ -6,6 +6,7 @@
 Deployment Deployment::load(const QString &programFolder)
 {
     Deployment d;
+    d.folder = programFolder;
     IniFile ini;
     if (ini.load(LocalPaths::resolve(programFolder, QString::fromLatin1(fileName))) !=
         IniFile::LoadResult::Loaded)
@@ -30,6 +31,7 @@ Deployment Deployment::load(const QString &programFolder)
     d.updateHost = v("Update", "Host");
     d.updateUsername = v("Update", "Username");
     d.updatePassword = v("Update", "Password");
+    d.updatePort = v("Update", "Port");
     d.updatePublicKey = v("Update", "PublicKey");
     d.productUrl = v("Web", "ProductUrl");
     d.partnerUrl = v("Web", "PartnerUrl");

@@ -14,9 +14,13 @@ struct Deployment
     int dbPort = 3306;
     QString dbUsername, dbPassword;
     QString customerDb, storeDb, webShopDb;
-    QString updateHost, updateUsername, updatePassword, updatePublicKey;
+    QString updateHost, updateUsername, updatePassword, updatePort;
+    // The update signing key: a PEM file's name (beside the deployment file
+    // or absolute), or the key itself, base64 of its DER form.
+    QString updatePublicKey;
     QString productUrl, partnerUrl;
     QString codePage; // empty = Windows-1252
+    QString folder;   // where the deployment file was read from
 
     // Reads programFolder/Lumivara_Deploy.ini; a missing file or key leaves
     // the member empty (port 3306). The file itself is UTF-8 or has a BOM.

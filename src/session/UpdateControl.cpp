@@ -8,6 +8,7 @@
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/x509.h>
 
 #include <memory>
 
@@ -68,8 +69,12 @@ bool UpdateControl::verify(const QByteArray &bytes, const QByteArray &signature,
         BIO_new_mem_buf(publicKeyPem.constData(), int(publicKeyPem.size())), &BIO_free);
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
         bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr, &EVP_PKEY_free);
+    if (!key) { // the DER form
+        const auto *der = reinterpret_cast<const unsigned char *>(publicKeyPem.constData());
+        key.reset(d2i_PUBKEY(nullptr, &der, long(publicKeyPem.size())));
+    }
     if (!key || EVP_PKEY_id(key.get()) != EVP_PKEY_ED25519) {
-        *error = QStringLiteral("the update key is not an Ed25519 public key in PEM form");
+        *error = QStringLiteral("the update key is not an Ed25519 public key (PEM or DER)");
         return false;
     }
     if (signature.size() != 64) {

@@ -28,7 +28,7 @@ struct UpdateControl
     static bool parse(const QByteArray &bytes, UpdateControl *out, QString *error);
 
     // True when signature is a valid Ed25519 signature of bytes under the
-    // public key in publicKeyPem; false with the reason otherwise.
+    // public key in publicKeyPem (PEM, or DER); false with the reason otherwise.
     static bool verify(const QByteArray &bytes, const QByteArray &signature, const QByteArray &publicKeyPem,
                        QString *error);
 

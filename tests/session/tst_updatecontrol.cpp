@@ -135,7 +135,7 @@ private slots:
         QTest::newRow("signed by another key") << 2 << "does not match";
         QTest::newRow("signature cut short") << 3 << "not 64";
         QTest::newRow("no signature") << 4 << "not 64";
-        QTest::newRow("key not PEM") << 5 << "not an Ed25519";
+        QTest::newRow("key neither PEM nor DER") << 5 << "not an Ed25519";
         QTest::newRow("RSA key") << 6 << "not an Ed25519";
     }
     void signature()

@@ -1,0 +1,134 @@
+#include "session/UpdateCheck.h"
+
+#include "base/AppContext.h"
+#include "base/LocalPaths.h"
+#include "ftp/FtpTransferService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+// A fetched file, at most UpdateControl::MaxFileSize bytes; empty when none arrived.
+QByteArray fetchSmall(FtpTransferService &transfer, const QString &name, const QString &folder,
+                      QString *failure)
+{
+    const FtpJobResult r = transfer.download(name, folder, QString::fromLatin1(UpdateCheck::Folder), false);
+    if (r.failed()) {
+        *failure = r.response.isEmpty() ? QStringLiteral("the update server cannot be reached") : r.response;
+        return {};
+    }
+    if (r.written.isEmpty())
+        return {};
+    QFile f(r.written.first().localPath);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > UpdateControl::MaxFileSize) {
+        *failure = QStringLiteral("%1 cannot be read or is too large").arg(name);
+        return {};
+    }
+    return f.readAll();
+}
+
+} // namespace
+
+QByteArray UpdateCheck::publicKey(const Deployment &deploy, QString *error)
+{
+    const QString value = deploy.updatePublicKey.trimmed();
+    if (value.isEmpty()) {
+        *error = QStringLiteral("the deployment names no update key ([Update] PublicKey)");
+        return {};
+    }
+    const QString path = QDir::isAbsolutePath(value) ? value : QDir(deploy.folder).filePath(value);
+    if (value.endsWith(QLatin1String(".pem"), Qt::CaseInsensitive) || QFileInfo(path).isFile()) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly) || f.size() > UpdateControl::MaxFileSize) {
+            *error = QStringLiteral("the update key %1 cannot be read").arg(QDir::toNativeSeparators(path));
+            return {};
+        }
+        return f.readAll();
+    }
+    const QByteArray der = QByteArray::fromBase64(value.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (der.isEmpty())
+        *error = QStringLiteral("the update key is neither a .pem file nor base64");
+    return der;
+}
+
+UpdateCheck::Result UpdateCheck::check(const AppContext &ctx, const QString &currentVersion,
+                                       const Timing &timing)
+{
+    Result r;
+    if (ctx.deploy.updateHost.trimmed().isEmpty()) {
+        r.reason = QStringLiteral("no update server in the deployment file");
+        return r;
+    }
+    QString error;
+    const QByteArray key = publicKey(ctx.deploy, &error);
+    if (key.isEmpty()) {
+        r.reason = error;
+        return r;
+    }
+
+    // The update server's account, not the publication server's.
+    AppContext update = ctx;
+    update.state.ftpHost = ctx.deploy.updateHost;
+    update.state.ftpUsername = ctx.deploy.updateUsername;
+    update.state.ftpPassword = ctx.deploy.updatePassword;
+    update.state.ftpPort = ctx.deploy.updatePort;
+    update.status = nullptr;
+    FtpTransferService transfer(update);
+    FtpTransferService::Timing t = transfer.timing();
+    t.openTimeoutMs = timing.openTimeoutMs;
+    t.commandTimeoutMs = timing.commandTimeoutMs;
+    t.logonPauseMs = 0;
+    transfer.setTiming(t);
+
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        r.reason = QStringLiteral("no temporary folder for the control file");
+        return r;
+    }
+    QString failure;
+    const QByteArray control =
+        fetchSmall(transfer, QString::fromLatin1(ControlName), folder.path(), &failure);
+    if (!failure.isEmpty()) {
+        r.reason = failure;
+        return r;
+    }
+    if (control.isEmpty()) {
+        r.outcome = Outcome::Current;
+        r.reason = QStringLiteral("the update server publishes no version");
+        return r;
+    }
+    const QByteArray signature =
+        fetchSmall(transfer, QString::fromLatin1(SignatureName), folder.path(), &failure);
+    if (!failure.isEmpty()) {
+        r.reason = failure;
+        return r;
+    }
+    if (!UpdateControl::verify(control, signature, key, &error)) {
+        r.reason = QStringLiteral("control file refused: ") + error;
+        return r;
+    }
+    UpdateControl c;
+    if (!UpdateControl::parse(control, &c, &error)) {
+        r.reason = QStringLiteral("control file refused: ") + error;
+        return r;
+    }
+    bool valid = false;
+    const int order = UpdateControl::compareVersions(c.version, currentVersion, &valid);
+    if (!valid) {
+        r.reason = QStringLiteral("the running version \"%1\" cannot be compared").arg(currentVersion);
+        return r;
+    }
+    if (order <= 0) {
+        r.outcome = Outcome::Current;
+        r.reason =
+            QStringLiteral("the update server publishes %1, this is %2").arg(c.version, currentVersion);
+        return r;
+    }
+    r.outcome = Outcome::Newer;
+    r.control = c;
+    r.reason = QStringLiteral("version %1 is published, this is %2").arg(c.version, currentVersion);
+    return r;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Whether the deployment's update server publishes a newer version: its
+// control file "/client/Lumivara Client.INF" and the signature beside it are
+// fetched with our FTP client, the signature is checked with the
+// deployment's key, and only then is the version compared. Nothing is
+// installed here.
+
+#include "session/UpdateControl.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+struct AppContext;
+struct Deployment;
+
+class UpdateCheck
+{
+    Q_DECLARE_TR_FUNCTIONS(UpdateCheck)
+
+public:
+    static constexpr const char *Folder = "/client";
+    static constexpr const char *ControlName = "Lumivara Client.INF";
+    static constexpr const char *SignatureName = "Lumivara Client.INF.sig";
+
+    enum class Outcome { Newer, Current, Failed };
+    struct Result
+    {
+        Outcome outcome = Outcome::Failed;
+        QString reason;        // why Current or Failed, for the logs
+        UpdateControl control; // of a newer version
+    };
+
+    // Waits of the check; the start-up check keeps them short.
+    struct Timing
+    {
+        int openTimeoutMs = 10000;
+        int commandTimeoutMs = 30000;
+    };
+
+    static Result check(const AppContext &ctx, const QString &currentVersion, const Timing &timing);
+
+    // The deployment's update key (PEM or DER bytes); empty with the reason
+    // when there is none or it cannot be read.
+    static QByteArray publicKey(const Deployment &deploy, QString *error);
+};
