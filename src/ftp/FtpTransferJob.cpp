@@ -89,8 +89,8 @@ struct FtpTransferJob::Candidate
 };
 
 FtpTransferJob::FtpTransferJob(const FtpClientConfig &config, FtpReportSink &sink,
-                               const std::atomic<bool> &cancel)
-    : m_cfg(config), m_sink(sink), m_cancel(cancel)
+                               const std::atomic<bool> &cancel, FtpCompressionVerdict *verdict)
+    : m_cfg(config), m_sink(sink), m_cancel(cancel), m_verdict(verdict)
 {
 }
 
@@ -554,8 +554,10 @@ FtpTransferJob::FileOutcome FtpTransferJob::downloadFile(const Candidate &c)
     m_fileBytesDone = 0;
     m_lastReportedBytes = -1;
     m_fileClock.start();
+    // Decided once per file: the file that turns compression off finishes as it started.
+    const bool useZ = c.useZ && !(m_verdict && m_verdict->filesOff);
     fileReport(QStringLiteral("Downloading %1 to %2%3")
-                   .arg(c.entry.name, m_prog.CurTarName, c.useZ ? QStringLiteral(" (MODE Z)") : QString()));
+                   .arg(c.entry.name, m_prog.CurTarName, useZ ? QStringLiteral(" (MODE Z)") : QString()));
     progress(true);
 
     auto giveUp = [&](const QString &why) {
@@ -573,7 +575,7 @@ FtpTransferJob::FileOutcome FtpTransferJob::downloadFile(const Candidate &c)
         QString why;
         try {
             ensureSession();
-            retrieveOnce(c, tempPath, offset);
+            retrieveOnce(c, useZ, tempPath, offset);
             m_silent = false;
             if (finishFile(c, tempPath, &why)) {
                 progress(true); // 100 % of this file
@@ -638,7 +640,7 @@ FtpTransferJob::FileOutcome FtpTransferJob::downloadFile(const Candidate &c)
     }
 }
 
-void FtpTransferJob::retrieveOnce(const Candidate &c, const QString &tempPath, qint64 offset)
+void FtpTransferJob::retrieveOnce(const Candidate &c, bool useZ, const QString &tempPath, qint64 offset)
 {
     QFile file(tempPath);
     const bool opened =
@@ -653,7 +655,7 @@ void FtpTransferJob::retrieveOnce(const Candidate &c, const QString &tempPath, q
     m_overrun = false;
     checkFreeSpace(tempPath, c.entry.size < 0 ? -1 : c.entry.size - offset);
 
-    setModeZ(c.useZ);
+    setModeZ(useZ);
     std::unique_ptr<QTcpSocket> data = m_session->openDataConnection();
     if (offset > 0) {
         const FtpReply r = m_session->command(QStringLiteral("REST %1").arg(offset));
@@ -691,12 +693,22 @@ void FtpTransferJob::retrieveOnce(const Candidate &c, const QString &tempPath, q
             checkFreeSpace(tempPath, c.entry.size < 0 ? -1 : c.entry.size - m_fileBytesDone);
         }
     };
+    // Bytes of this try only, so that a resumed try is judged on what it received.
+    qint64 compressed = 0;
+    qint64 inflated = 0;
+    bool judged = !m_verdict || m_verdict->filesOff;
     m_session->receiveData(*data, [&](const char *buf, qsizetype n) {
         if (z) {
             out.clear();
             if (!z->inflate(buf, n, out))
                 throw FtpError(FtpError::Kind::Refused, z->errorText());
             write(out.constData(), out.size());
+            compressed += n;
+            inflated += out.size();
+            if (!judged && inflated >= FtpCompressionVerdict::SampleBytes) {
+                judged = true;
+                judgeCompression(c, compressed, inflated);
+            }
         } else {
             write(buf, n);
         }
@@ -715,6 +727,17 @@ void FtpTransferJob::retrieveOnce(const Candidate &c, const QString &tempPath, q
         throw FtpError(
             FtpError::Kind::Refused,
             QStringLiteral("Received %1 bytes, the listing said %2").arg(file.size()).arg(c.entry.size));
+}
+
+void FtpTransferJob::judgeCompression(const Candidate &c, qint64 compressed, qint64 inflated)
+{
+    const qint64 savedPercent = (inflated - compressed) * 100 / inflated;
+    if (savedPercent >= FtpCompressionVerdict::MinSavedPercent)
+        return;
+    m_verdict->filesOff = true;
+    info(QStringLiteral("MODE Z off for the rest of this cycle: %1 saved only %2 % on its first MB")
+             .arg(c.entry.name)
+             .arg(qMax<qint64>(0, savedPercent)));
 }
 
 void FtpTransferJob::checkFreeSpace(const QString &path, qint64 toCome) const

@@ -68,10 +68,25 @@ struct FtpJobResult
     bool failed() const { return result == TaskResFail || result == TaskResAbort; }
 };
 
+// What the downloads of one fetch cycle learned about compressing files. Once
+// a file proved incompressible, the others (mostly PDFs, compressed already)
+// would only pay for inflating: they go in stream mode. Listings keep MODE Z.
+struct FtpCompressionVerdict
+{
+    bool filesOff = false;
+
+    // Measured over this much inflated data of a file.
+    static constexpr qint64 SampleBytes = 1024 * 1024;
+    // Less saving than this turns compression off for files.
+    static constexpr int MinSavedPercent = 5;
+};
+
 class FtpTransferJob
 {
 public:
-    FtpTransferJob(const FtpClientConfig &config, FtpReportSink &sink, const std::atomic<bool> &cancel);
+    // verdict: kept by the caller across the jobs of a cycle; null: files are never judged.
+    FtpTransferJob(const FtpClientConfig &config, FtpReportSink &sink, const std::atomic<bool> &cancel,
+                   FtpCompressionVerdict *verdict = nullptr);
     ~FtpTransferJob();
 
     FtpJobResult download(const FtpDownloadRequest &request);
@@ -98,7 +113,9 @@ private:
     void downloadFolder(const FtpDownloadRequest &req, const QString &rel, const QString &localDir,
                         int depth);
     FileOutcome downloadFile(const Candidate &c);
-    void retrieveOnce(const Candidate &c, const QString &tempPath, qint64 offset);
+    void retrieveOnce(const Candidate &c, bool useZ, const QString &tempPath, qint64 offset);
+    // Turns compression off for the cycle's later files when this one saves too little.
+    void judgeCompression(const Candidate &c, qint64 compressed, qint64 inflated);
     bool finishFile(const Candidate &c, const QString &tempPath, QString *why);
     bool sendOnce(const FtpUploadRequest &req, qint64 localSize);
     // The result of a job whose first logon failed.
@@ -120,6 +137,7 @@ private:
     FtpClientConfig m_cfg;
     FtpReportSink &m_sink;
     const std::atomic<bool> &m_cancel;
+    FtpCompressionVerdict *m_verdict;
     std::unique_ptr<FtpSession> m_session;
     QString m_lastError;
     QString m_folderRel; // folder the session is in, relative to the logon folder

@@ -160,7 +160,7 @@ FtpJobResult FtpTransferService::runTransfer(const std::function<FtpJobResult(Ft
     }
     m_useProgressHandler = config.useProgressHandler;
     Sink sink(*this);
-    FtpTransferJob job(config, sink, m_cancel);
+    FtpTransferJob job(config, sink, m_cancel, &m_compression);
     const FtpJobResult result = work(job);
     if (result.serverSilent) {
         m_silentUntil.setRemainingTime(m_timing.silentPauseMs);

@@ -94,6 +94,11 @@ public:
 
     // Compression may be switched off for comparisons (benchmarks); on by default.
     void setModeZAllowed(bool allowed) { m_modeZAllowed = allowed; }
+    // A fetch cycle starts: files are offered MODE Z again until one proves
+    // incompressible (FtpCompressionVerdict); without cycles that holds for
+    // the life of the service.
+    void beginCycle() { m_compression = FtpCompressionVerdict(); }
+    bool modeZOffForFiles() const { return m_compression.filesOff; }
 
     // Transfers and queries stop once the deadline has passed (the time
     // limit of a fetch cycle); Forever lifts it.
@@ -139,4 +144,5 @@ private:
     bool m_busy = false;
     bool m_useProgressHandler = false;
     bool m_modeZAllowed = true;
+    FtpCompressionVerdict m_compression;
 };

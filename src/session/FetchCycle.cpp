@@ -42,6 +42,7 @@ void FetchCycle::begin()
     m_timeLimitNoted = false;
     m_silentServer.clear();
     m_transfer.setDeadline(QDeadlineTimer(m_transfer.timing().cycleLimitMs));
+    m_transfer.beginCycle();
     setPhase(Phase::RemovalCheck);
     m_ctx.showStatus(searchingText(), true);
 }

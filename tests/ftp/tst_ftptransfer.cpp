@@ -43,6 +43,17 @@ QString modeBefore(const QStringList &notes, const QString &command)
     return QString();
 }
 
+// The MODE command before each RETR, in the order the files were fetched.
+QStringList retrModes(const QStringList &notes)
+{
+    QStringList modes;
+    for (const QString &l : notes) {
+        if (l.startsWith(QLatin1String("> RETR ")))
+            modes.append(modeBefore(notes, l).mid(2));
+    }
+    return modes;
+}
+
 } // namespace
 
 #define START(server) QVERIFY2((server).start(), qPrintable((server).errorString() + "\n" + (server).log()))
@@ -66,6 +77,8 @@ private slots:
     void confirmedUpload();
     void modeZ_data();
     void modeZ();
+    void modeZOnlyWherePays_data();
+    void modeZOnlyWherePays();
     void hostCommand_data() { addServerRows(false); }
     void hostCommand();
     void logonRefused_data();
@@ -345,6 +358,82 @@ void TestFtpTransfer::modeZ()
     QCOMPARE(modeBefore(env.notes, "> RETR pic.JPG"), QStringLiteral("> MODE S"));
     QCOMPARE(env.notes.filter(QRegularExpression("^Downloading big.pdf .*\\(MODE Z\\)$")).size(), 1);
     QCOMPARE(env.notes.filter(QRegularExpression("^Downloading pic.JPG .*\\(MODE Z\\)$")).size(), 0);
+}
+
+void TestFtpTransfer::modeZOnlyWherePays_data()
+{
+    QTest::addColumn<bool>("compressible");
+    QTest::addColumn<QStringList>("firstCycle"); // the first download of a cycle
+    QTest::addColumn<QStringList>("sameCycle");  // a second download of that cycle
+    QTest::addColumn<int>("offLines");           // per cycle
+    QTest::newRow("random bytes") << false << QStringList({"MODE Z", "MODE S", "MODE S"})
+                                  << QStringList({"MODE S", "MODE S", "MODE S"}) << 1;
+    QTest::newRow("text") << true << QStringList({"MODE Z", "MODE Z", "MODE Z"})
+                          << QStringList({"MODE Z", "MODE Z", "MODE Z"}) << 0;
+}
+
+void TestFtpTransfer::modeZOnlyWherePays()
+{
+    QFETCH(bool, compressible);
+    QFETCH(QStringList, firstCycle);
+    QFETCH(QStringList, sameCycle);
+    QFETCH(int, offLines);
+    FtpTestServer server(FtpTestServer::Proftpd, FtpTestServer::IPv4);
+    START(server);
+    QMap<QString, QByteArray> files;
+    for (int f = 0; f < 3; ++f) {
+        QByteArray data;
+        if (compressible) {
+            for (int i = 0; data.size() < 1536 * 1024; ++i)
+                data += "BT /F1 12 Tf 72 712 Td (Kampanj " + QByteArray::number(f * 100000 + i) + ") Tj ET\n";
+        } else {
+            data = randomBytes(1536 * 1024, 20 + f);
+        }
+        const QString name = QStringLiteral("p%1.pdf").arg(f);
+        files.insert(name, data);
+        QVERIFY(putServerFile(server, Folder + "/" + name, data, T0));
+    }
+
+    FtpTestEnv env;
+    env.useServer(server);
+    const auto fetch = [&](const QString &dir, const QStringList &modes) {
+        env.notes.clear();
+        env.service.download("*.pdf", env.localPath(dir), Folder, false);
+        COMPARE_RESULT(env, "OK New");
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            QVERIFY2(TestFiles::read(env.localPath(dir + "/" + it.key())) == it.value(),
+                     qPrintable(it.key()));
+        // Listings stay compressed.
+        QCOMPARE(modeBefore(env.notes, "> MLSD"), QStringLiteral("> MODE Z"));
+        QCOMPARE(retrModes(env.notes), modes);
+        const int zLines =
+            int(env.notes.filter(QRegularExpression("^Downloading p\\d\\.pdf .*\\(MODE Z\\)$")).size());
+        QCOMPARE(zLines, int(modes.count("MODE Z")));
+    };
+    const auto offCount = [&] {
+        int n = 0;
+        for (const QString &l : env.ctx.activityLog.lines())
+            n += l.startsWith("MODE Z off for the rest of this cycle: p") && l.endsWith(" on its first MB");
+        return n;
+    };
+
+    env.service.beginCycle();
+    fetch("a", firstCycle);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(offCount(), offLines);
+    QCOMPARE(env.service.modeZOffForFiles(), offLines > 0);
+    fetch("b", sameCycle);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(offCount(), offLines);
+    // A new cycle offers compression again.
+    env.service.beginCycle();
+    QVERIFY(!env.service.modeZOffForFiles());
+    fetch("c", firstCycle);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(offCount(), 2 * offLines);
 }
 
 void TestFtpTransfer::hostCommand()
