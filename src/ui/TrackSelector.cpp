@@ -154,7 +154,9 @@ void TrackSelector::finish(const AppState &state, const SignIn::Result &signedIn
     takeIdentity(m_ctx.state, state);
     applyKinds(signedIn.kinds);
     m_c.fetchButton->setEnabled(true);
-    showImage();
+    // An image that cannot be shown gets its error box; the switch goes on,
+    // so the list, the marks and the fetch follow the new identity.
+    HandlerGuard::run(m_ctx, [this] { showImage(); });
 
     const int tab = m_c.statusTabs->currentIndex();
     m_c.overview->showConfiguration();

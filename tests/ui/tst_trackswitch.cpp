@@ -86,6 +86,7 @@ private slots:
     void switchToPartnerAndBack();
     void entryWithoutIdsKeepsTrack_data();
     void entryWithoutIdsKeepsTrack();
+    void unreadableImageStillSwitches();
     void inactiveTrackStoreEndsProgram();
 };
 
@@ -234,6 +235,25 @@ void tst_TrackSwitch::entryWithoutIdsKeepsTrack()
     QVERIFY(p->pick(QString::fromLatin1(line)));
     QCOMPARE(p->ctx.state.customerId, Cid);
     QCOMPARE(p->ctx.state.storeId, Store);
+    QCOMPARE(p->form->statusText->text(), QStringLiteral("Butiksid OK!"));
+}
+
+// A track image that is not a metafile gets the error box; the switch still
+// moves the list and the fetch to the track.
+void tst_TrackSwitch::unreadableImageStillSwitches()
+{
+    QFile image(m_sandbox.ftpRoot() + QStringLiteral("/%1/track_%1.wmf").arg(PartnerCid));
+    QVERIFY(image.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    image.write("not a picture");
+    image.close();
+    auto p = start();
+    QVERIFY(p);
+    QVERIFY(p->pick(p->entries().value(0)));
+    QCOMPARE(p->ctx.state.customerId, PartnerCid);
+    const QStringList errors = p->prompt.texts(QStringLiteral("error"));
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith(QStringLiteral("Kan inte visa spårbilden")),
+             qPrintable(errors.first()));
     QCOMPARE(p->form->statusText->text(), QStringLiteral("Butiksid OK!"));
 }
 
