@@ -44,8 +44,6 @@ QList<Entry> readTs(const QString &path, QString *error)
             e.source = xml.readElementText();
         } else if (name == QLatin1String("translation")) {
             const QString type = xml.attributes().value(QLatin1String("type")).toString();
-            const bool numerus = false;
-            Q_UNUSED(numerus)
             // Plural forms come as <numerusform> children.
             QString text;
             bool allForms = true;
