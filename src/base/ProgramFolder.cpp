@@ -12,12 +12,39 @@ QString choose(const QString &executableFolder, const QString &home)
 {
     if (!home.isEmpty())
         return QDir::cleanPath(QFileInfo(home).absoluteFilePath());
+    const QString root = releaseRoot(executableFolder);
+    if (!root.isEmpty() && QFileInfo(root).isWritable())
+        return root;
     const QFileInfo own(executableFolder);
     if (own.isDir() && own.isWritable())
         return QDir::cleanPath(own.absoluteFilePath());
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     QDir().mkpath(data);
     return QDir::cleanPath(data);
+}
+
+QString releaseRoot(const QString &executableFolder)
+{
+    const QString bin = QDir::cleanPath(QFileInfo(executableFolder).absoluteFilePath());
+    const QFileInfo binInfo(bin);
+    const QFileInfo release(binInfo.path());
+    const QFileInfo releases(release.path());
+    if (binInfo.fileName() != QLatin1String("bin") ||
+        releases.fileName() != QLatin1String(releasesFolderName()))
+        return {};
+    return QDir::cleanPath(releases.path());
+}
+
+QString installationRoot(const QString &executableFolder)
+{
+    QString root = releaseRoot(executableFolder);
+    if (root.isEmpty())
+        root = QDir::cleanPath(QFileInfo(executableFolder).absoluteFilePath());
+    const QFileInfo info(root);
+    if (root == QLatin1String("/usr") || root.startsWith(QLatin1String("/usr/")) || !info.isDir() ||
+        !info.isWritable())
+        return {};
+    return root;
 }
 
 QString deploymentFolder(const QString &folder, const QString &executableFolder, const QString &systemFolder)

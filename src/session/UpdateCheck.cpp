@@ -32,6 +32,18 @@ QByteArray fetchSmall(FtpTransferService &transfer, const QString &name, const Q
 
 } // namespace
 
+AppContext UpdateCheck::serverContext(const AppContext &ctx)
+{
+    // The update server's account, not the publication server's.
+    AppContext update = ctx;
+    update.state.ftpHost = ctx.deploy.updateHost;
+    update.state.ftpUsername = ctx.deploy.updateUsername;
+    update.state.ftpPassword = ctx.deploy.updatePassword;
+    update.state.ftpPort = ctx.deploy.updatePort;
+    update.status = nullptr;
+    return update;
+}
+
 QByteArray UpdateCheck::publicKey(const Deployment &deploy, QString *error)
 {
     const QString value = deploy.updatePublicKey.trimmed();
@@ -69,13 +81,7 @@ UpdateCheck::Result UpdateCheck::check(const AppContext &ctx, const QString &cur
         return r;
     }
 
-    // The update server's account, not the publication server's.
-    AppContext update = ctx;
-    update.state.ftpHost = ctx.deploy.updateHost;
-    update.state.ftpUsername = ctx.deploy.updateUsername;
-    update.state.ftpPassword = ctx.deploy.updatePassword;
-    update.state.ftpPort = ctx.deploy.updatePort;
-    update.status = nullptr;
+    AppContext update = serverContext(ctx);
     FtpTransferService transfer(update);
     FtpTransferService::Timing t = transfer.timing();
     t.openTimeoutMs = timing.openTimeoutMs;

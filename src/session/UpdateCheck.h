@@ -7,10 +7,11 @@
 
 #include "session/UpdateControl.h"
 
+#include "base/AppContext.h"
+
 #include <QCoreApplication>
 #include <QString>
 
-struct AppContext;
 struct Deployment;
 
 class UpdateCheck
@@ -38,6 +39,10 @@ public:
     };
 
     static Result check(const AppContext &ctx, const QString &currentVersion, const Timing &timing);
+
+    // ctx with the update server's account in place of the publication
+    // server's, and no status line: what the update's transfers use.
+    static AppContext serverContext(const AppContext &ctx);
 
     // The deployment's update key (PEM or DER bytes); empty with the reason
     // when there is none or it cannot be read.

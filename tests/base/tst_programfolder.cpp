@@ -28,6 +28,15 @@ private slots:
         QCOMPARE(ProgramFolder::choose(own.filePath(QStringLiteral("gone")), QString()),
                  QDir::cleanPath(data));
         QVERIFY(QFileInfo(data).isDir());
+        // A version of a self-updating installation keeps its files in the root.
+        const QString bin = own.filePath(QStringLiteral("releases/2.1.0/bin"));
+        QVERIFY(QDir().mkpath(bin));
+        QCOMPARE(ProgramFolder::choose(bin, QString()), QDir::cleanPath(own.path()));
+        QCOMPARE(ProgramFolder::installationRoot(bin), QDir::cleanPath(own.path()));
+        QCOMPARE(ProgramFolder::installationRoot(own.path()), QDir::cleanPath(own.path()));
+        // A package's program is left to the package manager.
+        QVERIFY(ProgramFolder::installationRoot(QStringLiteral("/usr/bin")).isEmpty());
+        QVERIFY(ProgramFolder::installationRoot(own.filePath(QStringLiteral("gone"))).isEmpty());
     }
 
     void deploymentFolder_data()

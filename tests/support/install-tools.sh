@@ -15,6 +15,10 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-pdf-dev libqt6sql6-mysql qt6-tools-dev qt6-l10n-tools qt6-tools-dev-tools
     libgl-dev zlib1g-dev libssl-dev
+    # page text for the viewer's search, read beside Qt PDF
+    libpoppler-cpp-dev
+    # unpacking an update's archive
+    libarchive-dev
     # services for tests and demo
     mariadb-server mariadb-client
     python3 python3-pyftpdlib python3-reportlab openssl
