@@ -10,21 +10,22 @@
 //
 // Needs the test MariaDB (LMV_SERVICES_DIR or LMV_MARIADB_PORT; run.sh starts
 // one) for the store and its groups. Goal: the timer cycle against the slow
-// server under 3 s.
+// server no slower than lftp mirror, with at most 2 logons. The last line is
+// a RESULT row for the closing table of ./run bench.
 
 #include "TestDatabase.h"
 #include "TestPaths.h"
 
-#include "db/Verification.h"
 #include "base/AppContext.h"
 #include "base/SettingsFile.h"
-#include "store/PublicationList.h"
 #include "db/ServiceDatabase.h"
+#include "db/Verification.h"
+#include "ftp/FtpTransferService.h"
+#include "session/FetchCycle.h"
 #include "session/FtpPrintMarkTransport.h"
 #include "session/PrintMarks.h"
 #include "store/DownloadMasks.h"
-#include "session/FetchCycle.h"
-#include "ftp/FtpTransferService.h"
+#include "store/PublicationList.h"
 #include "store/ServerLayout.h"
 
 #include <QCoreApplication>
@@ -193,7 +194,9 @@ struct Client
             fail(QStringLiteral("store check failed"));
         FetchCycle::Hooks hooks;
         hooks.currentTab = [] { return 1; };
-        hooks.rebuildList = [this](int tab) { list.rebuild(tab, QStringLiteral("*.*"), marks.fetchForList(tab)); };
+        hooks.rebuildList = [this](int tab) {
+            list.rebuild(tab, QStringLiteral("*.*"), marks.fetchForList(tab));
+        };
         cycle.setHooks(hooks);
         QObject::connect(&cycle, &FetchCycle::fileFetched, [this] { ++fetched; });
         QObject::connect(&cycle, &FetchCycle::fileRemoved, [this] { ++removed; });
@@ -318,6 +321,7 @@ int main(int argc, char *argv[])
                 mine, runs);
     std::printf("%-28s %10s %8s %9s\n", "", "time", "logons", "commands");
     bool goal = true;
+    Figures slowTimer, slowMirror;
     std::unique_ptr<Client> c;
     QTemporaryDir lftpDir;
     for (int delay : {0, delayMs}) {
@@ -346,9 +350,17 @@ int main(int argc, char *argv[])
         row("manual cycle", manual);
         row("lftp mirror", mirror);
         std::fflush(stdout);
-        if (delay > 0 && timer.ms >= 3000)
-            goal = false;
+        if (delay > 0) {
+            slowTimer = timer;
+            slowMirror = mirror;
+            goal = timer.ms <= mirror.ms && timer.counts.logons <= 2;
+        }
     }
-    std::printf("goal: timer cycle against the slow server under 3 s: %s\n", goal ? "met" : "NOT met");
+    std::printf("goal: timer cycle against the slow server <= 1.0x lftp mirror, <= 2 logons: %s\n",
+                goal ? "met" : "NOT met");
+    std::printf("RESULT|No-change cycle, 500 of 2000, %d ms per reply (ms; logons)|%lld; %d|%lld; %d|"
+                "<= 1.0x, <= 2 logons|%s\n",
+                delayMs, static_cast<long long>(slowTimer.ms), slowTimer.counts.logons,
+                static_cast<long long>(slowMirror.ms), slowMirror.counts.logons, goal ? "yes" : "no");
     return goal ? 0 : 1;
 }

@@ -247,6 +247,7 @@ void FtpSession::sendLine(const QString &line)
     else
         log(QStringLiteral("> ") + line);
     m_control->write(encodeName(line) + "\r\n");
+    ++m_commandsSent;
     QDeadlineTimer deadline(m_options.commandTimeoutMs);
     while (m_control->bytesToWrite() > 0) {
         checkCancel();

@@ -128,6 +128,14 @@ public:
     int commandTimeoutMs() const { return m_options.commandTimeoutMs; }
     int openTimeoutMs() const { return qMin(m_options.openTimeoutMs, m_options.commandTimeoutMs); }
     void setCommandTimeoutMs(int ms) { m_options.commandTimeoutMs = ms; }
+    // Whom a session kept open for the next job reports to and asks about cancelling.
+    void setCallbacks(std::function<bool()> cancelled, std::function<void(const QString &)> conversation)
+    {
+        m_options.cancelled = std::move(cancelled);
+        m_options.conversation = std::move(conversation);
+    }
+    // Commands sent on this connection so far, the logon's included.
+    int commandsSent() const { return m_commandsSent; }
 
     // "HOST" argument for a host: IPv6 literals in brackets.
     static QString hostArgument(const QString &host);
@@ -161,4 +169,5 @@ private:
     bool m_ignoreCancel = false; // while winding down after a cancel
     QString m_loginFolder;
     AnsiCodec m_codec;
+    int m_commandsSent = 0;
 };

@@ -89,12 +89,42 @@ struct FtpTransferJob::Candidate
 };
 
 FtpTransferJob::FtpTransferJob(const FtpClientConfig &config, FtpReportSink &sink,
-                               const std::atomic<bool> &cancel, FtpCompressionVerdict *verdict)
-    : m_cfg(config), m_sink(sink), m_cancel(cancel), m_verdict(verdict)
+                               const std::atomic<bool> &cancel, FtpCompressionVerdict *verdict,
+                               FtpConnection *connection)
+    : m_cfg(config), m_sink(sink), m_cancel(cancel), m_verdict(verdict), m_conn(connection)
 {
+    if (!m_conn) {
+        m_ownConnection = std::make_unique<FtpConnection>();
+        m_conn = m_ownConnection.get();
+    }
+    if (!m_conn->keep()) {
+        // Outside a cycle every job meets the server afresh.
+        m_conn->modeZRefused = m_conn->mdtmRefused = m_conn->restRefused = false;
+    }
+    takeOver();
 }
 
-FtpTransferJob::~FtpTransferJob() = default;
+FtpTransferJob::~FtpTransferJob()
+{
+    if (m_conn->isOpen() && m_conn->keep())
+        m_conn->session()->setCallbacks({}, {});
+}
+
+void FtpTransferJob::takeOver()
+{
+    if (!m_conn->isOpen())
+        return;
+    m_conn->session()->setCallbacks([this] { return cancelled(); },
+                                    [this](const QString &line) { diag(line); });
+}
+
+void FtpTransferJob::release()
+{
+    if (m_conn->keep() && m_conn->isOpen())
+        m_conn->session()->setCallbacks({}, {});
+    else
+        closeSession(true);
+}
 
 QString FtpTransferJob::relativeRemote(const QString &remote)
 {
@@ -203,8 +233,7 @@ bool FtpTransferJob::logon()
         lp.allowUtf8 = m_cfg.allowUtf8;
         try {
             session->logon(lp);
-            m_session = std::move(session);
-            m_modeZ = false;
+            m_conn->adopt(std::move(session));
             info(QStringLiteral("Logged on to %1").arg(m_cfg.host));
             return true;
         } catch (const FtpError &e) {
@@ -220,19 +249,12 @@ bool FtpTransferJob::logon()
 
 void FtpTransferJob::closeSession(bool polite)
 {
-    if (!m_session)
-        return;
-    if (polite)
-        m_session->quit();
-    else
-        m_session->close();
-    m_session.reset();
-    m_modeZ = false;
+    m_conn->close(polite);
 }
 
 void FtpTransferJob::ensureSession()
 {
-    if (m_session && m_session->isOpen())
+    if (m_conn->isOpen())
         return;
     closeSession(false);
     if (!logon())
@@ -243,37 +265,40 @@ void FtpTransferJob::ensureSession()
 void FtpTransferJob::goTo(const QString &rel)
 {
     m_folderRel = rel;
-    const QString login = m_session->loginFolder();
+    if (m_conn->folder() == rel)
+        return;
+    const QString login = session()->loginFolder();
     QString path = rel;
     if (!login.isEmpty())
         path = remoteJoin(login, rel);
     if (path.isEmpty())
         return;
-    const FtpReply r = m_session->command(QStringLiteral("CWD ") + path);
+    const FtpReply r = session()->command(QStringLiteral("CWD ") + path);
     if (!r.isPositive())
         throw FtpError(FtpError::Kind::Refused,
                        QStringLiteral("Remote folder not found: /%1 (%2)").arg(rel, r.text()));
+    m_conn->setFolder(rel);
 }
 
 void FtpTransferJob::setModeZ(bool on)
 {
-    if (on == m_modeZ)
+    if (on == m_conn->modeZ)
         return;
     if (on) {
-        const FtpReply r = m_session->command(QStringLiteral("MODE Z"));
+        const FtpReply r = session()->command(QStringLiteral("MODE Z"));
         if (r.isPositive())
-            m_modeZ = true;
+            m_conn->modeZ = true;
         else
-            m_modeZRefused = true;
+            m_conn->modeZRefused = true;
     } else {
-        m_session->command(QStringLiteral("MODE S"));
-        m_modeZ = false;
+        session()->command(QStringLiteral("MODE S"));
+        m_conn->modeZ = false;
     }
 }
 
 bool FtpTransferJob::modeZFor(const FtpListEntry &e) const
 {
-    if (!m_cfg.allowModeZ || m_modeZRefused || !m_session->hasFeature(QStringLiteral("MODE Z")))
+    if (!m_cfg.allowModeZ || m_conn->modeZRefused || !session()->hasFeature(QStringLiteral("MODE Z")))
         return false;
     if (e.size < 0 || e.size > m_cfg.zlibMaxSize)
         return false;
@@ -286,19 +311,19 @@ bool FtpTransferJob::modeZFor(const FtpListEntry &e) const
 
 QDateTime FtpTransferJob::remoteTime(const QString &name)
 {
-    if (m_mdtmRefused)
+    if (m_conn->mdtmRefused)
         return QDateTime();
-    const FtpReply r = m_session->command(QStringLiteral("MDTM ") + name);
+    const FtpReply r = session()->command(QStringLiteral("MDTM ") + name);
     if (r.code == 213)
         return FtpListing::parseTimeVal(r.message());
     if (r.code == 500 || r.code == 502 || r.code == 504)
-        m_mdtmRefused = true;
+        m_conn->mdtmRefused = true;
     return QDateTime();
 }
 
 qint64 FtpTransferJob::remoteSize(const QString &name, bool *exists)
 {
-    const FtpReply r = m_session->command(QStringLiteral("SIZE ") + name);
+    const FtpReply r = session()->command(QStringLiteral("SIZE ") + name);
     if (r.code == 213) {
         bool ok = false;
         const qint64 n = r.message().toLongLong(&ok);
@@ -309,20 +334,99 @@ qint64 FtpTransferJob::remoteSize(const QString &name, bool *exists)
     return r.code == 550 ? -1 : -2; // -2: the server does not tell
 }
 
-QList<FtpListEntry> FtpTransferJob::listFolder()
+FtpConnection::Listing FtpTransferJob::listFolder()
 {
-    const bool useZ = m_cfg.allowModeZ && !m_modeZRefused && m_session->hasFeature(QStringLiteral("MODE Z"));
+    const bool useZ =
+        m_cfg.allowModeZ && !m_conn->modeZRefused && session()->hasFeature(QStringLiteral("MODE Z"));
     setModeZ(useZ);
-    const FtpListCommand::Result r = FtpListCommand::run(
-        *m_session, QString(), m_modeZ, FtpListCommand::Fallback::AnyRefusal, [this](const QString &line) {
-            if (m_cfg.reportRawListing)
-                diag(line);
-        });
+    const FtpListCommand::Result r =
+        FtpListCommand::run(*session(), QString(), m_conn->modeZ, FtpListCommand::Fallback::AnyRefusal,
+                            [this](const QString &line) {
+                                if (m_cfg.reportRawListing)
+                                    diag(line);
+                            });
     if (r.refusedAtStart)
         throw FtpError(FtpError::Kind::Refused, QStringLiteral("Listing refused: ") + r.reply.text());
     if (!r.listed)
         throw FtpError(FtpError::Kind::Refused, QStringLiteral("Listing failed: ") + r.reply.text());
-    return r.entries;
+    FtpConnection::Listing out;
+    out.entries = r.entries;
+    if (r.cutShort)
+        out.doubt = QStringLiteral("the listing ended in the middle of a line");
+    else if (r.unreadLines > 0)
+        out.doubt = QStringLiteral("%1 line(s) of the listing could not be read").arg(r.unreadLines);
+    return out;
+}
+
+FtpConnection::Listing FtpTransferJob::folderListing(const QString &rel, int repeats)
+{
+    m_folderRel = rel;
+    if (const FtpConnection::Listing *known = m_conn->listing(rel))
+        return *known;
+    // Changing folder and listing are tried like a file: a dropped connection
+    // is re-opened, up to the given repeats.
+    for (int tries = 0;; ++tries) {
+        try {
+            ensureSession();
+            goTo(rel);
+            const FtpConnection::Listing listing = listFolder();
+            m_conn->remember(rel, listing);
+            return listing;
+        } catch (const FtpError &e) {
+            if (e.kind() == FtpError::Kind::Cancelled || !e.connectionLost() || tries >= repeats)
+                throw;
+            info(QStringLiteral("Listing of /%1 failed, trying again: %2").arg(rel, e.text()));
+            closeSession(false);
+        }
+    }
+}
+
+FtpFolderListing FtpTransferJob::list(const QString &remoteDir)
+{
+    FtpFolderListing out;
+    for (int tries = 0;; ++tries) {
+        try {
+            out.listing = folderListing(relativeRemote(remoteDir), 0);
+            out.listed = true;
+            return out;
+        } catch (const LogonFailed &e) {
+            throw FtpError(m_silent ? FtpError::Kind::Timeout : FtpError::Kind::Closed, e.text);
+        } catch (const FtpError &e) {
+            if (e.connectionLost()) {
+                closeSession(false);
+                // A connection kept from earlier in the cycle may have been
+                // dropped by the server in the meantime: one new logon.
+                if (e.kind() == FtpError::Kind::Closed && tries == 0)
+                    continue;
+                throw;
+            }
+            if (e.kind() == FtpError::Kind::Cancelled || e.kind() == FtpError::Kind::Local)
+                throw;
+            out.why = e.text();
+            return out;
+        }
+    }
+}
+
+FtpReply FtpTransferJob::ask(const QString &remoteDir, const QString &verb, const QString &name)
+{
+    // A connection kept from earlier in the cycle may have been dropped by
+    // the server in the meantime: one new logon.
+    for (int tries = 0;; ++tries) {
+        try {
+            ensureSession();
+            goTo(relativeRemote(remoteDir));
+            return session()->command(verb + QLatin1Char(' ') + name);
+        } catch (const LogonFailed &e) {
+            throw FtpError(m_silent ? FtpError::Kind::Timeout : FtpError::Kind::Closed, e.text);
+        } catch (const FtpError &e) {
+            if (!e.connectionLost())
+                throw;
+            closeSession(false);
+            if (tries >= 1 || e.kind() == FtpError::Kind::Timeout)
+                throw;
+        }
+    }
 }
 
 // --- download --------------------------------------------------------------
@@ -342,8 +446,8 @@ FtpJobResult FtpTransferJob::failed(std::exception_ptr error)
         return {TaskResFail, e.text};
     } catch (const FtpError &e) {
         if (e.kind() == FtpError::Kind::Cancelled) {
-            if (m_session)
-                m_session->abortTransfer();
+            if (session())
+                session()->abortTransfer();
             if (!m_cancel.load() && m_cfg.deadline.hasExpired())
                 return {TaskResAbort,
                         QStringLiteral("Transfer stopped: the fetch cycle reached its time limit")};
@@ -359,7 +463,7 @@ FtpJobResult FtpTransferJob::failed(std::exception_ptr error)
 
 FtpJobResult FtpTransferJob::finish(const QString &kind, const FtpJobResult &out)
 {
-    closeSession(true);
+    release();
     delim(LogLevelDelimTot, QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
                                 .arg(kind)
                                 .arg(m_filesOk)
@@ -389,7 +493,9 @@ FtpJobResult FtpTransferJob::download(const FtpDownloadRequest &req)
             info(folderError);
             return {TaskResFail, folderError};
         }
-        if (!logon())
+        // Within a cycle the folder may have been listed, and the session
+        // may be open, already.
+        if (!m_conn->isOpen() && !m_conn->listing(relativeRemote(req.remoteDir)) && !logon())
             return logonFailed();
         downloadFolder(req, relativeRemote(req.remoteDir), localDir, 0);
         if (m_filesFailed > 0) {
@@ -419,22 +525,13 @@ FtpJobResult FtpTransferJob::download(const FtpDownloadRequest &req)
 void FtpTransferJob::downloadFolder(const FtpDownloadRequest &req, const QString &rel,
                                     const QString &localDir, int depth)
 {
-    // Changing folder and listing are tried like a file: a dropped connection
-    // is re-opened, up to the configured repeats.
-    QList<FtpListEntry> entries;
-    for (int tries = 0;; ++tries) {
-        try {
-            ensureSession();
-            goTo(rel);
-            entries = listFolder();
-            break;
-        } catch (const FtpError &e) {
-            if (e.kind() == FtpError::Kind::Cancelled || !e.connectionLost() || tries >= m_cfg.failRepeat)
-                throw;
-            info(QStringLiteral("Listing of /%1 failed, trying again: %2").arg(rel, e.text()));
-            closeSession(false);
-        }
-    }
+    const QList<FtpListEntry> entries = folderListing(rel, m_cfg.failRepeat).entries;
+    // A listing remembered from earlier in the cycle leaves the session elsewhere.
+    auto exactTime = [&](const QString &name) {
+        ensureSession();
+        goTo(rel);
+        return remoteTime(name);
+    };
     info(QStringLiteral("Remote folder /%1: %2 entries").arg(rel).arg(entries.size()));
 
     QList<Candidate> todo;
@@ -476,7 +573,7 @@ void FtpTransferJob::downloadFolder(const FtpDownloadRequest &req, const QString
         const bool localExists = lf.exists();
         if (!e.exactTime && localExists && lf.size() > 0) {
             // A listing time is the server's local time at best: ask for the exact one.
-            const QDateTime exact = remoteTime(e.name);
+            const QDateTime exact = exactTime(e.name);
             if (exact.isValid())
                 c.remoteTime = exact;
         }
@@ -487,7 +584,7 @@ void FtpTransferJob::downloadFolder(const FtpDownloadRequest &req, const QString
             continue;
         }
         if (!e.exactTime && !(localExists && lf.size() > 0)) {
-            const QDateTime exact = remoteTime(e.name);
+            const QDateTime exact = exactTime(e.name);
             if (exact.isValid())
                 c.remoteTime = exact;
         }
@@ -575,6 +672,7 @@ FtpTransferJob::FileOutcome FtpTransferJob::downloadFile(const Candidate &c)
         QString why;
         try {
             ensureSession();
+            goTo(m_folderRel);
             retrieveOnce(c, useZ, tempPath, offset);
             m_silent = false;
             if (finishFile(c, tempPath, &why)) {
@@ -603,15 +701,15 @@ FtpTransferJob::FileOutcome FtpTransferJob::downloadFile(const Candidate &c)
         } catch (const FtpError &e) {
             if (e.kind() == FtpError::Kind::Cancelled) {
                 QFile::remove(tempPath);
-                if (m_session)
-                    m_session->abortTransfer();
+                if (session())
+                    session()->abortTransfer();
                 fileReport(QStringLiteral("Download cancelled: %1").arg(c.entry.name));
                 return FileOutcome::Cancelled;
             }
             if (e.connectionLost())
                 closeSession(false);
-            else if (m_session)
-                m_session->abortTransfer();
+            else if (session())
+                session()->abortTransfer();
             why = e.text();
             m_silent = e.kind() == FtpError::Kind::Timeout;
             // A full disk, a folder that cannot be written, a file larger
@@ -620,8 +718,8 @@ FtpTransferJob::FileOutcome FtpTransferJob::downloadFile(const Candidate &c)
                 return giveUp(why);
         }
         const qint64 partial = QFileInfo(tempPath).size();
-        if (m_cfg.resume && !m_restRefused && partial >= m_cfg.resumeMinSize && resumes < m_cfg.resumeMax &&
-            (c.entry.size < 0 || partial < c.entry.size)) {
+        if (m_cfg.resume && !m_conn->restRefused && partial >= m_cfg.resumeMinSize &&
+            resumes < m_cfg.resumeMax && (c.entry.size < 0 || partial < c.entry.size)) {
             ++resumes;
             offset = partial;
             fileReport(
@@ -656,20 +754,20 @@ void FtpTransferJob::retrieveOnce(const Candidate &c, bool useZ, const QString &
     checkFreeSpace(tempPath, c.entry.size < 0 ? -1 : c.entry.size - offset);
 
     setModeZ(useZ);
-    std::unique_ptr<QTcpSocket> data = m_session->openDataConnection();
+    std::unique_ptr<QTcpSocket> data = session()->openDataConnection();
     if (offset > 0) {
-        const FtpReply r = m_session->command(QStringLiteral("REST %1").arg(offset));
+        const FtpReply r = session()->command(QStringLiteral("REST %1").arg(offset));
         if (r.code != 350) {
-            m_restRefused = true;
+            m_conn->restRefused = true;
             throw FtpError(FtpError::Kind::Refused, QStringLiteral("Resume refused: ") + r.text());
         }
     }
-    const FtpReply first = m_session->openTransfer(QStringLiteral("RETR ") + c.entry.name);
+    const FtpReply first = session()->openTransfer(QStringLiteral("RETR ") + c.entry.name);
     if (!first.isPreliminary())
         throw FtpError(FtpError::Kind::Refused, first.text());
 
     std::unique_ptr<ModeZInflater> z;
-    if (m_modeZ)
+    if (m_conn->modeZ)
         z = std::make_unique<ModeZInflater>();
     QByteArray out;
     constexpr qint64 SpaceCheckEvery = 8 * 1024 * 1024;
@@ -697,7 +795,7 @@ void FtpTransferJob::retrieveOnce(const Candidate &c, bool useZ, const QString &
     qint64 compressed = 0;
     qint64 inflated = 0;
     bool judged = !m_verdict || m_verdict->filesOff;
-    m_session->receiveData(*data, [&](const char *buf, qsizetype n) {
+    session()->receiveData(*data, [&](const char *buf, qsizetype n) {
         if (z) {
             out.clear();
             if (!z->inflate(buf, n, out))
@@ -717,7 +815,7 @@ void FtpTransferJob::retrieveOnce(const Candidate &c, bool useZ, const QString &
     data.reset();
     if (!file.flush())
         throw FtpError(FtpError::Kind::Local, QStringLiteral("Cannot write %1").arg(tempPath));
-    const FtpReply r = m_session->finalReply();
+    const FtpReply r = session()->finalReply();
     if (!r.isPositive())
         throw FtpError(FtpError::Kind::Refused, QStringLiteral("Transfer failed: ") + r.text());
     if (z && !z->finished())
@@ -791,17 +889,18 @@ FtpJobResult FtpTransferJob::upload(const FtpUploadRequest &req)
     m_sessClock.start();
     FtpJobResult out;
     try {
-        if (!logon())
+        if (!m_conn->isOpen() && !logon())
             return logonFailed();
         const QFileInfo lf(req.localFile);
         if (!lf.isFile()) {
-            closeSession(true);
+            release();
             const QString text =
                 QStringLiteral("Local file not found: ") + QDir::toNativeSeparators(req.localFile);
             info(text);
             return {TaskResFail, text};
         }
         const QString rel = relativeRemote(req.remoteDir);
+        m_conn->forget(rel); // a listing read before the file arrives would not show it
         try {
             goTo(rel);
         } catch (const FtpError &e) {
@@ -811,8 +910,8 @@ FtpJobResult FtpTransferJob::upload(const FtpUploadRequest &req)
             QString made;
             for (const QString &part : rel.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
                 made = made.isEmpty() ? part : made + QLatin1Char('/') + part;
-                const QString login = m_session->loginFolder();
-                m_session->command(QStringLiteral("MKD ") +
+                const QString login = session()->loginFolder();
+                session()->command(QStringLiteral("MKD ") +
                                    (login.isEmpty() ? made : remoteJoin(login, made)));
             }
             goTo(rel);
@@ -902,17 +1001,17 @@ bool FtpTransferJob::sendOnce(const FtpUploadRequest &req, qint64 localSize)
                            .arg(QDir::toNativeSeparators(req.localFile), file.errorString()));
     // Uploads always in stream mode: some servers corrupt compressed uploads.
     setModeZ(false);
-    std::unique_ptr<QTcpSocket> data = m_session->openDataConnection();
-    const FtpReply first = m_session->openTransfer(QStringLiteral("STOR ") + req.remoteName);
+    std::unique_ptr<QTcpSocket> data = session()->openDataConnection();
+    const FtpReply first = session()->openTransfer(QStringLiteral("STOR ") + req.remoteName);
     if (!first.isPreliminary())
         throw FtpError(FtpError::Kind::Refused, first.text());
     m_fileBytesDone = 0;
-    m_session->sendData(*data, file, [&](qint64 sent) {
+    session()->sendData(*data, file, [&](qint64 sent) {
         m_fileBytesDone = sent;
         progress(false);
     });
     data.reset();
-    const FtpReply r = m_session->finalReply();
+    const FtpReply r = session()->finalReply();
     if (!r.isPositive())
         throw FtpError(FtpError::Kind::Refused, QStringLiteral("Upload failed: ") + r.text());
     bool exists = false;

@@ -4,7 +4,9 @@
 // to the rest of the program only through its report sink.
 
 #include "ftp/FtpClientConfig.h"
+#include "ftp/FtpConnection.h"
 #include "ftp/FtpListing.h"
+#include "ftp/FtpReply.h"
 #include "ftp/FtpReportTypes.h"
 
 #include <QElapsedTimer>
@@ -81,16 +83,35 @@ struct FtpCompressionVerdict
     static constexpr int MinSavedPercent = 5;
 };
 
+// A listing for a caller that weighs it (the removal check).
+struct FtpFolderListing
+{
+    bool listed = false; // false: refused or failed, for the reason in why
+    QString why;
+    FtpConnection::Listing listing;
+};
+
 class FtpTransferJob
 {
 public:
     // verdict: kept by the caller across the jobs of a cycle; null: files are never judged.
+    // connection: shared with the caller's other jobs; null: the job's own, closed at its end.
     FtpTransferJob(const FtpClientConfig &config, FtpReportSink &sink, const std::atomic<bool> &cancel,
-                   FtpCompressionVerdict *verdict = nullptr);
+                   FtpCompressionVerdict *verdict = nullptr, FtpConnection *connection = nullptr);
     ~FtpTransferJob();
 
     FtpJobResult download(const FtpDownloadRequest &request);
     FtpJobResult upload(const FtpUploadRequest &request);
+
+    // Queries without a data transfer of a file, on the same connection.
+    // Each logs on when no session is open; a failed logon, a lost
+    // connection or a cancel raise FtpError, which the job does not report.
+    // The listing of a remote folder (remembered within a cycle).
+    FtpFolderListing list(const QString &remoteDir);
+    // One command about a file of a remote folder ("MDTM", "SIZE"), its reply.
+    FtpReply ask(const QString &remoteDir, const QString &verb, const QString &name);
+    // Leaves the session to the next job of a cycle, or logs off.
+    void release();
 
     // "a//b/" -> "a/b": remote folders relative to the logon folder.
     static QString relativeRemote(const QString &remote);
@@ -104,7 +125,13 @@ private:
     void ensureSession();
     void closeSession(bool polite);
     void goTo(const QString &rel);
-    QList<FtpListEntry> listFolder();
+    // The listing of rel: remembered from earlier in the cycle, or read now
+    // (after ensureSession and goTo, a dropped connection tried again).
+    FtpConnection::Listing folderListing(const QString &rel, int repeats);
+    FtpConnection::Listing listFolder();
+    FtpSession *session() const { return m_conn->session(); }
+    // The session that was left open by an earlier job now reports to this one.
+    void takeOver();
     void setModeZ(bool on);
     bool modeZFor(const FtpListEntry &e) const;
     QDateTime remoteTime(const QString &name);
@@ -138,13 +165,10 @@ private:
     FtpReportSink &m_sink;
     const std::atomic<bool> &m_cancel;
     FtpCompressionVerdict *m_verdict;
-    std::unique_ptr<FtpSession> m_session;
+    std::unique_ptr<FtpConnection> m_ownConnection;
+    FtpConnection *m_conn;
     QString m_lastError;
-    QString m_folderRel; // folder the session is in, relative to the logon folder
-    bool m_modeZ = false;
-    bool m_modeZRefused = false;
-    bool m_mdtmRefused = false;
-    bool m_restRefused = false;
+    QString m_folderRel;    // folder the job works in, relative to the logon folder
     bool m_overrun = false; // the last try got more than the listing announced
     bool m_silent = false;  // the last failed try ended in a time-out
 

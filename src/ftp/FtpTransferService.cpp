@@ -3,6 +3,7 @@
 #include "base/AppContext.h"
 #include "base/LmvError.h"
 #include "ftp/FtpProgressText.h"
+#include "ftp/FtpSession.h"
 
 #include <QFileInfo>
 #include <QHostInfo>
@@ -78,7 +79,17 @@ bool FtpTransferService::configureClient(FtpClientConfig *out, QString *why)
 {
     addNote(QLocale().toString(m_ctx.now(), QStringLiteral("dd-MMM-yyyy hh:mm:ss")));
     m_ctx.state.cancelRequested = false;
+    QString error;
+    if (clientConfig(out, &error))
+        return true;
+    addNote(QStringLiteral("FTP Error - ") + error);
+    if (why)
+        *why = error;
+    return false;
+}
 
+bool FtpTransferService::clientConfig(FtpClientConfig *out, QString *why)
+{
     QString error;
     FtpClientConfig cfg;
     const AppState &s = m_ctx.state;
@@ -94,9 +105,7 @@ bool FtpTransferService::configureClient(FtpClientConfig *out, QString *why)
     else if (hasLineBreak(cfg.host) || hasLineBreak(cfg.user) || hasLineBreak(cfg.password))
         error = QStringLiteral("Invalid character in the host, user name or password");
     if (!error.isEmpty()) {
-        addNote(QStringLiteral("FTP Error - ") + error);
-        if (why)
-            *why = error;
+        *why = error;
         return false;
     }
     cfg.sendHost = !s.ftpNoHost;
@@ -160,7 +169,7 @@ FtpJobResult FtpTransferService::runTransfer(const std::function<FtpJobResult(Ft
     }
     m_useProgressHandler = config.useProgressHandler;
     Sink sink(*this);
-    FtpTransferJob job(config, sink, m_cancel, &m_compression);
+    FtpTransferJob job(config, sink, m_cancel, &m_compression, &m_connection);
     const FtpJobResult result = work(job);
     if (result.serverSilent) {
         m_silentUntil.setRemainingTime(m_timing.silentPauseMs);
@@ -271,6 +280,67 @@ FtpTransferService::QueryScope::QueryScope(FtpTransferService &service) : m_serv
 FtpTransferService::QueryScope::~QueryScope()
 {
     m_service.FTP.Disconnect();
+}
+
+void FtpTransferService::beginCycle()
+{
+    m_compression = FtpCompressionVerdict();
+    m_connection.beginCycle();
+}
+
+void FtpTransferService::endCycle()
+{
+    m_connection.endCycle();
+}
+
+void FtpTransferService::runQuery(const std::function<void(FtpTransferJob &)> &work)
+{
+    FtpClientConfig config;
+    QString why;
+    if (!clientConfig(&config, &why))
+        throw LmvError(why);
+    if (!m_silentUntil.hasExpired())
+        throw LmvError(silentText());
+    m_cancel = m_closed.load();
+    m_useProgressHandler = config.useProgressHandler;
+    Sink sink(*this);
+    FtpTransferJob job(config, sink, m_cancel, &m_compression, &m_connection);
+    try {
+        work(job);
+    } catch (const FtpError &e) {
+        job.release();
+        throw LmvError(e.text());
+    }
+    job.release();
+}
+
+FtpFolderListing FtpTransferService::listFolder(const QString &remoteDir)
+{
+    FtpFolderListing out;
+    runQuery([&](FtpTransferJob &job) { out = job.list(remoteDir); });
+    return out;
+}
+
+FtpReply FtpTransferService::ask(const QString &remoteDir, const QString &verb, const QString &name)
+{
+    FtpReply out;
+    runQuery([&](FtpTransferJob &job) { out = job.ask(remoteDir, verb, name); });
+    return out;
+}
+
+qint64 FtpTransferService::remoteSize(const QString &path)
+{
+    const QString clean = FtpQueryConnection::cleanPath(path);
+    const int slash = clean.lastIndexOf(QLatin1Char('/'));
+    const FtpReply r =
+        ask(slash < 0 ? QString() : clean.left(slash), QStringLiteral("SIZE"), clean.mid(slash + 1));
+    if (r.code == 213) {
+        bool ok = false;
+        const qint64 n = r.message().toLongLong(&ok);
+        if (ok)
+            return n;
+    }
+    return r.code == 550 ? -1 : -2;
 }
 
 bool FtpTransferService::hasRemoteSize(const QString &FtpFileName, qint64 CheckFilSize)

@@ -4,6 +4,10 @@
 // for listings, sizes, time stamps and deletions (QueryScope), and the report
 // handlers that turn the transfer's reports into activity-log lines.
 //
+// Within a fetch cycle (beginCycle to endCycle) every transfer and query
+// goes over one control connection, and each remote folder is listed once
+// (FtpConnection).
+//
 // Everything here runs on the calling thread and blocks it until the server
 // has answered: the window hands this work to the engine's thread, the
 // command line and the tests call it directly. download and upload never
@@ -70,6 +74,17 @@ public:
     // a query scope; connection errors throw LmvError.
     bool hasRemoteSize(const QString &FtpFileName, qint64 CheckFilSize);
 
+    // Queries on the transfers' connection (the cycle's one, when a cycle
+    // runs). No log lines but the logon's. A failed logon, a lost connection
+    // and a cancel throw LmvError.
+    // The listing of a remote folder; remembered for the rest of a cycle.
+    FtpFolderListing listFolder(const QString &remoteDir);
+    // One command about a file in a remote folder ("MDTM", "SIZE") and its reply.
+    FtpReply ask(const QString &remoteDir, const QString &verb, const QString &name);
+    // The size of a remote file: -1 when the server says there is no such
+    // file, -2 when it does not tell (SIZE not offered, ...).
+    qint64 remoteSize(const QString &path);
+
     void onCopyReport(LogLevel LogLevel, const QString &Info, bool &Cancel);
     void onProgressReport(QObject *Sender, const TCopyProgress &CopyProgress, bool &Cancel);
 
@@ -97,8 +112,13 @@ public:
     // A fetch cycle starts: files are offered MODE Z again until one proves
     // incompressible (FtpCompressionVerdict); without cycles that holds for
     // the life of the service.
-    void beginCycle() { m_compression = FtpCompressionVerdict(); }
+    void beginCycle();
+    // The cycle's connection is closed and its listings forgotten.
+    void endCycle();
     bool modeZOffForFiles() const { return m_compression.filesOff; }
+    // Logons and commands sent since the cycle began.
+    int cycleLogons() const { return m_connection.logons(); }
+    int cycleCommands() const { return m_connection.commands(); }
 
     // Transfers and queries stop once the deadline has passed (the time
     // limit of a fetch cycle); Forever lifts it.
@@ -108,7 +128,7 @@ public:
     QString deadlineText() const;
 
     bool isBusy() const { return m_busy; }
-    bool queryOpen() const { return FTP.Connected(); }
+    bool queryOpen() const { return FTP.Connected() || m_connection.isOpen(); }
 
 signals:
     // Notes for the log note operations (addNote / addNoteDelimiter of the main window).
@@ -128,6 +148,9 @@ private:
     void addNote(const QString &S) { emit logText(S); }
     void addNoteDelimiter(const QString &S) { emit logDelim(S); }
     FtpJobResult runTransfer(const std::function<FtpJobResult(FtpTransferJob &)> &work);
+    void runQuery(const std::function<void(FtpTransferJob &)> &work);
+    // The client's settings without a note (configureClient writes one).
+    bool clientConfig(FtpClientConfig *out, QString *why);
     void dispatchReport(LogLevel level, const QString &info, const TCopyProgress &progress);
     void endTransfer(const FtpJobResult &result);
     void openQuery();
@@ -145,4 +168,5 @@ private:
     bool m_useProgressHandler = false;
     bool m_modeZAllowed = true;
     FtpCompressionVerdict m_compression;
+    FtpConnection m_connection; // shared by the jobs; kept open within a cycle
 };

@@ -3,7 +3,6 @@
 #include "base/AppContext.h"
 #include "base/LocalPaths.h"
 #include "db/ServiceDatabase.h"
-#include "ftp/FtpQueryConnection.h"
 #include "ftp/FtpTransferService.h"
 #include "session/PrintMarks.h"
 #include "store/DownloadMasks.h"
@@ -41,6 +40,7 @@ void FetchCycle::begin()
     m_written.clear();
     m_timeLimitNoted = false;
     m_silentServer.clear();
+    m_clock.start();
     m_transfer.setDeadline(QDeadlineTimer(m_transfer.timing().cycleLimitMs));
     m_transfer.beginCycle();
     setPhase(Phase::RemovalCheck);
@@ -49,7 +49,18 @@ void FetchCycle::begin()
 
 void FetchCycle::finish()
 {
+    m_transfer.endCycle();
     m_transfer.setDeadline(QDeadlineTimer(QDeadlineTimer::Forever));
+    m_result.logons = m_transfer.cycleLogons();
+    m_result.commands = m_transfer.cycleCommands();
+    m_ctx.activityLog.add(QStringLiteral("Fetch cycle ended after %1 ms: %2 fetched, %3 removed, %4 failed; "
+                                         "%5 logon(s), %6 FTP command(s)")
+                              .arg(m_clock.elapsed())
+                              .arg(m_result.fetched.size())
+                              .arg(m_result.removed.size())
+                              .arg(m_result.failedTransfers)
+                              .arg(m_result.logons)
+                              .arg(m_result.commands));
     setPhase(Phase::Idle);
     m_holdButton = false;
     if (m_hooks.setFetchEnabled)
@@ -114,7 +125,6 @@ void FetchCycle::fetchAfterInstallation()
 void FetchCycle::removalCheck()
 {
     try {
-        FtpTransferService::QueryScope query(m_transfer);
         removeGone();
     } catch (const LmvError &e) {
         throw FetchServerError(e.text());
@@ -129,22 +139,23 @@ void FetchCycle::removeGone()
     if (local.isEmpty())
         return;
     const QString remote = ServerLayout::countryFolder(s);
-    FtpQueryConnection &ftp = m_transfer.FTP;
 
     auto note = [this](const QString &text) {
         m_ctx.activityLog.add(QStringLiteral("Removal check: ") + text);
     };
-    QList<FtpListEntry> listing;
-    if (!ftp.List(remote, &listing)) {
+    // The same listing answers the downloads' masks afterwards.
+    const FtpFolderListing folderListing = m_transfer.listFolder(remote);
+    if (!folderListing.listed) {
         note(QStringLiteral("no listing of %1 (%2), nothing removed")
-                 .arg(remote, ActivityLog::printable(ftp.lastReply().text())));
+                 .arg(remote, ActivityLog::printable(folderListing.why)));
         return;
     }
-    if (!ftp.listingDoubt().isEmpty()) {
+    if (!folderListing.listing.doubt.isEmpty()) {
         note(QStringLiteral("the listing of %1 is not complete (%2), nothing removed")
-                 .arg(remote, ftp.listingDoubt()));
+                 .arg(remote, folderListing.listing.doubt));
         return;
     }
+    const QList<FtpListEntry> &listing = folderListing.listing.entries;
     ServerSpellings spellings(folder);
     QSet<QString> localNames;
     for (const QString &name : local)
@@ -172,8 +183,7 @@ void FetchCycle::removeGone()
     QStringList guessed;   // by the local (lower-case) name only
     for (const QString &name : qAsConst(missing)) {
         const QString spelled = spellings.spelling(name);
-        ftp.FileDate(remote + QLatin1Char('/') + (spelled.isEmpty() ? name : spelled));
-        if (ftp.lastReply().code != 550)
+        if (m_transfer.ask(remote, QStringLiteral("MDTM"), spelled.isEmpty() ? name : spelled).code != 550)
             continue;
         (spelled.isEmpty() ? guessed : confirmed).append(name);
     }

@@ -16,6 +16,10 @@
 // publications are never removed at once unless each was confirmed under
 // its server spelling (a lower-case guess is not enough for that).
 //
+// The whole cycle, its clearing of print marks included, goes over one FTP
+// logon, and each remote folder is listed once (FtpTransferService's cycle);
+// the cycle's last activity-log line counts its logons and commands.
+//
 // A cycle has a time limit (FtpTransferService::Timing::cycleLimitMs): a
 // transfer still running then stops, the remaining downloads are skipped,
 // and the cycle ends with the reason as its last failure. So does a server
@@ -25,6 +29,7 @@
 #include "base/LmvError.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -76,8 +81,8 @@ public:
     void fetchAfterInstallation(); // downloads and rebuild only
 
     // The steps, as the flows above use them.
-    void removalCheck(); // removeGone within a query scope
-    void removeGone();   // needs the query connection open
+    void removalCheck(); // removeGone; a server that cannot be reached throws FetchServerError
+    void removeGone();
     void downloadAll();
     bool downloadGroups();
     // The store's group names, in the order the query returns them.
@@ -92,6 +97,8 @@ public:
         QStringList removed;     // deleted by the removal check
         int failedTransfers = 0; // downloads that ended "Failed" or "Aborted"
         QString lastFailure;     // the reason the last failed download gave
+        int logons = 0;          // FTP logons of the cycle
+        int commands = 0;        // FTP commands the cycle sent
     };
     const Result &result() const { return m_result; }
     int failedTransfers() const { return m_result.failedTransfers; }
@@ -127,5 +134,6 @@ private:
     QList<FtpWrittenFile> m_written; // files the downloads wrote, not yet reported
     bool m_timeLimitNoted = false;
     QString m_silentServer; // why the server stopped answering in this cycle
+    QElapsedTimer m_clock;
 };
 Q_DECLARE_METATYPE(FetchCycle::Result)

@@ -16,10 +16,5 @@ void FtpPrintMarkTransport::upload(const QString &FtpUpFile, const QString &FtpS
 
 qint64 FtpPrintMarkTransport::remoteSize(const QString &path)
 {
-    FtpTransferService::QueryScope query(m_service);
-    const qint64 size = query->Size(path);
-    if (size >= 0)
-        return size;
-    // 550: no such file; anything else (SIZE not offered, ...) tells nothing.
-    return query->lastReply().code == 550 ? -1 : -2;
+    return m_service.remoteSize(path);
 }

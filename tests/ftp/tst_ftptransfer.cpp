@@ -31,9 +31,10 @@ void addServerRows(bool ipv6 = true, bool vsftpd = true)
 }
 
 // The MODE command in force when `command` was sent: "> MODE Z", "> MODE S" or empty.
-QString modeBefore(const QStringList &notes, const QString &command)
+// The MODE command in force for the first command from index from on.
+QString modeBefore(const QStringList &notes, const QString &command, qsizetype from = 0)
 {
-    const int at = int(notes.indexOf(command));
+    const int at = int(notes.indexOf(command, from));
     if (at < 0)
         return QStringLiteral("<not sent>");
     for (int i = at - 1; i >= 0; --i) {
@@ -43,13 +44,14 @@ QString modeBefore(const QStringList &notes, const QString &command)
     return QString();
 }
 
-// The MODE command before each RETR, in the order the files were fetched.
-QStringList retrModes(const QStringList &notes)
+// The MODE in force for each RETR from index from on, in the order the
+// files were fetched.
+QStringList retrModes(const QStringList &notes, qsizetype from = 0)
 {
     QStringList modes;
-    for (const QString &l : notes) {
-        if (l.startsWith(QLatin1String("> RETR ")))
-            modes.append(modeBefore(notes, l).mid(2));
+    for (qsizetype i = from; i < notes.size(); ++i) {
+        if (notes[i].startsWith(QLatin1String("> RETR ")))
+            modes.append(modeBefore(notes, notes[i], i).mid(2));
     }
     return modes;
 }
@@ -396,18 +398,21 @@ void TestFtpTransfer::modeZOnlyWherePays()
 
     FtpTestEnv env;
     env.useServer(server);
-    const auto fetch = [&](const QString &dir, const QStringList &modes) {
-        env.notes.clear();
+    // The notes are kept across downloads: within a cycle the connection,
+    // and the mode it is in, carry over from one download to the next.
+    const auto fetch = [&](const QString &dir, const QStringList &modes, bool listed) {
+        const qsizetype from = env.notes.size();
         env.service.download("*.pdf", env.localPath(dir), Folder, false);
         COMPARE_RESULT(env, "OK New");
         for (auto it = files.cbegin(); it != files.cend(); ++it)
             QVERIFY2(TestFiles::read(env.localPath(dir + "/" + it.key())) == it.value(),
                      qPrintable(it.key()));
-        // Listings stay compressed.
-        QCOMPARE(modeBefore(env.notes, "> MLSD"), QStringLiteral("> MODE Z"));
-        QCOMPARE(retrModes(env.notes), modes);
-        const int zLines =
-            int(env.notes.filter(QRegularExpression("^Downloading p\\d\\.pdf .*\\(MODE Z\\)$")).size());
+        // Listings stay compressed; the folder is listed once a cycle.
+        QCOMPARE(modeBefore(env.notes, "> MLSD", from),
+                 listed ? QStringLiteral("> MODE Z") : QStringLiteral("<not sent>"));
+        QCOMPARE(retrModes(env.notes, from), modes);
+        const int zLines = int(
+            env.notes.mid(from).filter(QRegularExpression("^Downloading p\\d\\.pdf .*\\(MODE Z\\)$")).size());
         QCOMPARE(zLines, int(modes.count("MODE Z")));
     };
     const auto offCount = [&] {
@@ -418,19 +423,20 @@ void TestFtpTransfer::modeZOnlyWherePays()
     };
 
     env.service.beginCycle();
-    fetch("a", firstCycle);
+    fetch("a", firstCycle, true);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(offCount(), offLines);
     QCOMPARE(env.service.modeZOffForFiles(), offLines > 0);
-    fetch("b", sameCycle);
+    fetch("b", sameCycle, false);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(offCount(), offLines);
     // A new cycle offers compression again.
+    env.service.endCycle();
     env.service.beginCycle();
     QVERIFY(!env.service.modeZOffForFiles());
-    fetch("c", firstCycle);
+    fetch("c", firstCycle, true);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(offCount(), 2 * offLines);

@@ -11,6 +11,7 @@
 
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
+#include "base/LocalPaths.h"
 #include "base/SettingsFile.h"
 #include "db/ServiceDatabase.h"
 #include "db/Verification.h"
@@ -472,6 +473,68 @@ private Q_SLOTS:
                  qPrintable(c.cycle.result().lastFailure));
         QVERIFY(c.files().isEmpty());
         faulty.stop();
+    }
+
+    // A whole cycle, every mask and group, the removal check and the clearing
+    // of print marks, goes over one logon, and the country folder is listed
+    // once; the cycle counts the same as the server.
+    void oneLogonPerCycle_data()
+    {
+        QTest::addColumn<bool>("manual");
+        QTest::addColumn<int>("missing"); // local publications deleted before the cycle
+        QTest::newRow("timer, nothing new") << false << 0;
+        QTest::newRow("timer, three to fetch again") << false << 3;
+        QTest::newRow("manual, with the clearing of marks") << true << 2;
+    }
+    void oneLogonPerCycle()
+    {
+        QFETCH(bool, manual);
+        QFETCH(int, missing);
+        SandboxFixture *sb = sandbox(FtpTestServer::Proftpd);
+        QVERIFY(sb);
+        Client c(sb->deployment(), storeCase(QStringLiteral("1001")));
+        QVERIFY(c.signIn());
+        QTemporaryDir logDir;
+        const QString log = logDir.filePath(QStringLiteral("commands.log"));
+        FtpTestServer counting(FtpTestServer::Pyftpdlib);
+        counting.setRootFolder(sb->ftpRoot());
+        counting.setCredentials(QStringLiteral("lmv"), QStringLiteral("secret"));
+        FtpTestServer::Faults faults;
+        faults.commandLog = log;
+        counting.setFaults(faults);
+        QVERIFY2(counting.start(), qPrintable(counting.errorString()));
+        c.ctx.state.ftpHost = counting.host();
+        c.ctx.state.ftpUsername = counting.user();
+        c.ctx.state.ftpPassword = counting.password();
+        c.useFtpPort(counting.port());
+        c.cycle.fetchAfterInstallation();
+        const QStringList all = c.files();
+        QVERIFY(all.size() > missing);
+        QStringList gone;
+        for (int i = 0; i < missing; ++i) {
+            gone << all.at(i * 2);
+            QVERIFY(QFile::remove(LocalPaths::join(c.folder(), gone.last())));
+        }
+        QVERIFY(QFile::resize(log, 0));
+        c.clearReports();
+
+        if (manual)
+            c.cycle.manualFetch();
+        else
+            c.cycle.timerFetch();
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> verbs = f.readAll().split('\n');
+        QCOMPARE(verbs.count("PASS"), 1);
+        QCOMPARE(verbs.count("MLSD") + verbs.count("LIST"), manual ? 2 : 1); // the marks' folder too
+        QCOMPARE(c.cycle.result().logons, 1);
+        QCOMPARE(c.cycle.result().commands, int(verbs.size()) - 1); // a last empty line
+        QCOMPARE(c.cycle.failedTransfers(), 0);
+        gone.sort(Qt::CaseInsensitive);
+        QCOMPARE(c.fetched, gone);
+        QCOMPARE(c.files(), all);
+        QVERIFY(!c.transfer.queryOpen());
+        counting.stop();
     }
 
     // The window: a tick with pages selected does nothing, one without fetches.

@@ -213,7 +213,8 @@ bool FtpTestServer::start()
                         .arg(m_kind == Pyftpdlib ? TestPaths::sourceDir() : TestPaths::toolsDir()));
     if (m_kind != Pyftpdlib &&
         (m_faults.dropAfterBytes >= 0 || m_faults.neverGreet || !m_faults.stallOn.isEmpty() ||
-         !m_faults.mdtmReply.isEmpty() || m_faults.replyDelayMs > 0 || !m_faults.listing.isEmpty()))
+         !m_faults.mdtmReply.isEmpty() || m_faults.replyDelayMs > 0 || !m_faults.listing.isEmpty() ||
+         !m_faults.commandLog.isEmpty()))
         return fail(QStringLiteral("faults need the pyftpdlib server"));
 
     if (!m_tmp->isValid())
@@ -439,6 +440,8 @@ void FtpTestServer::pyftpdlibArgs(QStringList *args) const
         *args << QStringLiteral("--delay-ms") << QString::number(m_faults.replyDelayMs);
     if (!m_faults.listing.isEmpty())
         *args << QStringLiteral("--listing") << m_faults.listing;
+    if (!m_faults.commandLog.isEmpty())
+        *args << QStringLiteral("--log") << m_faults.commandLog;
 }
 
 void FtpTestServer::stop()

@@ -46,6 +46,7 @@ public:
         int replyDelayMs = 0;       // wait this long before every reply
         QString
             listing; // MLSD/LIST instead: "empty", "garbage", "cut", "hide:TEXT" (see ftp_fault_server.py)
+        QString commandLog; // append the verb of every command received to this file
     };
 
     explicit FtpTestServer(Kind kind, Family family = IPv4);

@@ -37,6 +37,7 @@ def main():
     ap.add_argument("--mdtm-reply", default="")
     ap.add_argument("--delay-ms", type=int, default=0)
     ap.add_argument("--listing", default="")
+    ap.add_argument("--log", default="")
     args = ap.parse_args()
 
     class FaultDTP(DTPHandler):
@@ -99,6 +100,10 @@ def main():
             return super().push_dtp_data(data, False, file, cmd)
 
         def pre_process_command(self, line, cmd, arg):
+            if args.log:
+                # One verb per line, so that a test can count logons and round trips.
+                with open(args.log, "a") as f:
+                    f.write(cmd + "\n")
             if args.stall_on and cmd == args.stall_on.upper():
                 return
             if cmd == "MDTM" and args.mdtm_reply:

@@ -1,0 +1,79 @@
+#include "ftp/FtpConnection.h"
+
+#include "ftp/FtpSession.h"
+
+FtpConnection::FtpConnection() = default;
+
+FtpConnection::~FtpConnection()
+{
+    close(true);
+}
+
+bool FtpConnection::isOpen() const
+{
+    return m_session && m_session->isOpen();
+}
+
+void FtpConnection::adopt(std::unique_ptr<FtpSession> session)
+{
+    close(false);
+    m_session = std::move(session);
+    ++m_logons;
+    m_folder = QString(); // the logon folder
+    modeZ = false;
+}
+
+void FtpConnection::close(bool polite)
+{
+    if (!m_session)
+        return;
+    // Nobody is left to ask about cancelling: the job that opened it may be gone.
+    m_session->setCallbacks({}, {});
+    if (polite)
+        m_session->quit();
+    else
+        m_session->close();
+    m_closedCommands += m_session->commandsSent();
+    m_session.reset();
+    m_folder.reset();
+    modeZ = false;
+}
+
+void FtpConnection::beginCycle()
+{
+    m_keep = true;
+    m_listings.clear();
+    m_logons = 0;
+    m_closedCommands = m_session ? -m_session->commandsSent() : 0;
+}
+
+void FtpConnection::endCycle()
+{
+    m_keep = false;
+    m_listings.clear();
+    close(true);
+    // The server's answers hold for one cycle: the next may meet another server.
+    modeZRefused = mdtmRefused = restRefused = false;
+}
+
+const FtpConnection::Listing *FtpConnection::listing(const QString &rel) const
+{
+    const auto it = m_listings.constFind(rel);
+    return it == m_listings.constEnd() ? nullptr : &it.value();
+}
+
+void FtpConnection::remember(const QString &rel, const Listing &listing)
+{
+    if (m_keep)
+        m_listings.insert(rel, listing);
+}
+
+void FtpConnection::forget(const QString &rel)
+{
+    m_listings.remove(rel);
+}
+
+int FtpConnection::commands() const
+{
+    return m_closedCommands + (m_session ? m_session->commandsSent() : 0);
+}

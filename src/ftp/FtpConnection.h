@@ -1,0 +1,78 @@
+#pragma once
+// The control connection the transfer jobs of one service share. Outside a
+// fetch cycle every job logs on and off by itself. During a cycle (keep) a
+// job leaves the connection open for the next, so the downloads of all the
+// cycle's masks and groups and the removal check go over one logon, and the
+// first listing of each remote folder answers every later job that reads
+// that folder. A connection that dropped is opened again by the next job
+// that needs it.
+
+#include "ftp/FtpListing.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class FtpSession;
+
+class FtpConnection
+{
+public:
+    FtpConnection();
+    ~FtpConnection();
+    FtpConnection(const FtpConnection &) = delete;
+    FtpConnection &operator=(const FtpConnection &) = delete;
+
+    // A listing of a remote folder as a job read it.
+    struct Listing
+    {
+        QList<FtpListEntry> entries;
+        // Why it cannot be taken as the whole folder (cut short, lines that
+        // could not be read), or empty when it can.
+        QString doubt;
+    };
+
+    FtpSession *session() const { return m_session.get(); }
+    bool isOpen() const;
+    // A session that has just logged on; the previous one is closed first.
+    void adopt(std::unique_ptr<FtpSession> session);
+    // QUIT (polite) or a plain close; never throws.
+    void close(bool polite);
+
+    // The folder the session is in, relative to the logon folder; none when not known.
+    const std::optional<QString> &folder() const { return m_folder; }
+    void setFolder(const QString &rel) { m_folder = rel; }
+
+    // What the server answered before on this connection or in this cycle.
+    bool modeZ = false; // the session is in MODE Z
+    bool modeZRefused = false;
+    bool mdtmRefused = false;
+    bool restRefused = false;
+
+    // A cycle starts (keep: jobs leave the session open, listings are
+    // remembered) or ends (the session is closed politely and the listings
+    // forgotten). Starting also sets the counts to zero.
+    void beginCycle();
+    void endCycle();
+    bool keep() const { return m_keep; }
+
+    // The remembered listing of a folder, only within a cycle.
+    const Listing *listing(const QString &rel) const;
+    void remember(const QString &rel, const Listing &listing);
+    void forget(const QString &rel);
+
+    // Logons and commands since the cycle began (or since the service was
+    // made), closed sessions included.
+    int logons() const { return m_logons; }
+    int commands() const;
+
+private:
+    std::unique_ptr<FtpSession> m_session;
+    std::optional<QString> m_folder;
+    QHash<QString, Listing> m_listings;
+    bool m_keep = false;
+    int m_logons = 0;
+    int m_closedCommands = 0;
+};
