@@ -3,11 +3,15 @@
 // the event loop of the calling thread was held up during the transfer.
 //
 //   ftp_bench [--files N] [--mb M] [--runs R] [--mode-z on|off] [--compressible]
+//             [--result LABEL --goal-ratio R | --goal-faster]
 //
 // Prints one line per run and client, then a summary with the ratio
 // ours / min(curl, lftp) (goal: <= 1.0) and the longest event-loop block
 // (goal: < 50 ms). lftp's MODE Z follows --mode-z (it would use it by itself);
-// curl never compresses and fetches all files over one connection.
+// curl never compresses and fetches all files over one connection. With
+// --result, a last RESULT row for ./run bench compares ours with curl: goal
+// ours/curl <= R, or ours faster than curl. Each of our runs is one fetch
+// cycle, so compression is offered afresh in each.
 
 #include "FtpTestServer.h"
 #include "base/AppContext.h"
@@ -37,6 +41,9 @@ struct Options
     int runs = 3;
     bool modeZ = true;
     bool compressible = false;
+    QString result;         // label of the RESULT row
+    double goalRatio = 1.0; // ours / curl at most
+    bool goalFaster = false;
 };
 
 QByteArray content(qsizetype size, quint32 seed, bool compressible)
@@ -106,6 +113,12 @@ int main(int argc, char **argv)
             o.modeZ = next() != "off";
         else if (a == "--compressible")
             o.compressible = true;
+        else if (a == "--result")
+            o.result = next();
+        else if (a == "--goal-ratio")
+            o.goalRatio = next().toDouble();
+        else if (a == "--goal-faster")
+            o.goalFaster = true;
         else
             fail("unknown argument " + a);
     }
@@ -160,8 +173,11 @@ int main(int argc, char **argv)
         heartbeat.start();
         // The transfer runs off the measuring thread, as the engine runs it.
         QEventLoop done;
-        std::unique_ptr<QThread> worker(
-            QThread::create([&] { service.download("*.pdf", dirOurs, "/bench", false); }));
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            service.beginCycle();
+            service.download("*.pdf", dirOurs, "/bench", false);
+            service.endCycle();
+        }));
         QObject::connect(worker.get(), &QThread::finished, &done, &QEventLoop::quit);
         worker->start();
         done.exec();
@@ -222,5 +238,13 @@ int main(int argc, char **argv)
                 "longest event-loop block %lld ms (goal < 50)\n",
                 static_cast<long long>(mOurs), static_cast<long long>(mCurl), static_cast<long long>(mLftp),
                 double(mOurs) / double(best), static_cast<long long>(worstBlock));
+    if (!o.result.isEmpty()) {
+        const double ratio = double(mOurs) / double(std::max<qint64>(mCurl, 1));
+        const bool met = o.goalFaster ? mOurs < mCurl : ratio <= o.goalRatio;
+        const QString goal = o.goalFaster ? QStringLiteral("faster than curl")
+                                          : QStringLiteral("<= %1x").arg(o.goalRatio, 0, 'f', 1);
+        std::printf("RESULT|%s|%lld|%lld|%s|%s\n", qPrintable(o.result), static_cast<long long>(mOurs),
+                    static_cast<long long>(mCurl), qPrintable(goal), met ? "yes" : "no");
+    }
     return 0;
 }

@@ -1,14 +1,16 @@
 #!/bin/bash
 # Download benchmark of the transfer service: 200 MB in 20 files from a
 # proftpd on loopback, against curl and lftp fetching the same files; prints
-# the time ratio (goal: ours no slower than the faster of the two) and the
-# longest event-loop block during our transfer (goal: under 50 ms).
+# the time ratio and the longest event-loop block during our transfer
+# (goal: under 50 ms), and RESULT rows for ./run bench:
+#   - incompressible files, MODE Z offered: ours <= 1.2x curl in stream mode;
+#   - text-like files, MODE Z offered, the loopback link capped at 20 MB/s
+#     with a tc token bucket (needs root; skipped otherwise): faster than curl.
 #
 #   bench/ftp/run-ftp-bench.sh [BUILD_DIR] [ftp_bench options]
 #
 # BUILD_DIR (default: <repo>/build) must have the ftp_bench target; a Release
-# build gives the figures that count. Options go to ftp_bench, e.g.
-# "--mode-z off" or "--compressible" or "--runs 5".
+# build gives the figures that count. Options go to ftp_bench, e.g. "--runs 5".
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -28,7 +30,21 @@ export LMV_SOURCE_DIR=$repo
 export LMV_TOOLS_DIR=${LMV_TOOLS_DIR:-$repo/.tools}
 export QT_QPA_PLATFORM=offscreen
 
-echo "== MODE Z as configured (compression where the server offers it)"
-"$bin" "$@"
-echo "== MODE Z off (stream mode, as curl and lftp)"
-"$bin" --mode-z off "$@"
+status=0
+echo "== incompressible, MODE Z offered (compression where it pays)"
+"$bin" --result "20 x 10 MB incompressible, MODE Z offered (ms)" --goal-ratio 1.2 "$@" || status=1
+echo "== incompressible, MODE Z off (stream mode, as curl)"
+"$bin" --mode-z off "$@" || status=1
+
+echo "== text-like, MODE Z offered, loopback capped at 20 MB/s"
+label="20 x 10 MB text-like, MODE Z offered, 20 MB/s link (ms)"
+if [[ $(id -u) -eq 0 ]] && command -v tc >/dev/null && tc qdisc replace dev lo root tbf rate 160mbit burst 256kb latency 200ms 2>/dev/null; then
+    trap 'tc qdisc del dev lo root 2>/dev/null || true' EXIT
+    "$bin" --compressible --result "$label" --goal-faster "$@" || status=1
+    tc qdisc del dev lo root 2>/dev/null || true
+    trap - EXIT
+else
+    echo "(skipped: capping the loopback link needs root and tc)"
+    echo "RESULT|$label|-|-|faster than curl|skipped"
+fi
+exit $status

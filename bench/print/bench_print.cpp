@@ -207,6 +207,13 @@ int main(int argc, char **argv)
     struct Ours
     {
         double queued = 0, done = 0, peakMb = 0, stall = 0, outMb = 0;
+        bool searchable = false; // the queue's PDF holds text, as the publication does
+    };
+    auto hasText = [](const QString &file) {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+        p.waitForFinished(60000);
+        return p.readAllStandardOutput().simplified().size() > 0;
     };
     auto printOurs = [&](const QList<int> &pages) {
         Ours r;
@@ -239,6 +246,7 @@ int main(int argc, char **argv)
         r.peakMb = reset ? (peak - base) / 1024.0 : peak / 1024.0;
         r.stall = longest;
         r.outMb = QFileInfo(outPdf).size() / 1048576.0;
+        r.searchable = hasText(outPdf);
         QFile::remove(outPdf);
         return r;
     };
@@ -265,6 +273,7 @@ int main(int argc, char **argv)
 
     QList<double> oQueued, oDone, oPeak, oStall, lQueued, lDone;
     double oOut = 0, lOut = 0;
+    bool searchable = true;
     for (int r = 0; r < runs; ++r) {
         const Ours o = printOurs(all);
         oQueued << o.queued;
@@ -272,6 +281,7 @@ int main(int argc, char **argv)
         oPeak << o.peakMb;
         oStall << o.stall;
         oOut = o.outMb;
+        searchable = searchable && o.searchable;
         const auto [queued, done, outMb] = printLp();
         lQueued << queued;
         lDone << done;
@@ -301,5 +311,9 @@ int main(int argc, char **argv)
     std::printf("\ngoals: peak < 300 MB and independent of page count: %s; stall < 500 ms: %s; "
                 "queued within 1 s a page (%.0f ms): %s\n",
                 memOk ? "met" : "MISSED", stallOk ? "met" : "MISSED", perPage, timeOk ? "met" : "MISSED");
+    const bool endToEndOk = ratio <= 1.2 && searchable;
+    std::printf("RESULT|50-page print, dialog to job completed in cups-pdf (ms)|%.0f|%.0f|"
+                "<= 1.2x, text searchable|%s\n",
+                median(oDone), median(lDone), endToEndOk ? "yes" : (searchable ? "no" : "no (no text)"));
     return memOk && stallOk && timeOk ? 0 : 1;
 }
