@@ -7,6 +7,7 @@
 #include "base/Languages.h"
 #include "base/ProgramFolder.h"
 #include "cli/Headless.h"
+#include "session/UpdateInstall.h"
 #include "ui/Application.h"
 #include "ui/GuiPrompt.h"
 #include "ui/MainWindow.h"
@@ -18,6 +19,10 @@
 
 #include <cstdio>
 #include <cstring>
+
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -40,10 +45,31 @@ QString takeHome(QStringList &args)
     return home;
 }
 
+// A copy of an older version started by its old path (a desktop entry made
+// before an update, a scheduled task) runs the installation's current one instead.
+void runCurrentVersion(char *argv[])
+{
+#ifdef Q_OS_LINUX
+    if (qEnvironmentVariableIsSet("LMV_UPDATE_REDIRECTED"))
+        return;
+    const QString own = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QString current = UpdateInstall::currentProgram(QFileInfo(own).path());
+    if (own.isEmpty() || current.isEmpty())
+        return;
+    qputenv("LMV_UPDATE_REDIRECTED", "1");
+    const QByteArray path = QFile::encodeName(current);
+    ::execv(path.constData(), argv);
+    qunsetenv("LMV_UPDATE_REDIRECTED"); // not started: this one runs
+#else
+    Q_UNUSED(argv)
+#endif
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    runCurrentVersion(argv);
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--home") == 0) {
             ++i;
@@ -107,6 +133,9 @@ int main(int argc, char *argv[])
 
     form.show();
     form.activateWindow();
+    // An update that started this version waits for this before it lets the
+    // version before go.
+    UpdateInstall::reportStarted();
     const int rc = HandlerGuard::ending() ? 0 : app.exec();
     return rc;
 }

@@ -33,6 +33,7 @@ Deployment Deployment::load(const QString &programFolder)
     d.updatePassword = v("Update", "Password");
     d.updatePort = v("Update", "Port");
     d.updatePublicKey = v("Update", "PublicKey");
+    d.updateConnectPrompt = v("Update", "ConnectPrompt").trimmed() == QLatin1String("1");
     d.productUrl = v("Web", "ProductUrl");
     d.partnerUrl = v("Web", "PartnerUrl");
     d.codePage = v("Text", "CodePage");

@@ -18,6 +18,8 @@ struct Deployment
     // The update signing key: a PEM file's name (beside the deployment file
     // or absolute), or the key itself, base64 of its DER form.
     QString updatePublicKey;
+    // [Update] ConnectPrompt=1: ask before the start-up check connects.
+    bool updateConnectPrompt = false;
     QString productUrl, partnerUrl;
     QString codePage; // empty = Windows-1252
     QString folder;   // where the deployment file was read from

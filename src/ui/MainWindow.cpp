@@ -5,6 +5,7 @@
 #include "base/Languages.h"
 #include "base/LmvError.h"
 #include "base/LocalPaths.h"
+#include "base/ProgramFolder.h"
 #include "base/SettingsFile.h"
 #include "db/DbLoads.h"
 #include "db/Descriptions.h"
@@ -32,6 +33,7 @@
 #include "ui/RemoveTrackDialog.h"
 #include "ui/SettingsOverview.h"
 #include "ui/TrackSelector.h"
+#include "ui/UpdateController.h"
 #include "ui/ViewerToolbar.h"
 #include "viewer/PdfView.h"
 
@@ -141,6 +143,9 @@ MainWindow::MainWindow(AppContext &ctx, std::function<void(int)> progress)
     connect(m_engine.get(), &Engine::statusText, this,
             [this](const QString &text, bool busy) { m_ctx.showStatus(text, busy); });
     m_publications = std::make_unique<PublicationList>(m_ctx);
+    m_updates = new UpdateController(
+        m_ctx, *m_engine, ProgramFolder::installationRoot(QCoreApplication::applicationDirPath()), this);
+    connect(updateAction, &QAction::triggered, m_updates, &UpdateController::checkFromMenu);
 
     fetchTimer = new QTimer(this);
     fetchTimer->setObjectName(QStringLiteral("Timer1"));
@@ -442,6 +447,8 @@ bool MainWindow::create(QString *error)
         fillLanguageMenu();
     if (m_progress)
         m_progress(10);
+    // 6. A newer version, looked for on the engine while creation goes on.
+    m_updates->checkAtStart();
     if (m_progress)
         m_progress(12);
     bool ok = HandlerGuard::run(m_ctx, [this] { m_loads->checkStartupObjects(m_progress); });

@@ -40,6 +40,7 @@ class PrintCommands;
 class PublicationList;
 class PublicationListView;
 class ViewerToolbar;
+class UpdateController;
 class PdfView;
 
 class MainWindow : public QMainWindow, public StatusLine
@@ -112,6 +113,7 @@ public:
     FetchController *fetchController() const { return m_fetch; }
     TrackSelector *tracks() const { return m_tracks; }
     ViewerToolbar *viewerToolbar() const { return m_viewerToolbar; }
+    UpdateController *updates() const { return m_updates; }
 
     SettingsOverview *settingsOverview = nullptr;
     InstallDialog *installDialog = nullptr;
@@ -157,6 +159,7 @@ private:
     FetchController *m_fetch = nullptr;
     TrackSelector *m_tracks = nullptr;
     ViewerToolbar *m_viewerToolbar = nullptr;
+    UpdateController *m_updates = nullptr;
     std::function<void(int)> m_progress;
     QStringList m_args;
     QMenu *m_fileMenu = nullptr, *m_toolsMenu = nullptr, *m_helpMenu = nullptr;

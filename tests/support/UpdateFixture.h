@@ -1,0 +1,214 @@
+#pragma once
+// An update server for tests: a proftpd server whose /client folder holds
+// what the operator publishes (control file, signature, archive, signed with
+// tools/sign-update.sh and a key from tools/update-key.sh), archives written
+// entry by entry (so that faulty ones can be made), and an installation of
+// version 2.0.0 in the self-updating layout (ROOT/current -> releases/2.0.0,
+// its per-installation files in ROOT).
+//
+// The versions are stand-ins: a shell script as bin/lumivara-client that
+// records its arguments in ROOT/started.txt and writes the start marker (or
+// ends at once). The installer's part ends where the new program reports its
+// main window, so a stand-in checks all of it (the folder it runs from, its
+// arguments, the marker) without a display, databases and a signed-in store;
+// the real program's side, the marker written once its window is shown, is
+// one call.
+
+#include "FtpTestServer.h"
+#include "base/AppContext.h"
+#include "session/UpdateInstall.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <memory>
+
+namespace UpdateTest {
+
+struct Entry
+{
+    QString name;
+    QByteArray data;
+    QString link; // a symbolic link to this, when set
+    int mode = 0644;
+};
+
+inline bool writeArchive(const QString &path, const QList<Entry> &entries)
+{
+    struct archive *a = archive_write_new();
+    archive_write_add_filter_gzip(a);
+    archive_write_set_format_pax_restricted(a);
+    bool ok = archive_write_open_filename(a, QFile::encodeName(path).constData()) == ARCHIVE_OK;
+    for (const Entry &e : entries) {
+        struct archive_entry *entry = archive_entry_new();
+        archive_entry_set_pathname(entry, QFile::encodeName(e.name).constData());
+        if (!e.link.isEmpty()) {
+            archive_entry_set_filetype(entry, AE_IFLNK);
+            archive_entry_set_symlink(entry, QFile::encodeName(e.link).constData());
+            archive_entry_set_perm(entry, 0777);
+        } else if (e.name.endsWith(QLatin1Char('/'))) {
+            archive_entry_set_filetype(entry, AE_IFDIR);
+            archive_entry_set_perm(entry, 0755);
+        } else {
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_perm(entry, e.mode);
+            archive_entry_set_size(entry, e.data.size());
+        }
+        ok = ok && archive_write_header(a, entry) == ARCHIVE_OK;
+        if (ok && !e.data.isEmpty())
+            ok = archive_write_data(a, e.data.constData(), size_t(e.data.size())) == e.data.size();
+        archive_entry_free(entry);
+    }
+    ok = archive_write_close(a) == ARCHIVE_OK && ok;
+    archive_write_free(a);
+    return ok;
+}
+
+// A stand-in version: records its arguments beside the installation's
+// files, then reports its main window, or ends at once without it.
+inline QByteArray standIn(const QString &version, bool startsUp)
+{
+    QByteArray s = "#!/bin/sh\n# stand-in of version " + version.toLatin1() +
+                   "\nroot=${0%/current/bin/lumivara-client}\n"
+                   "printf '%s\\n' \"" +
+                   version.toLatin1() + "\" \"$@\" > \"$root/started.txt\"\n";
+    if (startsUp)
+        s += "[ -n \"$LMV_UPDATE_STARTED\" ] && echo $$ > \"$LMV_UPDATE_STARTED\"\nexit 0\n";
+    else
+        s += "exit 3\n";
+    return s;
+}
+
+inline QList<Entry> release(const QString &version, bool startsUp = true)
+{
+    const QString top = QStringLiteral("lumivara-client-%1/").arg(version);
+    return {{top, {}, {}, 0755},
+            {top + QStringLiteral("bin/"), {}, {}, 0755},
+            {top + QStringLiteral("bin/lumivara-client"), standIn(version, startsUp), {}, 0755},
+            {top + QStringLiteral("share/"), {}, {}, 0755},
+            {top + QStringLiteral("share/readme.txt"), "version " + version.toLatin1() + "\n", {}},
+            {top + QStringLiteral("share/latest.txt"), {}, QStringLiteral("readme.txt")}};
+}
+
+// The per-installation files, which every update leaves as they are.
+inline const char *const kOwnFiles[] = {"Lumivara_Store.ini", "Lumivara_Deploy.ini", "Lumi2varaLog.txt",
+                                        "track_10001.wmf"};
+
+inline QString lastLine(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QString() : lines.last();
+}
+
+} // namespace UpdateTest
+
+class UpdateFixture
+{
+public:
+    using Entry = UpdateTest::Entry;
+
+    // Keys and the server; false with the reason in *error.
+    bool start(QString *error)
+    {
+        if (!m_dir.isValid() ||
+            QProcess::execute(QStringLiteral("bash"),
+                              {tool("update-key.sh"), m_dir.filePath(QStringLiteral("keys"))}) != 0) {
+            *error = QStringLiteral("no update key");
+            return false;
+        }
+        m_ftp = std::make_unique<FtpTestServer>(FtpTestServer::Proftpd);
+        if (!m_ftp->start()) {
+            *error = m_ftp->errorString();
+            return false;
+        }
+        return true;
+    }
+
+    // Publishes these entries as version, replacing what /client held.
+    bool publish(const QString &version, const QList<Entry> &entries, bool truncated = false)
+    {
+        QDir(client()).removeRecursively();
+        if (!QDir().mkpath(client()))
+            return false;
+        const QString archive = m_dir.filePath(archiveName(version));
+        if (!UpdateTest::writeArchive(archive, entries))
+            return false;
+        if (truncated) {
+            QFile a(archive);
+            if (!a.resize(a.size() / 2))
+                return false;
+        }
+        const bool signedOk = sign(archive, version);
+        m_ftp->fixPermissions();
+        return signedOk;
+    }
+
+    QString tool(const char *name) const
+    {
+        return qEnvironmentVariable("LMV_SOURCE_DIR") + QStringLiteral("/tools/") + QLatin1String(name);
+    }
+    QString client() const { return m_ftp->rootPath() + QStringLiteral("/client"); }
+    QString archiveName(const QString &version) const
+    {
+        return QStringLiteral("lumivara-client-%1.tar.gz").arg(version);
+    }
+    bool sign(const QString &archive, const QString &version)
+    {
+        return QProcess::execute(QStringLiteral("bash"),
+                                 {tool("sign-update.sh"), archive, version,
+                                  m_dir.filePath(QStringLiteral("keys/lumivara-update-private.pem")),
+                                  client()}) == 0;
+    }
+    // An installation of 2.0.0 in the layout, with its own files in root.
+    QString installOld(const QString &root)
+    {
+        const QDir dir(root);
+        const QString archive = dir.filePath(QStringLiteral("old.tar.gz"));
+        QString error;
+        if (!UpdateTest::writeArchive(archive, UpdateTest::release(QStringLiteral("2.0.0"))))
+            return QStringLiteral("cannot write the archive");
+        if (!UpdateInstall::unpack(archive, dir.filePath(QStringLiteral("unpacked")), &error))
+            return error;
+        if (!QDir().mkpath(dir.filePath(QStringLiteral("releases"))) ||
+            !QDir().rename(dir.filePath(QStringLiteral("unpacked/lumivara-client-2.0.0")),
+                           dir.filePath(QStringLiteral("releases/2.0.0"))) ||
+            !QFile::link(QStringLiteral("releases/2.0.0"), dir.filePath(QStringLiteral("current"))))
+            return QStringLiteral("cannot lay out 2.0.0");
+        QFile::remove(archive);
+        QDir(dir.filePath(QStringLiteral("unpacked"))).removeRecursively();
+        for (const char *name : UpdateTest::kOwnFiles) {
+            QFile f(dir.filePath(QLatin1String(name)));
+            if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray("own file ") + name) < 0)
+                return QStringLiteral("cannot write ") + QLatin1String(name);
+        }
+        return {};
+    }
+    AppContext context(const QString &root, quint16 port) const
+    {
+        AppContext ctx;
+        ctx.deploy.updateHost = m_ftp->host();
+        ctx.deploy.updatePort = QString::number(port);
+        ctx.deploy.updateUsername = m_ftp->user();
+        ctx.deploy.updatePassword = m_ftp->password();
+        ctx.deploy.folder = m_dir.filePath(QStringLiteral("keys"));
+        ctx.deploy.updatePublicKey = QStringLiteral("lumivara-update.pem");
+        ctx.programFolder = root;
+        ctx.state.ftpNoHost = true;
+        return ctx;
+    }
+
+    QString path(const QString &relative) const { return m_dir.filePath(relative); }
+    FtpTestServer &server() const { return *m_ftp; }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<FtpTestServer> m_ftp;
+};

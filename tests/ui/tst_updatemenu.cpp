@@ -1,0 +1,156 @@
+// The window's update check, at start-up and from "Uppdatering", with the
+// engine and the prompt seam as the window has them, against a proftpd
+// update server and an installation of 2.0.0 with stand-in versions (see
+// UpdateFixture): what the person is told, what is installed, and what the
+// update log says.
+
+#include "ScriptedPrompt.h"
+#include "UpdateFixture.h"
+#include "base/HandlerGuard.h"
+#include "session/Engine.h"
+#include "ui/MainWindow.h"
+#include "ui/UpdateController.h"
+
+#include <QAction>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+
+using namespace UpdateTest;
+
+Q_DECLARE_METATYPE(UpdateInstall::Outcome)
+
+class tst_UpdateMenu : public QObject
+{
+    Q_OBJECT
+
+private:
+    UpdateFixture m_fx;
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_fx.start(&error), qPrintable(error));
+    }
+    void cleanup() { HandlerGuard::reset(); }
+
+    void check_data()
+    {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::addColumn<QString>("published");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QStringList>("boxes"); // every box shown, "kind: text"
+        QTest::addColumn<UpdateInstall::Outcome>("outcome");
+        QTest::addColumn<QString>("logged"); // in the last line of WUPDATE.LOG
+
+        const QString newer = QStringLiteral("message: En ny version av Lumivara finns att hämta.");
+        const QString newerAtStart =
+            QStringLiteral("message: En ny version av Lumivara Client finns att hämta.");
+        const QString latest = QStringLiteral("message: Senaste versionen av Lumivara är redan installerad.");
+        const QString ask = QStringLiteral("confirm: Vill du söka efter en ny version av Lumivara Client?");
+        const auto started = UpdateInstall::Outcome::Started, refused = UpdateInstall::Outcome::Refused,
+                   rolledBack = UpdateInstall::Outcome::RolledBack;
+
+        QTest::newRow("menu: newer version") << true << "2.1.0"
+                                             << "" << QStringList{newer} << started << "version 2.1.0 runs";
+        QTest::newRow("menu: latest installed") << true << "2.0.0"
+                                                << "" << QStringList{latest} << refused << "publishes 2.0.0";
+        QTest::newRow("menu: server unreachable")
+            << true << "2.1.0"
+            << "unreachable" << QStringList{latest} << refused << "check failed";
+        QTest::newRow("menu: new version ends at once")
+            << true << "2.1.0"
+            << "ends" << QStringList{newer} << rolledBack << "removed again";
+        QTest::newRow("menu: package installation")
+            << true << "2.1.0"
+            << "package"
+            << QStringList{QStringLiteral("message: Lumivara uppdateras med systemets pakethanterare.")}
+            << refused << "package manager";
+        QTest::newRow("start: newer version")
+            << false << "2.1.0"
+            << "" << QStringList{newerAtStart} << started << "version 2.1.0 runs";
+        QTest::newRow("start: latest installed") << false << "2.0.0"
+                                                 << "" << QStringList{} << refused << "publishes 2.0.0";
+        QTest::newRow("start: server unreachable")
+            << false << "2.1.0"
+            << "unreachable" << QStringList{} << refused << "check failed";
+        QTest::newRow("start: asks first, declined")
+            << false << "2.1.0"
+            << "declined" << QStringList{ask} << refused << "declined";
+        QTest::newRow("start: asks first, accepted")
+            << false << "2.1.0"
+            << "accepted" << QStringList{ask, newerAtStart} << started << "version 2.1.0 runs";
+    }
+    void check()
+    {
+        QFETCH(bool, fromMenu);
+        QFETCH(QString, published);
+        QFETCH(QString, fault);
+        QFETCH(QStringList, boxes);
+        QFETCH(UpdateInstall::Outcome, outcome);
+        QFETCH(QString, logged);
+
+        QTemporaryDir installation;
+        const QString root = installation.path();
+        const QString old = m_fx.installOld(root);
+        QVERIFY2(old.isEmpty(), qPrintable(old));
+        QVERIFY(m_fx.publish(published, release(published, fault != QLatin1String("ends"))));
+
+        QTcpServer closed; // a port nobody answers on
+        quint16 port = m_fx.server().port();
+        if (fault == QLatin1String("unreachable")) {
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            port = closed.serverPort();
+        }
+        AppContext ctx = m_fx.context(root, port);
+        ScriptedPrompt prompt;
+        ctx.prompt = &prompt;
+        ctx.deploy.updateConnectPrompt =
+            fault == QLatin1String("declined") || fault == QLatin1String("accepted");
+        prompt.confirmAnswers.enqueue(fault != QLatin1String("declined"));
+        Engine engine(ctx);
+        UpdateController updates(ctx, engine, fault == QLatin1String("package") ? QString() : root);
+        updates.currentVersion = QStringLiteral("2.0.0");
+        QSignalSpy ended(&updates, &UpdateController::finished);
+        if (fromMenu)
+            updates.checkFromMenu();
+        else
+            updates.checkAtStart();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 120000);
+
+        QStringList shown;
+        for (const ScriptedPrompt::Shown &s : prompt.shown)
+            shown << s.kind + QStringLiteral(": ") + s.text;
+        QCOMPARE(shown, boxes);
+        QCOMPARE(ended.first().first().value<UpdateInstall::Outcome>(), outcome);
+        // A started version ends this one.
+        QCOMPARE(HandlerGuard::ending(), outcome == UpdateInstall::Outcome::Started);
+        const QString log = lastLine(QDir(root).filePath(QStringLiteral("WUPDATE.LOG")));
+        QVERIFY2(log.contains(logged), qPrintable(log));
+        QVERIFY(!ctx.activityLog.lines().join(QLatin1Char('\n')).contains(m_fx.server().password()));
+        const QString current = QFileInfo(QDir(root).filePath(QStringLiteral("current"))).symLinkTarget();
+        QCOMPARE(current, QDir(root).filePath(outcome == UpdateInstall::Outcome::Started
+                                                  ? QStringLiteral("releases/2.1.0")
+                                                  : QStringLiteral("releases/2.0.0")));
+    }
+
+    // The window's menu item runs the menu's check.
+    void menuItem()
+    {
+        AppContext ctx;
+        ScriptedPrompt prompt;
+        ctx.prompt = &prompt;
+        MainWindow window(ctx);
+        QAction *item = window.findChild<QAction *>(QStringLiteral("Uppdatering1"));
+        QVERIFY(item);
+        QSignalSpy ended(window.updates(), &UpdateController::finished);
+        item->trigger();
+        // No update server in this deployment: nothing newer can be found.
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 60000);
+        QVERIFY(!prompt.shown.isEmpty());
+    }
+};
+
+QTEST_MAIN(tst_UpdateMenu)
+#include "tst_updatemenu.moc"
