@@ -583,6 +583,29 @@
     </message>
 </context>
 <context>
+    <name>UpdateController</name>
+    <message>
+        <source>Vill du söka efter en ny version av Lumivara Client?</source>
+        <translation>Do you want to look for a new version of Lumivara Client?</translation>
+    </message>
+    <message>
+        <source>En ny version av Lumivara Client finns att hämta.</source>
+        <translation>A new version of Lumivara Client is available for download.</translation>
+    </message>
+    <message>
+        <source>Lumivara uppdateras med systemets pakethanterare.</source>
+        <translation>Lumivara is updated through the system&apos;s package manager.</translation>
+    </message>
+    <message>
+        <source>Senaste versionen av Lumivara är redan installerad.</source>
+        <translation>The latest version of Lumivara is already installed.</translation>
+    </message>
+    <message>
+        <source>En ny version av Lumivara finns att hämta.</source>
+        <translation>A new version of Lumivara is available for download.</translation>
+    </message>
+</context>
+<context>
     <name>Verification</name>
     <message>
         <source>Lösenord</source>

@@ -228,6 +228,17 @@ private slots:
         row("RemoveTrackDialog", "Spara och Publicera", "Save and Publish");
         row("RemoveTrackDialog", "Avsluta", "Close");
         row("DescriptionWindow", "Beskrivning PDF", "Description PDF");
+        // Updates.
+        row("UpdateController", "En ny version av Lumivara Client finns att hämta.",
+            "A new version of Lumivara Client is available for download.");
+        row("UpdateController", "En ny version av Lumivara finns att hämta.",
+            "A new version of Lumivara is available for download.");
+        row("UpdateController", "Senaste versionen av Lumivara är redan installerad.",
+            "The latest version of Lumivara is already installed.");
+        row("UpdateController", "Lumivara uppdateras med systemets pakethanterare.",
+            "Lumivara is updated through the system's package manager.");
+        row("UpdateController", "Vill du söka efter en ny version av Lumivara Client?",
+            "Do you want to look for a new version of Lumivara Client?");
     }
     void systemTexts()
     {
