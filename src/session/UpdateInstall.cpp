@@ -126,7 +126,8 @@ bool processEnded(qint64 pid)
 
 void UpdateInstall::log(const AppContext &ctx, const QString &line)
 {
-    const_cast<ActivityLog &>(ctx.activityLog).add(QStringLiteral("Update: ") + line);
+    ActivityLog activity = ctx.activityLog; // copies share one log
+    activity.add(QStringLiteral("Update: ") + line);
     if (ctx.programFolder.isEmpty())
         return;
     QFile f(LocalPaths::resolve(ctx.programFolder, QString::fromLatin1(LogName)));
@@ -260,9 +261,9 @@ UpdateInstall::Result UpdateInstall::install(const AppContext &ctx, const Update
         return result;
     };
 #ifndef Q_OS_UNIX
+    Q_UNUSED(target)
     Q_UNUSED(timing)
-    if (true)
-        return refuse(QStringLiteral("this system cannot switch versions"));
+    return refuse(QStringLiteral("this system cannot switch versions"));
 #else
     if (target.root.isEmpty())
         return refuse(QStringLiteral("this installation is updated by the system's package manager"));
@@ -274,6 +275,10 @@ UpdateInstall::Result UpdateInstall::install(const AppContext &ctx, const Update
     const QString releases = root.filePath(QLatin1String(ProgramFolder::releasesFolderName()));
     if (!QDir().mkpath(releases))
         return refuse(QStringLiteral("cannot make %1").arg(QDir::toNativeSeparators(releases)));
+    // What an earlier installation left when it was cut short.
+    for (const QString &left : QDir(releases).entryList({QStringLiteral(".incoming-*")},
+                                                        QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        QDir(QDir(releases).filePath(left)).removeRecursively();
     // Beside the releases, so that the new one is moved into place, not copied.
     QTemporaryDir incoming(QDir(releases).filePath(QStringLiteral(".incoming-XXXXXX")));
     if (!incoming.isValid())
