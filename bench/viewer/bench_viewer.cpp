@@ -11,9 +11,12 @@
 //   - the longest stall of the event loop while pages and thumbnails render;
 //   - peak memory (VmHWM) after every thumbnail and every page has been
 //     shown once with the thumbnails panel open.
-// Medians of N runs (default 5) after one warm-up each.
+// Medians of N runs (default 5) after one warm-up each. The last lines are
+// one row per measure for collecting:
+//   RESULT|<measure>|<ours>|<anchor>|<goal>|<met: yes/no>
 
 #include "viewer/PdfPageImages.h"
+#include "viewer/PdfPageTexts.h"
 #include "viewer/PdfPageView.h"
 #include "viewer/PdfThumbnailBar.h"
 #include "viewer/PdfView.h"
@@ -122,6 +125,11 @@ double median(QList<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.isEmpty() ? 0 : v.at(v.size() / 2);
+}
+
+void result(const char *measure, double ours, const QString &anchor, const char *goal, bool met)
+{
+    std::printf("RESULT|%s|%.1f|%s|%s|%s\n", measure, ours, qPrintable(anchor), goal, met ? "yes" : "no");
 }
 
 double timeCommand(const QString &shell)
@@ -238,7 +246,7 @@ int main(int argc, char **argv)
         // The usual case: the word is typed a moment after the document opened.
         t.restart();
         viewer.load(pdf);
-        waitFor([&] { return viewer.pageImages()->textPagesRead() >= 300; }, 120000);
+        waitFor([&] { return viewer.pageTexts()->pagesRead() >= 300; }, 120000);
         const double index = since(t);
         t.restart();
         viewer.findText(QString::fromLatin1(HitWord), true, false, true, false);
@@ -299,5 +307,20 @@ int main(int argc, char **argv)
     std::printf(
         "memory: start %lld MB, peak (VmHWM) %lld MB, pictures cached %lld MB (goal: peak < 400 MB)\n",
         rssStart / 1024, peakKb / 1024, cacheKb / 1024);
+
+    // Against the tools in this run, and against the viewer as it measured
+    // before the search read page text with poppler.
+    const auto ms = [](double v) { return QString::number(v, 'f', 1); };
+    std::printf("\n");
+    result("Open + search, hit on page 300 (ms)", median(coldHit), ms(median(text)), "<= 1.0x",
+           median(coldHit) <= median(text));
+    result("Open + search, not found (ms)", median(coldMiss), ms(median(textMiss)), "<= 1.0x",
+           median(coldMiss) <= median(textMiss));
+    result("First page drawn (ms)", median(firstPage), ms(median(ppm)), "<= 1.0x",
+           median(firstPage) <= median(ppm));
+    result("Peak memory (MB)", peakKb / 1024.0, QStringLiteral("238 MB today"), "no worse",
+           peakKb / 1024.0 <= 238);
+    result("Longest event-loop stall (ms)", double(worstGap), QStringLiteral("20 ms today"), "no worse",
+           worstGap <= 20);
     return 0;
 }

@@ -5,7 +5,6 @@
 PdfPageImages::PdfPageImages(QObject *parent) : QObject(parent)
 {
     connect(&m_queue, &PdfRenderQueue::rendered, this, &PdfPageImages::take);
-    connect(&m_queue, &PdfRenderQueue::textRead, this, &PdfPageImages::takeText);
     connect(&m_queue, &PdfRenderQueue::idle, this, &PdfPageImages::pump);
 }
 
@@ -22,7 +21,6 @@ void PdfPageImages::close()
     m_queue.close();
     m_open = false;
     m_pageCount = 0;
-    m_nextText = 0;
     for (int k = 0; k < 2; ++k) {
         m_cache[k].clear();
         m_wanted[k].clear();
@@ -72,12 +70,6 @@ void PdfPageImages::pump()
             return;
         }
     }
-    if (m_nextText < m_pageCount) {
-        PdfRenderJob job;
-        job.kind = PdfRenderJob::Text;
-        job.page = m_nextText;
-        m_queue.submit(job);
-    }
 }
 
 void PdfPageImages::take(const PdfRenderJob &job, const QImage &image)
@@ -88,12 +80,4 @@ void PdfPageImages::take(const PdfRenderJob &job, const QImage &image)
         m_cache[job.kind].insert(job.page, PdfImageCache::Entry{image, job.scale, job.clip});
     }
     emit imageReady(job.kind, job.page);
-}
-
-void PdfPageImages::takeText(const PdfRenderJob &job, const QString &text)
-{
-    if (job.page == m_nextText)
-        ++m_nextText;
-    if (!text.isNull())
-        emit pageText(job.page, text);
 }

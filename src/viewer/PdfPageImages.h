@@ -2,9 +2,8 @@
 // The pictures of the open document's pages and thumbnails. Views say what
 // they would draw now (in order of importance); the missing pictures are
 // rendered one after another in the background and kept in two bounded
-// caches. Nothing is rendered that no view asked for. When no picture is
-// missing, the worker reads the pages' text, one page at a time, for the
-// search index.
+// caches. Nothing is rendered that no view asked for. (Page text for search
+// is read apart from the pictures, by PdfPageTexts.)
 
 #include "viewer/PdfImageCache.h"
 #include "viewer/PdfRenderQueue.h"
@@ -34,20 +33,16 @@ public:
     bool isCurrent(const PdfRenderJob &job) const;
     bool failed(PdfRenderJob::Kind kind, int page) const { return m_failed[kind].contains(page); }
 
-    // Pages whose text has been read for the index, counted from the first.
-    int textPagesRead() const { return m_nextText; }
     // Nothing in flight and every wish fulfilled.
     bool settled() const;
     qint64 cachedBytes() const { return m_cache[0].bytes() + m_cache[1].bytes(); }
 
 signals:
     void imageReady(int kind, int page);
-    void pageText(int page, const QString &text);
 
 private:
     void pump();
     void take(const PdfRenderJob &job, const QImage &image);
-    void takeText(const PdfRenderJob &job, const QString &text);
 
     PdfRenderQueue m_queue;
     PdfImageCache m_cache[2] = {PdfImageCache(PageCacheBytes), PdfImageCache(ThumbCacheBytes)};
@@ -55,5 +50,4 @@ private:
     QSet<int> m_failed[2];
     bool m_open = false;
     int m_pageCount = 0;
-    int m_nextText = 0; // pages before it have been read
 };

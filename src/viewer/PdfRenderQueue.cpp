@@ -26,13 +26,6 @@ void PdfRenderWorker::closeDocument()
 
 void PdfRenderWorker::render(const PdfRenderJob &job)
 {
-    if (job.kind == PdfRenderJob::Text) {
-        QString text;
-        if (m_doc && job.page >= 0 && job.page < m_doc->pageCount())
-            text = m_doc->getAllText(job.page).text();
-        emit textRead(job, text);
-        return;
-    }
     QImage result;
     if (m_doc && job.page >= 0 && job.page < m_doc->pageCount() && !job.clip.isEmpty()) {
         QPdfDocumentRenderOptions options;
@@ -64,7 +57,6 @@ PdfRenderQueue::PdfRenderQueue(QObject *parent) : QObject(parent)
     m_worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     connect(m_worker, &PdfRenderWorker::rendered, this, &PdfRenderQueue::deliver, Qt::QueuedConnection);
-    connect(m_worker, &PdfRenderWorker::textRead, this, &PdfRenderQueue::deliverText, Qt::QueuedConnection);
     m_thread.setObjectName(QStringLiteral("pdf-render"));
     m_thread.start();
 }
@@ -107,15 +99,6 @@ void PdfRenderQueue::deliver(const PdfRenderJob &job, const QImage &image)
         --m_inFlight;
     if (job.generation == m_generation)
         emit rendered(job, image);
-    finished();
-}
-
-void PdfRenderQueue::deliverText(const PdfRenderJob &job, const QString &text)
-{
-    if (m_inFlight > 0)
-        --m_inFlight;
-    if (job.generation == m_generation)
-        emit textRead(job, text);
     finished();
 }
 

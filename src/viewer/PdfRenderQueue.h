@@ -1,9 +1,8 @@
 #pragma once
-// Renders page pictures (and reads page text for the search index) on a
-// worker thread, so that a heavy page never stalls the window. The worker
-// keeps its own handle on the file; one job is in flight at a time, so the
-// caller always decides the next job from what is visible at that moment and
-// a fast scroll never leaves a backlog.
+// Renders page pictures on a worker thread, so that a heavy page never
+// stalls the window. The worker keeps its own handle on the file; one job is
+// in flight at a time, so the caller always decides the next job from what
+// is visible at that moment and a fast scroll never leaves a backlog.
 
 #include <QImage>
 #include <QMetaType>
@@ -16,7 +15,7 @@ class QPdfDocument;
 
 struct PdfRenderJob
 {
-    enum Kind { Page = 0, Thumb = 1, Text = 2 };
+    enum Kind { Page = 0, Thumb = 1 };
     quint64 generation = 0;
     int kind = Page;
     int page = -1;
@@ -41,8 +40,6 @@ public:
 signals:
     // A null image when the page could not be rendered.
     void rendered(const PdfRenderJob &job, const QImage &image);
-    // A null string when the page could not be read.
-    void textRead(const PdfRenderJob &job, const QString &text);
 
 private:
     QPdfDocument *m_doc = nullptr;
@@ -67,13 +64,11 @@ public:
 signals:
     // Only for jobs of the current generation.
     void rendered(const PdfRenderJob &job, const QImage &image);
-    void textRead(const PdfRenderJob &job, const QString &text);
     // The worker is free for the next job.
     void idle();
 
 private:
     void deliver(const PdfRenderJob &job, const QImage &image);
-    void deliverText(const PdfRenderJob &job, const QString &text);
     void finished();
 
     QThread m_thread;

@@ -1,11 +1,27 @@
 #include "viewer/PdfTextFinder.h"
 
+#include "viewer/PdfPageTexts.h"
+
 #include <QPdfDocument>
 #include <QPdfLink>
 #include <QPdfSearchModel>
 #include <QPdfSelection>
+#include <QTimerEvent>
 
 #include <algorithm>
+
+namespace {
+
+// Qt's model goes on searching every page in the background, one page per
+// timer tick on the window's thread and under Qt PDF's lock, where it waits
+// for the page being rendered. Only the pages asked for are searched here.
+class PageSearchModel : public QPdfSearchModel
+{
+protected:
+    void timerEvent(QTimerEvent *event) override { killTimer(event->timerId()); }
+};
+
+} // namespace
 
 PdfTextFinder::PdfTextFinder() = default;
 PdfTextFinder::~PdfTextFinder() = default;
@@ -15,7 +31,7 @@ void PdfTextFinder::setDocument(QPdfDocument *document)
     m_model.reset();
     m_doc = document;
     if (document) {
-        m_model = std::make_unique<QPdfSearchModel>();
+        m_model = std::make_unique<PageSearchModel>();
         m_model->setDocument(document);
     }
     m_text.clear();
@@ -64,11 +80,11 @@ PdfTextHit PdfTextFinder::find(const QString &text, bool caseInsensitive, bool f
     const QString key = levelled(text);
     const int fromPage = resume ? m_current.page : qBound(0, startPage, pages - 1);
     const int fromIndex = resume ? m_current.index + 1 : 0;
+    const bool useTexts = m_texts && !key.isEmpty() && m_texts->pageCount() == pages;
     // One round through all pages, back to the start page's earlier hits.
     for (int step = 0; step <= pages; ++step) {
         const int page = (fromPage + step) % pages;
-        const auto known = m_pageText.constFind(page);
-        if (!key.isEmpty() && known != m_pageText.cend() && !known->contains(key))
+        if (!key.isEmpty() && !mayHold(page, key, useTexts))
             continue;
         const QList<QList<QRectF>> &hits = hitsOn(page);
         const int first = step == 0 ? fromIndex : 0;
@@ -79,6 +95,17 @@ PdfTextHit PdfTextFinder::find(const QString &text, bool caseInsensitive, bool f
     }
     m_current = PdfTextHit();
     return m_current;
+}
+
+bool PdfTextFinder::mayHold(int page, const QString &key, bool useTexts)
+{
+    const auto known = m_pageText.constFind(page);
+    if (known != m_pageText.cend())
+        return known->contains(key);
+    QString text;
+    if (useTexts && m_texts->text(page, &text))
+        return text.contains(key);
+    return true;
 }
 
 const QList<QList<QRectF>> &PdfTextFinder::hitsOn(int page)

@@ -2,8 +2,9 @@
 // Text search through a document, one hit at a time in reading order: the
 // first hit from a starting page, then each next one, wrapping past the last
 // hit to the first. Pages are searched only as far as needed, and a page
-// whose text is known (setPageText) and cannot hold the text is skipped
-// without asking the PDF library.
+// whose text is known (setPageText, or read by PdfPageTexts) and cannot hold
+// the text is skipped without asking the PDF library. Qt PDF is asked only
+// about a page that may hold the text, for the hits and their boxes.
 
 #include <QHash>
 #include <QList>
@@ -12,6 +13,7 @@
 
 #include <memory>
 
+class PdfPageTexts;
 class QPdfDocument;
 class QPdfSearchModel;
 
@@ -38,7 +40,12 @@ public:
     PdfTextHit find(const QString &text, bool caseInsensitive, bool findNext, int startPage);
     const PdfTextHit &current() const { return m_current; }
 
-    // The text of a page, read in the background, for skipping pages.
+    // Where the texts of the document's pages are read, or nullptr; it must
+    // be open on the same file as the document. Texts of a file with another
+    // page count are not used.
+    void setPageTexts(PdfPageTexts *texts) { m_texts = texts; }
+    // The text of a page, known beforehand, for skipping pages; it counts
+    // before the text read by PdfPageTexts.
     void setPageText(int page, const QString &text);
     // Letter case, compatibility forms (ligatures), white space and hyphens
     // levelled, so that whatever the library would match is a substring.
@@ -48,10 +55,13 @@ public:
     static QList<QRectF> joinLines(const QList<QRectF> &boxes);
 
 private:
+    // False only when the page's text is known and lacks the levelled key.
+    bool mayHold(int page, const QString &key, bool useTexts);
     const QList<QList<QRectF>> &hitsOn(int page);
     QList<QList<QRectF>> scanCaseSensitive(int page) const;
 
     QPdfDocument *m_doc = nullptr;
+    PdfPageTexts *m_texts = nullptr;
     // Made for each document: it keeps searching in the background and must
     // never outlive the document it points at.
     std::unique_ptr<QPdfSearchModel> m_model;

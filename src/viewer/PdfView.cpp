@@ -1,6 +1,7 @@
 #include "viewer/PdfView.h"
 
 #include "viewer/PdfPageImages.h"
+#include "viewer/PdfPageTexts.h"
 #include "viewer/PdfPageView.h"
 #include "viewer/PdfThumbnailBar.h"
 
@@ -12,7 +13,7 @@
 #include <QVBoxLayout>
 
 PdfView::PdfView(QWidget *parent)
-    : QWidget(parent), m_images(new PdfPageImages(this)),
+    : QWidget(parent), m_images(new PdfPageImages(this)), m_texts(new PdfPageTexts(this)),
       m_pages(new PdfPageView(m_images, &m_selection, this)),
       m_thumbs(new PdfThumbnailBar(m_images, &m_selection, this))
 {
@@ -30,6 +31,7 @@ PdfView::PdfView(QWidget *parent)
     outer->addWidget(m_panel);
     outer->addLayout(body, 1);
     setFocusProxy(m_pages);
+    m_finder.setPageTexts(m_texts);
 
     connect(m_pages, &PdfPageView::currentPageChanged, this, [this](int page) {
         m_thumbs->setCurrentPage(page);
@@ -41,8 +43,6 @@ PdfView::PdfView(QWidget *parent)
             [this](int page, Qt::KeyboardModifiers m) { pageClicked(page, m, true); });
     connect(m_pages, &PdfPageView::keyPressed, this, &PdfView::keyPressed);
     connect(m_pages, &PdfPageView::pagePainted, this, &PdfView::pagePainted);
-    connect(m_images, &PdfPageImages::pageText, this,
-            [this](int page, const QString &text) { m_finder.setPageText(page, text); });
     connect(m_pages, &PdfPageView::zoomChanged, this, [this] {
         syncZoomBox();
         emit viewerMessage(MsgZoomChanged, int(m_pages->zoomPercent() + 0.5));
@@ -156,6 +156,9 @@ bool PdfView::load(const QString &path)
         emit viewerMessage(MsgLoadFailed, int(error));
         return false;
     }
+    // Page text is read from now on, beside Qt PDF measuring the pages, so
+    // that a search asked at once finds pages already read.
+    m_texts->open(path);
     QVector<QSizeF> sizes(m_doc->pageCount());
     for (int i = 0; i < sizes.size(); ++i)
         sizes[i] = m_doc->pagePointSize(i);
@@ -180,6 +183,7 @@ void PdfView::clear()
 void PdfView::closeDocument()
 {
     m_finder.setDocument(nullptr);
+    m_texts->close();
     m_images->close();
     // Deleted, not just closed: a closed QPdfDocument still holds its file.
     delete m_doc;

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 class PdfPageImages;
+class PdfPageTexts;
 class PdfPageView;
 class PdfThumbnailBar;
 class QComboBox;
@@ -101,6 +102,7 @@ public:
 
     PdfPageView *pageView() const { return m_pages; }
     const PdfPageImages *pageImages() const { return m_images; }
+    const PdfPageTexts *pageTexts() const { return m_texts; }
     PdfThumbnailBar *thumbnailBar() const { return m_thumbs; }
 
 signals:
@@ -131,6 +133,7 @@ private:
     PdfTextFinder m_finder;
     PdfPageSelection m_selection;
     PdfPageImages *m_images;
+    PdfPageTexts *m_texts;
     PdfPageView *m_pages;
     PdfThumbnailBar *m_thumbs;
     QWidget *m_panel = nullptr;

@@ -3,6 +3,7 @@
 
 #include "TestPdf.h"
 #include "viewer/PdfPageImages.h"
+#include "viewer/PdfPageTexts.h"
 #include "viewer/PdfPageView.h"
 #include "viewer/PdfTextFinder.h"
 #include "viewer/PdfThumbnailBar.h"
@@ -56,6 +57,11 @@ private slots:
     void levelledText();
     void searchSkipsPagesKnownNotToHoldText();
     void searchSameAfterTextIndexRead();
+    void searchRightAfterLoad_data();
+    void searchRightAfterLoad();
+    void pageTextsReadWithPoppler_data();
+    void pageTextsReadWithPoppler();
+    void searchUsesKeptPageTexts();
     void selectWithMouseOnThumbnails();
     void selectWithMouseOnPages();
     void selectionClearedByNewDocumentAndEscape();
@@ -86,6 +92,19 @@ void tst_PdfView::initTestCase()
                            {{QStringLiteral("Ett abc")}, {QStringLiteral("Två")}, {QStringLiteral("Tre")}}));
     QVERIFY(TestPdf::writeEncrypted(path(QStringLiteral("locked.pdf"))));
     QVERIFY(TestPdf::writeTruncated(m_doc, path(QStringLiteral("broken.pdf")), 0.6));
+    // Forty pages; the words searched for right after loading are far in.
+    QList<QStringList> longPages;
+    for (int n = 1; n <= 40; ++n) {
+        QStringList lines{QStringLiteral("Sida %1").arg(n)};
+        if (n == 3 || n == 25)
+            lines << QStringLiteral("one abc here");
+        if (n == 38)
+            lines << QStringLiteral("zebrahund");
+        if (n == 40)
+            lines << QStringLiteral("sist Zebrahund och zebra hund");
+        longPages << lines;
+    }
+    QVERIFY(TestPdf::write(path(QStringLiteral("long.pdf")), longPages));
     QFile junk(path(QStringLiteral("notes.pdf")));
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write("Det här är ingen PDF, bara text.\n");
@@ -415,9 +434,8 @@ void tst_PdfView::searchSameAfterTextIndexRead()
 {
     showViewer();
     QVERIFY(m_viewer->load(m_doc));
-    // The text of every page is read in the background once the pictures in
-    // view are done.
-    QTRY_COMPARE(m_viewer->pageImages()->textPagesRead(), 12);
+    // The text of every page is read in the background from the start.
+    QTRY_COMPARE(m_viewer->pageTexts()->pagesRead(), 12);
     QList<int> pages;
     for (int i = 0; i < 5; ++i)
         pages << m_viewer->findText(QStringLiteral("abc"), true, false, true, i > 0);
@@ -425,6 +443,148 @@ void tst_PdfView::searchSameAfterTextIndexRead()
     QCOMPARE(m_viewer->findText(QStringLiteral("RÄKSALLAD"), true, false, true, false), 7);
     QCOMPARE(m_viewer->findText(QStringLiteral("RÄKSALLAD"), true, false, false, false), 9);
     QCOMPARE(m_viewer->findText(QStringLiteral("xyzzy"), true, false, true, false), -1);
+}
+
+void tst_PdfView::searchRightAfterLoad_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("caseInsensitive");
+    QTest::addColumn<int>("shownPage");    // 0-based, searched from with DontGoToPage; -1: from the first
+    QTest::addColumn<QList<int>>("pages"); // the first hit, then FindNext, wrapping
+    QTest::newRow("late page") << "long.pdf"
+                               << "zebrahund" << true << -1 << QList<int>{38, 40, 38};
+    QTest::newRow("late page, case kept") << "long.pdf"
+                                          << "Zebrahund" << false << -1 << QList<int>{40, 40};
+    QTest::newRow("not found") << "long.pdf"
+                               << "kvastvinge" << true << -1 << QList<int>{-1, -1};
+    QTest::newRow("split by a blank is no hit") << "long.pdf"
+                                                << "zebr ahund" << true << -1 << QList<int>{-1};
+    QTest::newRow("from the page shown, round to the start") << "long.pdf"
+                                                             << "ABC" << true << 29 << QList<int>{3, 25, 3};
+    QTest::newRow("from the last page shown") << "long.pdf"
+                                              << "zebrahund" << true << 39 << QList<int>{40, 38, 40};
+    QTest::newRow("order and wrap") << "Sample_12.pdf"
+                                    << "abc" << true << -1 << QList<int>{2, 2, 5, 12, 2};
+    QTest::newRow("capitals only") << "Sample_12.pdf"
+                                   << "ABC" << false << -1 << QList<int>{5, 5};
+    QTest::newRow("swedish capitals") << "Sample_12.pdf"
+                                      << "RÄKSALLAD" << true << -1 << QList<int>{7, 9, 7};
+}
+
+// Asked at once after loading, while the page text is still being read: the
+// same hits, in the same order and with the same boxes, as Qt PDF alone
+// finds page by page.
+void tst_PdfView::searchRightAfterLoad()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, text);
+    QFETCH(bool, caseInsensitive);
+    QFETCH(int, shownPage);
+    QFETCH(QList<int>, pages);
+
+    QPdfDocument doc;
+    QCOMPARE(doc.load(path(file)), QPdfDocument::Error::None);
+    PdfTextFinder alone;
+    alone.setDocument(&doc);
+
+    QVERIFY(m_viewer->load(path(file)));
+    if (shownPage >= 0)
+        m_viewer->goToPage(shownPage);
+    QList<int> got;
+    for (int i = 0; i < pages.size(); ++i) {
+        got << m_viewer->findText(text, true, shownPage >= 0, caseInsensitive, i > 0);
+        const PdfTextHit expected = alone.find(text, caseInsensitive, i > 0, std::max(0, shownPage));
+        const PdfTextHit &hit = m_viewer->pageView()->hit();
+        QCOMPARE(got.last(), expected.page < 0 ? -1 : expected.page + 1);
+        QCOMPARE(hit.page, expected.page);
+        QCOMPARE(hit.index, expected.index);
+        QCOMPARE(hit.rects, expected.rects);
+        if (hit.isValid())
+            QCOMPARE(m_viewer->currentPage(), hit.page + 1);
+    }
+    QCOMPARE(got, pages);
+    alone.setDocument(nullptr);
+}
+
+void tst_PdfView::pageTextsReadWithPoppler_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("pageCount"); // -1: poppler cannot read it
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("levelled"); // empty: not known
+    QTest::newRow("two lines") << "Sample_12.pdf" << 12 << 1 << "sida2firstabcheresecondabcthere";
+    QTest::newRow("last page asked first") << "Sample_12.pdf" << 12 << 11 << "sida12lastabcone";
+    QTest::newRow("capitals folded") << "Sample_12.pdf" << 12 << 8 << "sida9räksallad49kr";
+    QTest::newRow("beyond the last page") << "Sample_12.pdf" << 12 << 12 << "";
+    QTest::newRow("not a pdf") << "notes.pdf" << -1 << 0 << "";
+    QTest::newRow("password") << "locked.pdf" << -1 << 0 << "";
+    QTest::newRow("missing") << "gone.pdf" << -1 << 0 << "";
+}
+
+void tst_PdfView::pageTextsReadWithPoppler()
+{
+    QFETCH(QString, file);
+    QFETCH(int, pageCount);
+    QFETCH(int, page);
+    QFETCH(QString, levelled);
+    PdfPageTexts texts;
+    texts.open(path(file));
+    QString got;
+    QCOMPARE(texts.text(page, &got), !levelled.isEmpty());
+    QCOMPARE(got, levelled);
+    QCOMPARE(texts.pageCount(), pageCount);
+    // Every page is gone through, and then the file let go; the texts stay.
+    QTRY_COMPARE(texts.pagesRead(), std::max(0, pageCount));
+    if (QFileInfo::exists(path(file)))
+        QTRY_VERIFY(!fileHeldOpen(path(file)));
+    QCOMPARE(texts.text(page, &got), !levelled.isEmpty());
+    QCOMPARE(got, levelled);
+    texts.close();
+    QVERIFY(!texts.text(page, &got));
+    QCOMPARE(texts.pageCount(), -1);
+}
+
+void tst_PdfView::searchUsesKeptPageTexts()
+{
+    // Texts read from another twelve pages: "abc" only on the last page.
+    const QString other = path(QStringLiteral("other_12.pdf"));
+    QList<QStringList> pages;
+    for (int n = 1; n <= 12; ++n)
+        pages << QStringList{QStringLiteral("Sida %1").arg(n), n == 12 ? QStringLiteral("abc") : QString()};
+    QVERIFY(TestPdf::write(other, pages));
+    PdfPageTexts texts;
+    texts.open(other);
+    QTRY_COMPARE(texts.pagesRead(), 12);
+    QTRY_VERIFY(!fileHeldOpen(other));
+    // What was read is kept: the file is not needed again.
+    QVERIFY(QFile::remove(other));
+
+    QPdfDocument doc;
+    QCOMPARE(doc.load(m_doc), QPdfDocument::Error::None);
+    PdfTextFinder finder;
+    finder.setDocument(&doc);
+    finder.setPageTexts(&texts);
+    // Pages 2 and 5 are skipped on the word of the kept texts; the hit on
+    // page 12 and its boxes come from the document itself.
+    for (int round = 0; round < 2; ++round) {
+        const PdfTextHit hit = finder.find(QStringLiteral("abc"), true, round > 0, 0);
+        QCOMPARE(hit.page, 11);
+        QVERIFY(!hit.rects.isEmpty());
+    }
+    QCOMPARE(finder.find(QStringLiteral("ABC"), false, false, 0).page, -1);
+    QCOMPARE(finder.find(QStringLiteral("Sida 7"), true, false, 0).page, 6);
+    // A text given for a page counts before the one read.
+    finder.setPageText(1, QStringLiteral("abc"));
+    QCOMPARE(finder.find(QStringLiteral("abc"), true, false, 0).page, 1);
+    QCOMPARE(texts.pagesRead(), 12);
+
+    // Texts of a file with another page count are not used: those of three
+    // pages would have page 2 skipped.
+    texts.open(path(QStringLiteral("three.pdf")));
+    finder.setDocument(&doc);
+    QCOMPARE(finder.find(QStringLiteral("abc"), true, false, 0).page, 1);
+    finder.setDocument(nullptr);
 }
 
 void tst_PdfView::selectWithMouseOnThumbnails()
