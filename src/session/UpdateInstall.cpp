@@ -383,6 +383,7 @@ UpdateInstall::Result UpdateInstall::install(const AppContext &ctx, const Update
         QDir(previous).removeRecursively();
     result.outcome = Outcome::Started;
     result.release = installed;
+    result.processId = pid;
     result.reason = QStringLiteral("version %1 runs, %2 ends").arg(control.version, target.currentVersion);
     log(ctx, result.reason);
     return result;

@@ -38,8 +38,9 @@ public:
     struct Result
     {
         Outcome outcome = Outcome::Refused;
-        QString reason;  // for the logs
-        QString release; // the new version's folder, when started
+        QString reason;       // for the logs
+        QString release;      // the new version's folder, when started
+        qint64 processId = 0; // of the new version, when started
     };
 
     struct Timing

@@ -5,6 +5,7 @@
 // update log says.
 
 #include "ScriptedPrompt.h"
+#include "TestDatabase.h"
 #include "UpdateFixture.h"
 #include "base/HandlerGuard.h"
 #include "session/Engine.h"
@@ -15,6 +16,8 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
+
+#include <csignal>
 
 using namespace UpdateTest;
 
@@ -133,6 +136,46 @@ private slots:
         QCOMPARE(current, QDir(root).filePath(outcome == UpdateInstall::Outcome::Started
                                                   ? QStringLiteral("releases/2.1.0")
                                                   : QStringLiteral("releases/2.0.0")));
+    }
+
+    // The real program as the new version: started from its release folder
+    // with the installation's deployment file in the root, it reaches its
+    // main window and reports so, and the update is complete.
+    void realProgramAsNewVersion()
+    {
+        TestDatabase db;
+        QVERIFY2(db.create(QStringLiteral("tst_updatemenu")), qPrintable(db.errorString()));
+        QTemporaryDir installation;
+        const QString root = installation.path();
+        const QString old = m_fx.installOld(root);
+        QVERIFY2(old.isEmpty(), qPrintable(old));
+        QFile::remove(QDir(root).filePath(QStringLiteral("Lumivara_Deploy.ini")));
+        QVERIFY(db.writeDeploymentFile(root));
+
+        QFile program(QStringLiteral(LMV_CLIENT));
+        QVERIFY(program.open(QIODevice::ReadOnly));
+        // The installer compares the control file's version, not the program's own.
+        const QString top = QStringLiteral("lumivara-client-2.1.0/");
+        QVERIFY(m_fx.publish(QStringLiteral("2.1.0"),
+                             {{top, {}, {}, 0755},
+                              {top + QStringLiteral("bin/"), {}, {}, 0755},
+                              {top + QStringLiteral("bin/lumivara-client"), program.readAll(), {}, 0755}}));
+
+        const AppContext ctx = m_fx.context(root, m_fx.server().port());
+        const UpdateCheck::Result found =
+            UpdateInstall::check(ctx, QStringLiteral("2.0.0"), UpdateCheck::Timing());
+        QCOMPARE(int(found.outcome), int(UpdateCheck::Outcome::Newer));
+        UpdateInstall::Target target;
+        target.root = root;
+        target.currentVersion = QStringLiteral("2.0.0");
+        const UpdateInstall::Result r =
+            UpdateInstall::install(ctx, found.control, target, UpdateInstall::Timing());
+        if (r.processId > 0)
+            ::kill(pid_t(r.processId), SIGTERM);
+        QVERIFY2(r.outcome == UpdateInstall::Outcome::Started, qPrintable(r.reason));
+        QCOMPARE(QFileInfo(QDir(root).filePath(QStringLiteral("current"))).symLinkTarget(),
+                 QDir(root).filePath(QStringLiteral("releases/2.1.0")));
+        QVERIFY(!QFileInfo::exists(QDir(root).filePath(QStringLiteral("releases/2.0.0"))));
     }
 
     // The window's menu item runs the menu's check.
