@@ -35,14 +35,13 @@ void UpdateController::checkAtStart()
     m_engine.post([timing = startTiming, version = currentVersion](
                       EngineSide &side) { return UpdateInstall::check(side.ctx, version, timing); },
                   [this](const UpdateCheck::Result &r) {
-                      if (r.outcome != UpdateCheck::Outcome::Newer) {
-                          m_busy = false;
-                          emit finished(UpdateInstall::Outcome::Refused);
+                      // Nothing newer: nothing to say (the log has the reason).
+                      if (r.outcome != UpdateCheck::Outcome::Newer)
                           return;
-                      }
                       m_ctx.prompt->message(tr("En ny version av Lumivara Client finns att hämta."));
                       install(r.control);
-                  });
+                  },
+                  [this] { checkEnded(); });
 }
 
 void UpdateController::checkFromMenu()
@@ -63,13 +62,12 @@ void UpdateController::checkFromMenu()
                       if (r.outcome != UpdateCheck::Outcome::Newer) {
                           // Also when the server cannot be reached; the log says which.
                           m_ctx.prompt->message(tr("Senaste versionen av Lumivara är redan installerad."));
-                          m_busy = false;
-                          emit finished(UpdateInstall::Outcome::Refused);
                           return;
                       }
                       m_ctx.prompt->message(tr("En ny version av Lumivara finns att hämta."));
                       install(r.control);
-                  });
+                  },
+                  [this] { checkEnded(); });
 }
 
 void UpdateController::install(const UpdateControl &control)
@@ -78,13 +76,26 @@ void UpdateController::install(const UpdateControl &control)
     target.root = m_root;
     target.currentVersion = currentVersion;
     target.arguments = QCoreApplication::arguments().mid(1);
+    m_installing = true;
     m_engine.post([control, target, timing = installTiming](
                       EngineSide &side) { return UpdateInstall::install(side.ctx, control, target, timing); },
-                  [this](const UpdateInstall::Result &r) {
-                      m_busy = false;
-                      emit finished(r.outcome);
-                      // The new version has its window up: this one makes way.
-                      if (r.outcome == UpdateInstall::Outcome::Started)
-                          HandlerGuard::requestEnd(0);
+                  [this](const UpdateInstall::Result &r) { m_outcome = r.outcome; },
+                  [this] {
+                      m_installing = false;
+                      checkEnded();
                   });
+}
+
+void UpdateController::checkEnded()
+{
+    // The check's piece has ended; an installation it started ends later.
+    if (m_installing)
+        return;
+    m_busy = false;
+    const UpdateInstall::Outcome outcome = m_outcome;
+    m_outcome = UpdateInstall::Outcome::Refused;
+    emit finished(outcome);
+    // The new version has its window up: this one makes way.
+    if (outcome == UpdateInstall::Outcome::Started)
+        HandlerGuard::requestEnd(0);
 }
