@@ -31,6 +31,13 @@ PdfPageTexts::~PdfPageTexts()
 void PdfPageTexts::open(const QString &path)
 {
     close();
+    m_path = path;
+}
+
+void PdfPageTexts::start()
+{
+    if (m_path.isEmpty() || !m_threads.empty())
+        return;
     const int readers = std::thread::hardware_concurrency() > 1 ? 2 : 1;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -41,7 +48,7 @@ void PdfPageTexts::open(const QString &path)
     }
     m_read = 0;
     for (int i = 0; i < readers; ++i)
-        m_threads.emplace_back([this, path] { run(path); });
+        m_threads.emplace_back([this, path = m_path] { run(path); });
 }
 
 void PdfPageTexts::close()
@@ -54,6 +61,7 @@ void PdfPageTexts::close()
     for (std::thread &t : m_threads)
         t.join();
     m_threads.clear();
+    m_path.clear();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_texts.clear();
     m_state.clear();
@@ -64,6 +72,7 @@ void PdfPageTexts::close()
 
 int PdfPageTexts::pageCount()
 {
+    start();
     std::unique_lock<std::mutex> lock(m_mutex);
     m_changed.wait(lock, [&] { return m_count != NotYetCounted || m_readers == 0; });
     return m_count == NotYetCounted ? -1 : m_count;
@@ -71,6 +80,7 @@ int PdfPageTexts::pageCount()
 
 bool PdfPageTexts::text(int page, QString *levelled)
 {
+    start();
     std::unique_lock<std::mutex> lock(m_mutex);
     m_changed.wait(lock, [&] { return m_count != NotYetCounted || m_readers == 0; });
     if (page < 0 || size_t(page) >= m_state.size())

@@ -1,12 +1,13 @@
 #pragma once
-// The text of every page of the open file, read with poppler on a thread of
+// The text of every page of the open file, read with poppler on threads of
 // its own. Qt PDF serialises every call on one lock for all its documents, so
 // text read through it waits for the page being rendered and holds up the
 // next one; poppler keeps no such lock with Qt PDF. Reading starts at the
-// first page as soon as a file is opened and goes on to the last; a search
-// that needs a page not read yet asks for it, and the reader goes there next
-// and on from there. The texts are kept, levelled for comparing
-// (PdfTextFinder::levelled), until the file is closed.
+// first page once the view has drawn its first page (start), or at once when
+// a search asks first, and goes on to the last; a search that needs a page
+// not read yet asks for it, and the readers go there next and on from there. Where the machine has two cores
+// or more, two readers, each with its own handle on the file, take the pages in turn. The texts are kept,
+// levelled for comparing (PdfTextFinder::levelled), until the file is closed.
 
 #include <QObject>
 #include <QString>
@@ -24,8 +25,10 @@ public:
     explicit PdfPageTexts(QObject *parent = nullptr);
     ~PdfPageTexts() override;
 
-    // Starts reading the file; it may be opened here before Qt PDF opens it.
+    // The file to read; reading waits for start() or the first question.
     void open(const QString &path);
+    // Starts reading the file opened, unless it has started already.
+    void start();
     // Returns once the readers have let go of the file.
     void close();
 
@@ -39,7 +42,7 @@ public:
     // glyphs without a text mapping); the caller must then look at the page
     // itself.
     bool text(int page, QString *levelled);
-    // Pages done so far, readable or not.
+    // Pages of a file poppler can read done so far, with letters or without.
     int pagesRead() const { return m_read.load(); }
 
 private:
@@ -49,6 +52,7 @@ private:
     // The next unread page from m_next on, wrapping; -1 when none is left.
     int nextPage();
 
+    QString m_path;
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
     std::condition_variable m_changed;

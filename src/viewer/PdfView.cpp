@@ -43,6 +43,9 @@ PdfView::PdfView(QWidget *parent)
             [this](int page, Qt::KeyboardModifiers m) { pageClicked(page, m, true); });
     connect(m_pages, &PdfPageView::keyPressed, this, &PdfView::keyPressed);
     connect(m_pages, &PdfPageView::pagePainted, this, &PdfView::pagePainted);
+    // The first page drawn comes first; the text for search right after it
+    // (a search asked sooner starts the reading itself).
+    connect(m_pages, &PdfPageView::pagePainted, m_texts, &PdfPageTexts::start);
     connect(m_pages, &PdfPageView::zoomChanged, this, [this] {
         syncZoomBox();
         emit viewerMessage(MsgZoomChanged, int(m_pages->zoomPercent() + 0.5));
@@ -156,8 +159,6 @@ bool PdfView::load(const QString &path)
         emit viewerMessage(MsgLoadFailed, int(error));
         return false;
     }
-    // Page text is read from now on, beside Qt PDF measuring the pages, so
-    // that a search asked at once finds pages already read.
     m_texts->open(path);
     QVector<QSizeF> sizes(m_doc->pageCount());
     for (int i = 0; i < sizes.size(); ++i)

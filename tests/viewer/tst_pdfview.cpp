@@ -434,7 +434,8 @@ void tst_PdfView::searchSameAfterTextIndexRead()
 {
     showViewer();
     QVERIFY(m_viewer->load(m_doc));
-    // The text of every page is read in the background from the start.
+    // The text of every page is read in the background once the first page
+    // is drawn.
     QTRY_COMPARE(m_viewer->pageTexts()->pagesRead(), 12);
     QList<int> pages;
     for (int i = 0; i < 5; ++i)
@@ -555,6 +556,7 @@ void tst_PdfView::searchUsesKeptPageTexts()
     QVERIFY(TestPdf::write(other, pages));
     PdfPageTexts texts;
     texts.open(other);
+    QCOMPARE(texts.pageCount(), 12);
     QTRY_COMPARE(texts.pagesRead(), 12);
     QTRY_VERIFY(!fileHeldOpen(other));
     // What was read is kept: the file is not needed again.
