@@ -326,7 +326,13 @@ UpdateInstall::Result UpdateInstall::install(const AppContext &ctx, const Update
 
     const QString link = root.filePath(QLatin1String(ProgramFolder::currentLinkName()));
     const QString previous = QFileInfo(link).isSymLink() ? QFile::symLinkTarget(link) : QString();
-    const QString previousTarget = previous.isEmpty() ? QString() : root.relativeFilePath(previous);
+    // The link's own text, to put back as it was.
+    QString previousTarget;
+    if (!previous.isEmpty()) {
+        QByteArray text(4096, '\0');
+        const ssize_t n = ::readlink(QFile::encodeName(link).constData(), text.data(), size_t(text.size()));
+        previousTarget = n > 0 ? QFile::decodeName(text.left(int(n))) : root.relativeFilePath(previous);
+    }
     const QString newTarget =
         QStringLiteral("%1/%2").arg(QLatin1String(ProgramFolder::releasesFolderName()), name);
     if (!pointCurrent(target.root, newTarget, &error)) {
