@@ -161,6 +161,57 @@ private slots:
         }
     }
 
+    // The first update of a freshly unpacked archive: its bin/ becomes the
+    // root of the layout and keeps the program it had, which is all there is
+    // to go back to.
+    void firstUpdate_data()
+    {
+        QTest::addColumn<bool>("startsUp");
+        QTest::newRow("new version starts") << true;
+        QTest::newRow("new version ends at once") << false;
+    }
+    void firstUpdate()
+    {
+        QFETCH(bool, startsUp);
+        QTemporaryDir unpacked;
+        const QString root = unpacked.path();
+        const QString old = m_fx.installOld(root, true);
+        QVERIFY2(old.isEmpty(), qPrintable(old));
+        QVERIFY(m_fx.publish(QStringLiteral("2.1.0"), release(QStringLiteral("2.1.0"), startsUp)));
+        const AppContext ctx = m_fx.context(root, m_fx.server().port());
+        const UpdateCheck::Result found =
+            UpdateInstall::check(ctx, QStringLiteral("2.0.0"), UpdateCheck::Timing());
+        QCOMPARE(int(found.outcome), int(UpdateCheck::Outcome::Newer));
+        UpdateInstall::Target target;
+        target.root = ProgramFolder::installationRoot(root);
+        QCOMPARE(target.root, QDir::cleanPath(root));
+        target.currentVersion = QStringLiteral("2.0.0");
+        const UpdateInstall::Result r =
+            UpdateInstall::install(ctx, found.control, target, UpdateInstall::Timing());
+
+        QCOMPARE(int(r.outcome),
+                 int(startsUp ? UpdateInstall::Outcome::Started : UpdateInstall::Outcome::RolledBack));
+        QVERIFY(QFileInfo(QDir(root).filePath(QStringLiteral("lumivara-client"))).isExecutable());
+        for (const char *name : kOwnFiles) {
+            QFile f(QDir(root).filePath(QLatin1String(name)));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("own file ") + name);
+        }
+        const QFileInfo current(QDir(root).filePath(QStringLiteral("current")));
+        const QStringList releases = QDir(QDir(root).filePath(QStringLiteral("releases")))
+                                         .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        if (startsUp) {
+            QCOMPARE(current.symLinkTarget(), QDir(root).filePath(QStringLiteral("releases/2.1.0")));
+            QCOMPARE(releases, QStringList{QStringLiteral("2.1.0")});
+            QCOMPARE(
+                ProgramFolder::choose(QDir(root).filePath(QStringLiteral("releases/2.1.0/bin")), QString()),
+                QDir::cleanPath(root));
+        } else {
+            QVERIFY(!current.exists() && !current.isSymLink());
+            QVERIFY(releases.isEmpty());
+        }
+    }
+
     // An installation the program must not change is left to the package manager.
     void packageInstallation()
     {

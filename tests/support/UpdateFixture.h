@@ -168,9 +168,13 @@ public:
                                   client()}) == 0;
     }
     // An installation of 2.0.0 in the layout, with its own files in root.
-    QString installOld(const QString &root)
+    // plain: a freshly unpacked archive's bin/ instead, the program beside
+    // its files and no releases yet.
+    QString installOld(const QString &root, bool plain = false)
     {
         const QDir dir(root);
+        if (plain)
+            return writeOwnFiles(dir, true);
         const QString archive = dir.filePath(QStringLiteral("old.tar.gz"));
         QString error;
         if (!UpdateTest::writeArchive(archive, UpdateTest::release(QStringLiteral("2.0.0"))))
@@ -184,6 +188,17 @@ public:
             return QStringLiteral("cannot lay out 2.0.0");
         QFile::remove(archive);
         QDir(dir.filePath(QStringLiteral("unpacked"))).removeRecursively();
+        return writeOwnFiles(dir, false);
+    }
+    QString writeOwnFiles(const QDir &dir, bool withProgram)
+    {
+        if (withProgram) {
+            QFile p(dir.filePath(QStringLiteral("lumivara-client")));
+            if (!p.open(QIODevice::WriteOnly) ||
+                p.write(UpdateTest::standIn(QStringLiteral("2.0.0"), true)) < 0 ||
+                !p.setPermissions(p.permissions() | QFileDevice::ExeOwner))
+                return QStringLiteral("cannot write the program");
+        }
         for (const char *name : UpdateTest::kOwnFiles) {
             QFile f(dir.filePath(QLatin1String(name)));
             if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray("own file ") + name) < 0)
