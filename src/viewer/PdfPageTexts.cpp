@@ -20,7 +20,9 @@ void quiet(const std::string &, void *) {}
 
 PdfPageTexts::PdfPageTexts(QObject *parent) : QObject(parent)
 {
-    poppler::set_debug_error_function(quiet, nullptr);
+    // Once, before any reader of any viewer runs.
+    static const bool silenced = (poppler::set_debug_error_function(quiet, nullptr), true);
+    Q_UNUSED(silenced);
 }
 
 PdfPageTexts::~PdfPageTexts()
