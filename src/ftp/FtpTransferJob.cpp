@@ -408,6 +408,15 @@ FtpFolderListing FtpTransferJob::list(const QString &remoteDir)
     }
 }
 
+void FtpTransferJob::connect()
+{
+    try {
+        ensureSession();
+    } catch (const LogonFailed &e) {
+        throw FtpError(m_silent ? FtpError::Kind::Timeout : FtpError::Kind::Closed, e.text);
+    }
+}
+
 FtpReply FtpTransferJob::ask(const QString &remoteDir, const QString &verb, const QString &name)
 {
     // A connection kept from earlier in the cycle may have been dropped by

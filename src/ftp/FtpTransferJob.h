@@ -110,6 +110,8 @@ public:
     FtpFolderListing list(const QString &remoteDir);
     // One command about a file of a remote folder ("MDTM", "SIZE"), its reply.
     FtpReply ask(const QString &remoteDir, const QString &verb, const QString &name);
+    // Logs on when no session is open.
+    void connect();
     // Leaves the session to the next job of a cycle, or logs off.
     void release();
 

@@ -314,6 +314,11 @@ void FtpTransferService::runQuery(const std::function<void(FtpTransferJob &)> &w
     job.release();
 }
 
+void FtpTransferService::connect()
+{
+    runQuery([](FtpTransferJob &job) { job.connect(); });
+}
+
 FtpFolderListing FtpTransferService::listFolder(const QString &remoteDir)
 {
     FtpFolderListing out;

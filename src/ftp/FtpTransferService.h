@@ -77,6 +77,8 @@ public:
     // Queries on the transfers' connection (the cycle's one, when a cycle
     // runs). No log lines but the logon's. A failed logon, a lost connection
     // and a cancel throw LmvError.
+    // Logs on, unless the cycle's connection is open; outside a cycle only a test.
+    void connect();
     // The listing of a remote folder; remembered for the rest of a cycle.
     FtpFolderListing listFolder(const QString &remoteDir);
     // One command about a file in a remote folder ("MDTM", "SIZE") and its reply.

@@ -125,6 +125,9 @@ void FetchCycle::fetchAfterInstallation()
 void FetchCycle::removalCheck()
 {
     try {
+        // A server that cannot be reached ends the cycle here, also when
+        // there is nothing local to check; the downloads use this logon.
+        m_transfer.connect();
         removeGone();
     } catch (const LmvError &e) {
         throw FetchServerError(e.text());
