@@ -597,6 +597,14 @@
         <translation>Lumivara is updated through the system&apos;s package manager.</translation>
     </message>
     <message>
+        <source>Den här kopian av Lumivara körs från sin byggkatalog och uppdateras inte.</source>
+        <translation>This copy of Lumivara runs from its build folder and is not updated.</translation>
+    </message>
+    <message>
+        <source>Den nya versionen kunde inte installeras; version %1 används som förut. Orsaken står i WUPDATE.LOG.</source>
+        <translation>The new version could not be installed; version %1 is used as before. The reason is in WUPDATE.LOG.</translation>
+    </message>
+    <message>
         <source>Senaste versionen av Lumivara är redan installerad.</source>
         <translation>The latest version of Lumivara is already installed.</translation>
     </message>

@@ -41,10 +41,17 @@ QString installationRoot(const QString &executableFolder)
     if (root.isEmpty())
         root = QDir::cleanPath(QFileInfo(executableFolder).absoluteFilePath());
     const QFileInfo info(root);
+    if (isBuildFolder(executableFolder))
+        return {};
     if (root == QLatin1String("/usr") || root.startsWith(QLatin1String("/usr/")) || !info.isDir() ||
         !info.isWritable())
         return {};
     return root;
+}
+
+bool isBuildFolder(const QString &executableFolder)
+{
+    return QFileInfo(QDir(executableFolder).filePath(QStringLiteral("CMakeCache.txt"))).isFile();
 }
 
 QString deploymentFolder(const QString &folder, const QString &executableFolder, const QString &systemFolder)

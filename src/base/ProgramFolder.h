@@ -41,8 +41,13 @@ QString releaseRoot(const QString &executableFolder);
 
 // Where versions are installed by the program itself: the release root, or
 // the executable's folder when the program can write it; empty for an
-// installation it must not change (a package's, anything under /usr).
+// installation it must not change (a package's, anything under /usr, a
+// build folder).
 QString installationRoot(const QString &executableFolder);
+
+// A folder the program was built in (CMake's cache beside it): a developer's
+// program, which an update must not turn into an installation.
+bool isBuildFolder(const QString &executableFolder);
 
 // The folder whose Lumivara_Deploy.ini the run reads: folder when it holds
 // one, else the executable's folder, else the system's; folder when none does.

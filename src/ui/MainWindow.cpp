@@ -145,6 +145,7 @@ MainWindow::MainWindow(AppContext &ctx, std::function<void(int)> progress)
     m_publications = std::make_unique<PublicationList>(m_ctx);
     m_updates = new UpdateController(
         m_ctx, *m_engine, ProgramFolder::installationRoot(QCoreApplication::applicationDirPath()), this);
+    m_updates->buildFolder = ProgramFolder::isBuildFolder(QCoreApplication::applicationDirPath());
     connect(updateAction, &QAction::triggered, m_updates, &UpdateController::checkFromMenu);
 
     fetchTimer = new QTimer(this);

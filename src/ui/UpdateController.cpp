@@ -49,9 +49,16 @@ void UpdateController::checkFromMenu()
     if (m_busy)
         return;
     if (m_root.isEmpty()) {
-        UpdateInstall::log(m_ctx,
-                           QStringLiteral("this installation is updated by the system's package manager"));
-        m_ctx.prompt->message(tr("Lumivara uppdateras med systemets pakethanterare."));
+        if (buildFolder) {
+            UpdateInstall::log(m_ctx,
+                               QStringLiteral("a program run from its build folder does not update itself"));
+            m_ctx.prompt->message(
+                tr("Den här kopian av Lumivara körs från sin byggkatalog och uppdateras inte."));
+        } else {
+            UpdateInstall::log(
+                m_ctx, QStringLiteral("this installation is updated by the system's package manager"));
+            m_ctx.prompt->message(tr("Lumivara uppdateras med systemets pakethanterare."));
+        }
         emit finished(UpdateInstall::Outcome::Refused);
         return;
     }
@@ -79,7 +86,15 @@ void UpdateController::install(const UpdateControl &control)
     m_installing = true;
     m_engine.post([control, target, timing = installTiming](
                       EngineSide &side) { return UpdateInstall::install(side.ctx, control, target, timing); },
-                  [this](const UpdateInstall::Result &r) { m_outcome = r.outcome; },
+                  [this](const UpdateInstall::Result &r) {
+                      m_outcome = r.outcome;
+                      // The person was told of the new version: also that it did not come.
+                      if (r.outcome != UpdateInstall::Outcome::Started)
+                          m_ctx.prompt->message(
+                              tr("Den nya versionen kunde inte installeras; version %1 används som förut. "
+                                 "Orsaken står i WUPDATE.LOG.")
+                                  .arg(currentVersion));
+                  },
                   [this] {
                       m_installing = false;
                       checkEnded();

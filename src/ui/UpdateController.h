@@ -34,6 +34,8 @@ public:
     UpdateCheck::Timing menuTiming;
     UpdateInstall::Timing installTiming;
     QString currentVersion; // BuildInfo::version() unless a test says otherwise
+    // The program runs from the folder it was built in (and is not updated).
+    bool buildFolder = false;
 
     bool busy() const { return m_busy; }
 

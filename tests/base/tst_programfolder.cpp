@@ -37,6 +37,12 @@ private slots:
         // A package's program is left to the package manager.
         QVERIFY(ProgramFolder::installationRoot(QStringLiteral("/usr/bin")).isEmpty());
         QVERIFY(ProgramFolder::installationRoot(own.filePath(QStringLiteral("gone"))).isEmpty());
+        // Nor is a program run from the folder it was built in.
+        QFile cache(QDir(own.path()).filePath(QStringLiteral("CMakeCache.txt")));
+        QVERIFY(cache.open(QIODevice::WriteOnly));
+        cache.close();
+        QVERIFY(ProgramFolder::installationRoot(own.path()).isEmpty());
+        QCOMPARE(ProgramFolder::choose(own.path(), QString()), QDir::cleanPath(own.path()));
     }
 
     void deploymentFolder_data()

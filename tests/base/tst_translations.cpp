@@ -239,6 +239,9 @@ private slots:
             "Lumivara is updated through the system's package manager.");
         row("UpdateController", "Vill du söka efter en ny version av Lumivara Client?",
             "Do you want to look for a new version of Lumivara Client?");
+        row("UpdateController",
+            "Den nya versionen kunde inte installeras; version %1 används som förut. Orsaken står i WUPDATE.LOG.",
+            "The new version could not be installed; version %1 is used as before. The reason is in WUPDATE.LOG.");
     }
     void systemTexts()
     {

@@ -52,6 +52,9 @@ private slots:
             QStringLiteral("message: En ny version av Lumivara Client finns att hämta.");
         const QString latest = QStringLiteral("message: Senaste versionen av Lumivara är redan installerad.");
         const QString ask = QStringLiteral("confirm: Vill du söka efter en ny version av Lumivara Client?");
+        const QString notInstalled =
+            QStringLiteral("message: Den nya versionen kunde inte installeras; version "
+                           "2.0.0 används som förut. Orsaken står i WUPDATE.LOG.");
         const auto started = UpdateInstall::Outcome::Started, refused = UpdateInstall::Outcome::Refused,
                    rolledBack = UpdateInstall::Outcome::RolledBack;
 
@@ -64,7 +67,10 @@ private slots:
             << "unreachable" << QStringList{latest} << refused << "check failed";
         QTest::newRow("menu: new version ends at once")
             << true << "2.1.0"
-            << "ends" << QStringList{newer} << rolledBack << "removed again";
+            << "ends" << QStringList{newer, notInstalled} << rolledBack << "removed again";
+        QTest::newRow("menu: archive tampered with")
+            << true << "2.1.0"
+            << "tampered" << QStringList{newer, notInstalled} << refused << "SHA-256";
         QTest::newRow("menu: package installation")
             << true << "2.1.0"
             << "package"
@@ -99,6 +105,14 @@ private slots:
         const QString old = m_fx.installOld(root);
         QVERIFY2(old.isEmpty(), qPrintable(old));
         QVERIFY(m_fx.publish(published, release(published, fault != QLatin1String("ends"))));
+        if (fault == QLatin1String("tampered")) {
+            // One byte changed on the server after signing: same size, another hash.
+            QFile a(m_fx.client() + QLatin1Char('/') + m_fx.archiveName(published));
+            QVERIFY(a.open(QIODevice::ReadWrite));
+            QByteArray bytes = a.readAll();
+            bytes[bytes.size() / 2] = char(bytes.at(bytes.size() / 2) ^ 0x55);
+            QVERIFY(a.seek(0) && a.write(bytes) == bytes.size());
+        }
 
         QTcpServer closed; // a port nobody answers on
         quint16 port = m_fx.server().port();
