@@ -32,6 +32,15 @@ QByteArray fetchSmall(FtpTransferService &transfer, const QString &name, const Q
 
 } // namespace
 
+void UpdateCheck::setWaits(FtpTransferService &transfer, int openTimeoutMs, int commandTimeoutMs)
+{
+    FtpTransferService::Timing t = transfer.timing();
+    t.openTimeoutMs = openTimeoutMs;
+    t.commandTimeoutMs = commandTimeoutMs;
+    t.logonPauseMs = 0;
+    transfer.setTiming(t);
+}
+
 AppContext UpdateCheck::serverContext(const AppContext &ctx)
 {
     // The update server's account, not the publication server's.
@@ -83,11 +92,7 @@ UpdateCheck::Result UpdateCheck::check(const AppContext &ctx, const QString &cur
 
     AppContext update = serverContext(ctx);
     FtpTransferService transfer(update);
-    FtpTransferService::Timing t = transfer.timing();
-    t.openTimeoutMs = timing.openTimeoutMs;
-    t.commandTimeoutMs = timing.commandTimeoutMs;
-    t.logonPauseMs = 0;
-    transfer.setTiming(t);
+    setWaits(transfer, timing.openTimeoutMs, timing.commandTimeoutMs);
 
     QTemporaryDir folder;
     if (!folder.isValid()) {

@@ -13,6 +13,7 @@
 #include <QString>
 
 struct Deployment;
+class FtpTransferService;
 
 class UpdateCheck
 {
@@ -43,6 +44,8 @@ public:
     // ctx with the update server's account in place of the publication
     // server's, and no status line: what the update's transfers use.
     static AppContext serverContext(const AppContext &ctx);
+    // The waits of a transfer from the update server; no pause between logon attempts.
+    static void setWaits(FtpTransferService &transfer, int openTimeoutMs, int commandTimeoutMs);
 
     // The deployment's update key (PEM or DER bytes); empty with the reason
     // when there is none or it cannot be read.

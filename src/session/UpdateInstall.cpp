@@ -291,11 +291,7 @@ UpdateInstall::Result UpdateInstall::install(const AppContext &ctx, const Update
     {
         AppContext update = UpdateCheck::serverContext(ctx);
         FtpTransferService transfer(update);
-        FtpTransferService::Timing t = transfer.timing();
-        t.openTimeoutMs = timing.openTimeoutMs;
-        t.commandTimeoutMs = timing.commandTimeoutMs;
-        t.logonPauseMs = 0;
-        transfer.setTiming(t);
+        UpdateCheck::setWaits(transfer, timing.openTimeoutMs, timing.commandTimeoutMs);
         const FtpJobResult fetched = transfer.download(control.archive, incoming.path(),
                                                        QString::fromLatin1(UpdateCheck::Folder), false);
         if (fetched.failed() || fetched.written.isEmpty())
