@@ -152,8 +152,7 @@ int main(int argc, char **argv)
     std::printf("longest event-loop stall: %lld ms (goal < 50 ms)\n", static_cast<long long>(longest));
     std::printf("tab change during the cycle: %s\n", tabChanged ? "answered" : "NOT answered");
     std::printf("closing the window in the middle of the cycle: %lld ms\n", static_cast<long long>(closeMs));
-    std::printf("RESULT|Longest event-loop stall while the server holds back replies (ms)|%lld|20 before|"
-                "no worse, < 50|%s\n",
+    std::printf("RESULT|Longest event-loop stall while the server holds back replies (ms)|%lld|-|< 50|%s\n",
                 static_cast<long long>(longest), longest < 50 && tabChanged ? "yes" : "no");
     return longest < 50 && tabChanged ? 0 : 1;
 }

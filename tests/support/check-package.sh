@@ -24,7 +24,8 @@ extra=$(grep -v -e '/$' -e '^./usr/bin/lumivara-' -e '^./usr/share/applications/
 [ -z "$extra" ] || fail "unexpected files: $extra"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for d in libqt6core6 libqt6widgets6 libqt6pdf6 libqt6sql6-mysql qt6-qpa-plugins libcups2 zlib1g libarchive13; do
+for d in libqt6core6 libqt6widgets6 libqt6pdf6 libqt6sql6-mysql qt6-qpa-plugins libcups2 zlib1g libarchive13 \
+         libpoppler-cpp0v5 libqpdf29; do
   grep -q "\\b$d\\b" <<<"$depends" || fail "Depends lacks $d: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = lumivara-client ] || fail "wrong package name"
