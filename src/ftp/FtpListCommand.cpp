@@ -105,3 +105,12 @@ FtpListCommand::Result FtpListCommand::run(FtpSession &session, const QString &p
     result.listed = true;
     return result;
 }
+
+QString FtpListCommand::Result::doubt() const
+{
+    if (cutShort)
+        return QStringLiteral("the listing ended in the middle of a line");
+    if (unreadLines > 0)
+        return QStringLiteral("%1 line(s) of the listing could not be read").arg(unreadLines);
+    return QString();
+}

@@ -30,6 +30,9 @@ public:
         QList<FtpListEntry> entries;
         int unreadLines = 0;   // lines that name no entry (a "total" header aside)
         bool cutShort = false; // the data ended without a line end
+
+        // Why the entries cannot be taken as the whole folder, or empty when they can.
+        QString doubt() const;
     };
 
     // path: the command's argument, empty for the session's current folder.

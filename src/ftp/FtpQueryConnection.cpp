@@ -112,7 +112,6 @@ bool FtpQueryConnection::List(const QString &folder, QList<FtpListEntry> *entrie
     if (!Connected())
         throw LmvError(QStringLiteral("Not connected."));
     entries->clear();
-    m_listingDoubt.clear();
     const QString path = cleanPath(folder);
     try {
         FtpListCommand::Result r =
@@ -120,10 +119,6 @@ bool FtpQueryConnection::List(const QString &folder, QList<FtpListEntry> *entrie
         m_lastReply = r.reply;
         if (!r.listed)
             return false;
-        if (r.cutShort)
-            m_listingDoubt = QStringLiteral("the listing ended in the middle of a line");
-        else if (r.unreadLines > 0)
-            m_listingDoubt = QStringLiteral("%1 line(s) of the listing could not be read").arg(r.unreadLines);
         *entries = std::move(r.entries);
         return true;
     } catch (const FtpError &e) {

@@ -47,9 +47,6 @@ public:
     // mode). False when the server refuses the listing (its reply in
     // lastReply()); throws on connection errors.
     bool List(const QString &folder, QList<FtpListEntry> *entries);
-    // Why the last listing cannot be taken as the whole folder (cut short,
-    // lines that could not be read), or empty when it can.
-    QString listingDoubt() const { return m_listingDoubt; }
 
     // The last reply, so that a caller can tell "no such file" (550) from
     // "command not supported" (500/502) after FileDate or Size.
@@ -64,5 +61,4 @@ private:
 
     std::unique_ptr<FtpSession> m_session;
     FtpReply m_lastReply;
-    QString m_listingDoubt;
 };
