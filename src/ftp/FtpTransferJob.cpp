@@ -349,13 +349,7 @@ FtpConnection::Listing FtpTransferJob::listFolder()
         throw FtpError(FtpError::Kind::Refused, QStringLiteral("Listing refused: ") + r.reply.text());
     if (!r.listed)
         throw FtpError(FtpError::Kind::Refused, QStringLiteral("Listing failed: ") + r.reply.text());
-    FtpConnection::Listing out;
-    out.entries = r.entries;
-    if (r.cutShort)
-        out.doubt = QStringLiteral("the listing ended in the middle of a line");
-    else if (r.unreadLines > 0)
-        out.doubt = QStringLiteral("%1 line(s) of the listing could not be read").arg(r.unreadLines);
-    return out;
+    return {r.entries, r.doubt()};
 }
 
 FtpConnection::Listing FtpTransferJob::folderListing(const QString &rel, int repeats)
@@ -381,61 +375,50 @@ FtpConnection::Listing FtpTransferJob::folderListing(const QString &rel, int rep
     }
 }
 
-FtpFolderListing FtpTransferJob::list(const QString &remoteDir)
+template <typename Work> auto FtpTransferJob::onConnection(Work work)
 {
-    FtpFolderListing out;
     for (int tries = 0;; ++tries) {
         try {
-            out.listing = folderListing(relativeRemote(remoteDir), 0);
-            out.listed = true;
-            return out;
+            return work();
         } catch (const LogonFailed &e) {
             throw FtpError(m_silent ? FtpError::Kind::Timeout : FtpError::Kind::Closed, e.text);
         } catch (const FtpError &e) {
-            if (e.connectionLost()) {
+            if (e.connectionLost())
                 closeSession(false);
-                // A connection kept from earlier in the cycle may have been
-                // dropped by the server in the meantime: one new logon.
-                if (e.kind() == FtpError::Kind::Closed && tries == 0)
-                    continue;
+            // A connection kept from earlier in the cycle may have been
+            // dropped by the server in the meantime: one new logon.
+            if (e.kind() != FtpError::Kind::Closed || tries > 0)
                 throw;
-            }
-            if (e.kind() == FtpError::Kind::Cancelled || e.kind() == FtpError::Kind::Local)
-                throw;
-            out.why = e.text();
-            return out;
         }
     }
+}
+
+FtpFolderListing FtpTransferJob::list(const QString &remoteDir)
+{
+    FtpFolderListing out;
+    try {
+        out.listing = onConnection([&] { return folderListing(relativeRemote(remoteDir), 0); });
+        out.listed = true;
+    } catch (const FtpError &e) {
+        if (e.connectionLost() || e.kind() == FtpError::Kind::Cancelled || e.kind() == FtpError::Kind::Local)
+            throw;
+        out.why = e.text();
+    }
+    return out;
 }
 
 void FtpTransferJob::connect()
 {
-    try {
-        ensureSession();
-    } catch (const LogonFailed &e) {
-        throw FtpError(m_silent ? FtpError::Kind::Timeout : FtpError::Kind::Closed, e.text);
-    }
+    onConnection([this] { ensureSession(); });
 }
 
 FtpReply FtpTransferJob::ask(const QString &remoteDir, const QString &verb, const QString &name)
 {
-    // A connection kept from earlier in the cycle may have been dropped by
-    // the server in the meantime: one new logon.
-    for (int tries = 0;; ++tries) {
-        try {
-            ensureSession();
-            goTo(relativeRemote(remoteDir));
-            return session()->command(verb + QLatin1Char(' ') + name);
-        } catch (const LogonFailed &e) {
-            throw FtpError(m_silent ? FtpError::Kind::Timeout : FtpError::Kind::Closed, e.text);
-        } catch (const FtpError &e) {
-            if (!e.connectionLost())
-                throw;
-            closeSession(false);
-            if (tries >= 1 || e.kind() == FtpError::Kind::Timeout)
-                throw;
-        }
-    }
+    return onConnection([&] {
+        ensureSession();
+        goTo(relativeRemote(remoteDir));
+        return session()->command(verb + QLatin1Char(' ') + name);
+    });
 }
 
 // --- download --------------------------------------------------------------

@@ -134,6 +134,9 @@ private:
     FtpSession *session() const { return m_conn->session(); }
     // The session that was left open by an earlier job now reports to this one.
     void takeOver();
+    // Runs a query's work, logging on when no session is open, and once more
+    // when a kept session turns out closed; a failed logon raises FtpError.
+    template <typename Work> auto onConnection(Work work);
     void setModeZ(bool on);
     bool modeZFor(const FtpListEntry &e) const;
     QDateTime remoteTime(const QString &name);
