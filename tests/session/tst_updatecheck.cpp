@@ -3,15 +3,13 @@
 // equal or older one, a bad signature, a missing signature and an
 // unreachable server are not, each with its reason.
 
-#include "FtpTestServer.h"
-#include "base/AppContext.h"
+#include "UpdateFixture.h"
 #include "session/UpdateCheck.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
+#include <QFileInfo>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QtTest>
 
 class tst_UpdateCheck : public QObject
@@ -19,51 +17,13 @@ class tst_UpdateCheck : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<FtpTestServer> m_ftp;
-
-    QString tool(const char *name) const
-    {
-        return qEnvironmentVariable("LMV_SOURCE_DIR") + QStringLiteral("/tools/") + QLatin1String(name);
-    }
-    QString client() const { return m_ftp->rootPath() + QStringLiteral("/client"); }
-    // Publishes version as the operator does, signed with keys/.
-    bool publish(const QString &version)
-    {
-        QDir(client()).removeRecursively();
-        const QString archive = m_dir.filePath(QStringLiteral("lumivara-client-%1.tar.gz").arg(version));
-        QFile a(archive);
-        if (!a.open(QIODevice::WriteOnly) || a.write(QByteArray(4096, 'v')) != 4096)
-            return false;
-        a.close();
-        return QProcess::execute(QStringLiteral("bash"),
-                                 {tool("sign-update.sh"), archive, version,
-                                  m_dir.filePath(QStringLiteral("keys/lumivara-update-private.pem")),
-                                  client()}) == 0;
-    }
-    AppContext context(quint16 port) const
-    {
-        AppContext ctx;
-        ctx.deploy.updateHost = m_ftp->host();
-        ctx.deploy.updatePort = QString::number(port);
-        ctx.deploy.updateUsername = m_ftp->user();
-        ctx.deploy.updatePassword = m_ftp->password();
-        ctx.deploy.folder = m_dir.filePath(QStringLiteral("keys"));
-        ctx.deploy.updatePublicKey = QStringLiteral("lumivara-update.pem");
-        ctx.programFolder = m_dir.path();
-        ctx.state.ftpNoHost = true;
-        return ctx;
-    }
+    UpdateFixture m_fx;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        QCOMPARE(QProcess::execute(QStringLiteral("bash"),
-                                   {tool("update-key.sh"), m_dir.filePath(QStringLiteral("keys"))}),
-                 0);
-        m_ftp = std::make_unique<FtpTestServer>(FtpTestServer::Proftpd);
-        QVERIFY2(m_ftp->start(), qPrintable(m_ftp->errorString()));
+        QString error;
+        QVERIFY2(m_fx.start(&error), qPrintable(error));
     }
 
     void check_data()
@@ -89,11 +49,11 @@ private slots:
         QFETCH(int, outcome);
         QFETCH(QString, reason);
         if (published.isEmpty()) {
-            QDir(client()).removeRecursively(); // an empty folder
-            QVERIFY(QDir().mkpath(client()));
+            QDir(m_fx.client()).removeRecursively(); // an empty folder
+            QVERIFY(QDir().mkpath(m_fx.client()));
         } else
-            QVERIFY(publish(published));
-        const QString control = client() + QStringLiteral("/Lumivara Client.INF");
+            QVERIFY(m_fx.publish(published, UpdateTest::release(published)));
+        const QString control = m_fx.client() + QStringLiteral("/Lumivara Client.INF");
         if (fault == 1) {
             QFile f(control);
             QVERIFY(f.open(QIODevice::ReadWrite));
@@ -103,13 +63,13 @@ private slots:
         } else if (fault == 2) {
             QVERIFY(QFile::remove(control + QStringLiteral(".sig")));
         }
-        quint16 port = m_ftp->port();
+        quint16 port = m_fx.server().port();
         if (fault == 3) {
             QTcpServer closed; // a port nobody answers on
             QVERIFY(closed.listen(QHostAddress::LocalHost));
             port = closed.serverPort();
         }
-        const AppContext ctx = context(port);
+        const AppContext ctx = m_fx.context(m_fx.path(QString()), port);
         UpdateCheck::Timing timing;
         timing.openTimeoutMs = 3000;
         const UpdateCheck::Result r = UpdateCheck::check(ctx, QStringLiteral("2.0.0"), timing);
@@ -117,7 +77,8 @@ private slots:
         QVERIFY2(r.reason.contains(reason), qPrintable(r.reason));
         if (r.outcome == UpdateCheck::Outcome::Newer) {
             QCOMPARE(r.control.version, QStringLiteral("2.1.0"));
-            QCOMPARE(r.control.size, 4096);
+            QCOMPARE(r.control.size,
+                     QFileInfo(m_fx.client() + QLatin1Char('/') + m_fx.archiveName(published)).size());
         }
     }
 };
