@@ -22,6 +22,9 @@ public:
     virtual bool confirmWarning(const QString &text, bool defaultYes) { return confirm(text, defaultYes); }
     // Input box; masked when password is true. Returns false when cancelled.
     virtual bool input(const QString &caption, const QString &prompt, bool password, QString &value) = 0;
+    // False where nobody can answer (a scheduled run without a terminal):
+    // a question then gets its refusing answer without being seen.
+    virtual bool canAsk() const { return true; }
     // Opens a web address with the desktop's default handler.
     virtual void openUrl(const QString &url) = 0;
 };

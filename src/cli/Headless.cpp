@@ -20,6 +20,7 @@
 #include "store/DownloadMasks.h"
 #include "store/PublicationList.h"
 #include "store/PublicationName.h"
+#include "store/PublicationTrash.h"
 #include "store/ServerLayout.h"
 
 #include <QCommandLineParser>
@@ -35,7 +36,7 @@ namespace Headless {
 
 namespace {
 
-const char *const kModes[] = {"--sync", "--list", "--explain"};
+const char *const kModes[] = {"--sync", "--list", "--explain", "--restore"};
 const char *const kTabNames[] = {"upcoming", "current", "ended"};
 
 QString usageText()
@@ -45,8 +46,11 @@ QString usageText()
         "       lumivara-client [--home DIR] --list [upcoming|current|ended] [--kind K] [--track "
         "CID,STOREID]\n"
         "       lumivara-client [--home DIR] --explain FILE\n"
+        "       lumivara-client [--home DIR] --restore [NAME]\n"
         "--track works on one track of the installation's track file, --all-tracks on the\n"
         "installation's own track and then every track of the file.\n"
+        "--restore NAME puts a publication the fetch cycle removed back from the trash (kept\n"
+        "30 days); without NAME it lists the trash.\n"
         "exit: 0 done, 1 a transfer failed or another error, 2 installation or store refused,\n"
         "      3 database or server not reachable, 64 wrong arguments\n");
 }
@@ -84,7 +88,7 @@ bool parse(const QStringList &args, Options *o, QString *error)
         if (!parser.isSet(m))
             continue;
         if (!o->mode.isEmpty()) {
-            *error = QStringLiteral("only one of --sync, --list and --explain");
+            *error = QStringLiteral("only one of --sync, --list, --explain and --restore");
             return false;
         }
         o->mode = QStringLiteral("--") + m.names().first();
@@ -104,6 +108,10 @@ bool parse(const QStringList &args, Options *o, QString *error)
         *error = QStringLiteral("--explain takes one file name");
         return false;
     }
+    if (o->mode == QLatin1String("--restore") && o->positional.size() > 1) {
+        *error = QStringLiteral("--restore takes one file name at most");
+        return false;
+    }
     if (o->kindGiven && o->mode != QLatin1String("--list")) {
         *error = QStringLiteral("--kind belongs to --list");
         return false;
@@ -115,7 +123,7 @@ bool parse(const QStringList &args, Options *o, QString *error)
     }
     if (parser.isSet(track)) {
         const QStringList ids = parser.value(track).split(QLatin1Char(','));
-        if (o->mode == QLatin1String("--explain") || o->allTracks) {
+        if (o->mode == QLatin1String("--explain") || o->mode == QLatin1String("--restore") || o->allTracks) {
             *error = QStringLiteral("--track belongs to --sync or --list, without --all-tracks");
             return false;
         }
@@ -177,6 +185,9 @@ public:
     int execute(const Options &o)
     {
         return guarded([&] {
+            // The trash is local: no database or server is needed for it.
+            if (o.mode == QLatin1String("--restore"))
+                return restore(o);
             if (int rc = open(); rc != Ok)
                 return rc;
             if (o.mode == QLatin1String("--sync"))
@@ -219,6 +230,56 @@ private:
         std::fflush(m_out);
     }
 
+    void readSettings()
+    {
+        m_ctx.activityLog.clear();
+        m_ctx.state.settingsFilePath =
+            LocalPaths::resolve(m_ctx.programFolder, QString::fromLatin1(SettingsFile::fileName));
+        SettingsFile::applyDefaults(m_ctx);
+        SettingsFile::readSettings(m_ctx);
+    }
+
+    // Lists the trash of the installation's customer, or puts one publication back.
+    int restore(const Options &o)
+    {
+        readSettings();
+        const AppState &s = m_ctx.state;
+        if (s.customerId.isEmpty()) {
+            say(QStringLiteral("No installation: the settings file names no customer id."));
+            return Refused;
+        }
+        const PublicationTrash trash(s.dataFolder, s.customerId);
+        if (o.positional.isEmpty()) {
+            for (const PublicationTrash::Entry &e : trash.entries())
+                print(e.name + QLatin1Char('\t') + e.removed.toString(Qt::ISODate));
+            return Ok;
+        }
+        const QString name = o.positional.first();
+        if (!LocalPaths::isSafeName(name)) {
+            say(QStringLiteral("\"%1\" is not a file name").arg(name));
+            return Usage;
+        }
+        const PublicationTrash::Restore r = trash.restore(ServerLayout::publicationFolder(s), name);
+        switch (r.outcome) {
+        case PublicationTrash::Outcome::Restored:
+            m_ctx.activityLog.add(QStringLiteral("Restored %1 from the trash").arg(QDir::toNativeSeparators(r.path)));
+            print(QStringLiteral("restored\t") + QDir::toNativeSeparators(r.path));
+            return Ok;
+        case PublicationTrash::Outcome::NotInTrash:
+            say(QStringLiteral("%1 is not in the trash of customer %2 (%3); --restore without a name lists it")
+                    .arg(name, s.customerId, QDir::toNativeSeparators(trash.folder())));
+            return TransferFailed;
+        case PublicationTrash::Outcome::AlreadyThere:
+            say(QStringLiteral("%1 is in the publication folder already: %2")
+                    .arg(name, QDir::toNativeSeparators(r.path)));
+            return TransferFailed;
+        case PublicationTrash::Outcome::Failed:
+            break;
+        }
+        say(QStringLiteral("%1 could not be restored: %2").arg(name, r.reason));
+        return TransferFailed;
+    }
+
     // What the main window's creation does: databases, settings.
     int open()
     {
@@ -231,11 +292,7 @@ private:
         }
         m_loads = std::make_unique<DbLoads>(m_ctx, *m_db);
         m_cycle = std::make_unique<FetchCycle>(m_ctx, m_transfer, m_db.get(), &m_marks);
-        m_ctx.activityLog.clear();
-        m_ctx.state.settingsFilePath =
-            LocalPaths::resolve(m_ctx.programFolder, QString::fromLatin1(SettingsFile::fileName));
-        SettingsFile::applyDefaults(m_ctx);
-        SettingsFile::readSettings(m_ctx);
+        readSettings();
         m_loads->checkStartupObjects();
         return Ok;
     }

@@ -18,6 +18,7 @@ public:
     bool confirm(const QString &text, bool defaultYes) override;
     bool input(const QString &caption, const QString &prompt, bool password, QString &value) override;
     void openUrl(const QString &url) override;
+    bool canAsk() const override { return interactive(); }
 
     // Standard input is a terminal.
     static bool interactive();

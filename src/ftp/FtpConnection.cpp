@@ -43,6 +43,7 @@ void FtpConnection::beginCycle()
 {
     m_keep = true;
     m_listings.clear();
+    m_doubtsReported.clear();
     m_logons = 0;
     m_closedCommands = m_session ? -m_session->commandsSent() : 0;
 }
@@ -51,6 +52,7 @@ void FtpConnection::endCycle()
 {
     m_keep = false;
     m_listings.clear();
+    m_doubtsReported.clear();
     close(true);
     // The server's answers hold for one cycle: the next may meet another server.
     modeZRefused = mdtmRefused = restRefused = false;
@@ -71,6 +73,17 @@ void FtpConnection::remember(const QString &rel, const Listing &listing)
 void FtpConnection::forget(const QString &rel)
 {
     m_listings.remove(rel);
+    m_doubtsReported.remove(rel);
+}
+
+bool FtpConnection::firstReportOfDoubt(const QString &rel)
+{
+    if (!m_keep)
+        return true;
+    if (m_doubtsReported.contains(rel))
+        return false;
+    m_doubtsReported.insert(rel);
+    return true;
 }
 
 int FtpConnection::commands() const

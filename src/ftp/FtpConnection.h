@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -62,6 +63,10 @@ public:
     const Listing *listing(const QString &rel) const;
     void remember(const QString &rel, const Listing &listing);
     void forget(const QString &rel);
+    // True the first time a job of the cycle reports the doubt of rel's
+    // listing (always outside a cycle): one unreadable listing is one
+    // failure, not one for every mask that reads it.
+    bool firstReportOfDoubt(const QString &rel);
 
     // Logons and commands since the cycle began (or since the service was
     // made), closed sessions included.
@@ -72,6 +77,7 @@ private:
     std::unique_ptr<FtpSession> m_session;
     std::optional<QString> m_folder;
     QHash<QString, Listing> m_listings;
+    QSet<QString> m_doubtsReported;
     bool m_keep = false;
     int m_logons = 0;
     int m_closedCommands = 0;

@@ -262,18 +262,31 @@ void FtpTransferJob::ensureSession()
     goTo(m_folderRel);
 }
 
+FtpSession &FtpTransferJob::live()
+{
+    ensureSession();
+    return *m_conn->session();
+}
+
+FtpSession &FtpTransferJob::current()
+{
+    if (!m_conn->isOpen())
+        throw FtpError(FtpError::Kind::Closed, QStringLiteral("The connection to the server was closed"));
+    return *m_conn->session();
+}
+
 void FtpTransferJob::goTo(const QString &rel)
 {
     m_folderRel = rel;
     if (m_conn->folder() == rel)
         return;
-    const QString login = session()->loginFolder();
+    const QString login = live().loginFolder();
     QString path = rel;
     if (!login.isEmpty())
         path = remoteJoin(login, rel);
     if (path.isEmpty())
         return;
-    const FtpReply r = session()->command(QStringLiteral("CWD ") + path);
+    const FtpReply r = live().command(QStringLiteral("CWD ") + path);
     if (!r.isPositive())
         throw FtpError(FtpError::Kind::Refused,
                        QStringLiteral("Remote folder not found: /%1 (%2)").arg(rel, r.text()));
@@ -285,20 +298,20 @@ void FtpTransferJob::setModeZ(bool on)
     if (on == m_conn->modeZ)
         return;
     if (on) {
-        const FtpReply r = session()->command(QStringLiteral("MODE Z"));
+        const FtpReply r = live().command(QStringLiteral("MODE Z"));
         if (r.isPositive())
             m_conn->modeZ = true;
         else
             m_conn->modeZRefused = true;
     } else {
-        session()->command(QStringLiteral("MODE S"));
+        live().command(QStringLiteral("MODE S"));
         m_conn->modeZ = false;
     }
 }
 
-bool FtpTransferJob::modeZFor(const FtpListEntry &e) const
+bool FtpTransferJob::modeZFor(const FtpListEntry &e)
 {
-    if (!m_cfg.allowModeZ || m_conn->modeZRefused || !session()->hasFeature(QStringLiteral("MODE Z")))
+    if (!m_cfg.allowModeZ || m_conn->modeZRefused || !live().hasFeature(QStringLiteral("MODE Z")))
         return false;
     if (e.size < 0 || e.size > m_cfg.zlibMaxSize)
         return false;
@@ -313,7 +326,7 @@ QDateTime FtpTransferJob::remoteTime(const QString &name)
 {
     if (m_conn->mdtmRefused)
         return QDateTime();
-    const FtpReply r = session()->command(QStringLiteral("MDTM ") + name);
+    const FtpReply r = live().command(QStringLiteral("MDTM ") + name);
     if (r.code == 213)
         return FtpListing::parseTimeVal(r.message());
     if (r.code == 500 || r.code == 502 || r.code == 504)
@@ -323,7 +336,7 @@ QDateTime FtpTransferJob::remoteTime(const QString &name)
 
 qint64 FtpTransferJob::remoteSize(const QString &name, bool *exists)
 {
-    const FtpReply r = session()->command(QStringLiteral("SIZE ") + name);
+    const FtpReply r = live().command(QStringLiteral("SIZE ") + name);
     if (r.code == 213) {
         bool ok = false;
         const qint64 n = r.message().toLongLong(&ok);
@@ -337,10 +350,10 @@ qint64 FtpTransferJob::remoteSize(const QString &name, bool *exists)
 FtpConnection::Listing FtpTransferJob::listFolder()
 {
     const bool useZ =
-        m_cfg.allowModeZ && !m_conn->modeZRefused && session()->hasFeature(QStringLiteral("MODE Z"));
+        m_cfg.allowModeZ && !m_conn->modeZRefused && live().hasFeature(QStringLiteral("MODE Z"));
     setModeZ(useZ);
     const FtpListCommand::Result r =
-        FtpListCommand::run(*session(), QString(), m_conn->modeZ, FtpListCommand::Fallback::AnyRefusal,
+        FtpListCommand::run(live(), QString(), m_conn->modeZ, FtpListCommand::Fallback::AnyRefusal,
                             [this](const QString &line) {
                                 if (m_cfg.reportRawListing)
                                     diag(line);
@@ -417,7 +430,7 @@ FtpReply FtpTransferJob::ask(const QString &remoteDir, const QString &verb, cons
     return onConnection([&] {
         ensureSession();
         goTo(relativeRemote(remoteDir));
-        return session()->command(verb + QLatin1Char(' ') + name);
+        return live().command(verb + QLatin1Char(' ') + name);
     });
 }
 
@@ -438,8 +451,8 @@ FtpJobResult FtpTransferJob::failed(std::exception_ptr error)
         return {TaskResFail, e.text};
     } catch (const FtpError &e) {
         if (e.kind() == FtpError::Kind::Cancelled) {
-            if (session())
-                session()->abortTransfer();
+            if (FtpSession *open = openSession())
+                open->abortTransfer();
             if (!m_cancel.load() && m_cfg.deadline.hasExpired())
                 return {TaskResAbort,
                         QStringLiteral("Transfer stopped: the fetch cycle reached its time limit")};
@@ -517,7 +530,15 @@ FtpJobResult FtpTransferJob::download(const FtpDownloadRequest &req)
 void FtpTransferJob::downloadFolder(const FtpDownloadRequest &req, const QString &rel,
                                     const QString &localDir, int depth)
 {
-    const QList<FtpListEntry> entries = folderListing(rel, m_cfg.failRepeat).entries;
+    const FtpConnection::Listing listing = folderListing(rel, m_cfg.failRepeat);
+    const QList<FtpListEntry> &entries = listing.entries;
+    if (!listing.doubt.isEmpty() && m_conn->firstReportOfDoubt(rel)) {
+        // What could be read is still fetched, but the folder may hold more:
+        // the download did not do its whole job.
+        ++m_filesFailed;
+        m_lastError = QStringLiteral("The listing of /%1 could not be read whole: %2").arg(rel, listing.doubt);
+        info(m_lastError);
+    }
     // A listing remembered from earlier in the cycle leaves the session elsewhere.
     auto exactTime = [&](const QString &name) {
         ensureSession();
@@ -693,15 +714,15 @@ FtpTransferJob::FileOutcome FtpTransferJob::downloadFile(const Candidate &c)
         } catch (const FtpError &e) {
             if (e.kind() == FtpError::Kind::Cancelled) {
                 QFile::remove(tempPath);
-                if (session())
-                    session()->abortTransfer();
+                if (FtpSession *open = openSession())
+                    open->abortTransfer();
                 fileReport(QStringLiteral("Download cancelled: %1").arg(c.entry.name));
                 return FileOutcome::Cancelled;
             }
             if (e.connectionLost())
                 closeSession(false);
-            else if (session())
-                session()->abortTransfer();
+            else if (FtpSession *open = openSession())
+                open->abortTransfer();
             why = e.text();
             m_silent = e.kind() == FtpError::Kind::Timeout;
             // A full disk, a folder that cannot be written, a file larger
@@ -746,15 +767,15 @@ void FtpTransferJob::retrieveOnce(const Candidate &c, bool useZ, const QString &
     checkFreeSpace(tempPath, c.entry.size < 0 ? -1 : c.entry.size - offset);
 
     setModeZ(useZ);
-    std::unique_ptr<QTcpSocket> data = session()->openDataConnection();
+    std::unique_ptr<QTcpSocket> data = current().openDataConnection();
     if (offset > 0) {
-        const FtpReply r = session()->command(QStringLiteral("REST %1").arg(offset));
+        const FtpReply r = current().command(QStringLiteral("REST %1").arg(offset));
         if (r.code != 350) {
             m_conn->restRefused = true;
             throw FtpError(FtpError::Kind::Refused, QStringLiteral("Resume refused: ") + r.text());
         }
     }
-    const FtpReply first = session()->openTransfer(QStringLiteral("RETR ") + c.entry.name);
+    const FtpReply first = current().openTransfer(QStringLiteral("RETR ") + c.entry.name);
     if (!first.isPreliminary())
         throw FtpError(FtpError::Kind::Refused, first.text());
 
@@ -787,7 +808,7 @@ void FtpTransferJob::retrieveOnce(const Candidate &c, bool useZ, const QString &
     qint64 compressed = 0;
     qint64 inflated = 0;
     bool judged = !m_verdict || m_verdict->filesOff;
-    session()->receiveData(*data, [&](const char *buf, qsizetype n) {
+    current().receiveData(*data, [&](const char *buf, qsizetype n) {
         if (z) {
             out.clear();
             if (!z->inflate(buf, n, out))
@@ -807,7 +828,7 @@ void FtpTransferJob::retrieveOnce(const Candidate &c, bool useZ, const QString &
     data.reset();
     if (!file.flush())
         throw FtpError(FtpError::Kind::Local, QStringLiteral("Cannot write %1").arg(tempPath));
-    const FtpReply r = session()->finalReply();
+    const FtpReply r = current().finalReply();
     if (!r.isPositive())
         throw FtpError(FtpError::Kind::Refused, QStringLiteral("Transfer failed: ") + r.text());
     if (z && !z->finished())
@@ -902,8 +923,8 @@ FtpJobResult FtpTransferJob::upload(const FtpUploadRequest &req)
             QString made;
             for (const QString &part : rel.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
                 made = made.isEmpty() ? part : made + QLatin1Char('/') + part;
-                const QString login = session()->loginFolder();
-                session()->command(QStringLiteral("MKD ") +
+                const QString login = live().loginFolder();
+                live().command(QStringLiteral("MKD ") +
                                    (login.isEmpty() ? made : remoteJoin(login, made)));
             }
             goTo(rel);
@@ -993,17 +1014,17 @@ bool FtpTransferJob::sendOnce(const FtpUploadRequest &req, qint64 localSize)
                            .arg(QDir::toNativeSeparators(req.localFile), file.errorString()));
     // Uploads always in stream mode: some servers corrupt compressed uploads.
     setModeZ(false);
-    std::unique_ptr<QTcpSocket> data = session()->openDataConnection();
-    const FtpReply first = session()->openTransfer(QStringLiteral("STOR ") + req.remoteName);
+    std::unique_ptr<QTcpSocket> data = current().openDataConnection();
+    const FtpReply first = current().openTransfer(QStringLiteral("STOR ") + req.remoteName);
     if (!first.isPreliminary())
         throw FtpError(FtpError::Kind::Refused, first.text());
     m_fileBytesDone = 0;
-    session()->sendData(*data, file, [&](qint64 sent) {
+    current().sendData(*data, file, [&](qint64 sent) {
         m_fileBytesDone = sent;
         progress(false);
     });
     data.reset();
-    const FtpReply r = session()->finalReply();
+    const FtpReply r = current().finalReply();
     if (!r.isPositive())
         throw FtpError(FtpError::Kind::Refused, QStringLiteral("Upload failed: ") + r.text());
     bool exists = false;

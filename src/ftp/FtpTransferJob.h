@@ -131,14 +131,23 @@ private:
     // (after ensureSession and goTo, a dropped connection tried again).
     FtpConnection::Listing folderListing(const QString &rel, int repeats);
     FtpConnection::Listing listFolder();
-    FtpSession *session() const { return m_conn->session(); }
+    // The session to send the next command on: a closed or missing one (a
+    // connection dropped earlier in the cycle, while later jobs still read
+    // the remembered listings) means a new logon first; a failed logon
+    // raises LogonFailed.
+    FtpSession &live();
+    // The session a transfer under way runs on; closed or missing raises
+    // FtpError (Closed) instead of logging on in the middle of it.
+    FtpSession &current();
+    // May be null: for aborting what runs, never for new work.
+    FtpSession *openSession() const { return m_conn->isOpen() ? m_conn->session() : nullptr; }
     // The session that was left open by an earlier job now reports to this one.
     void takeOver();
     // Runs a query's work, logging on when no session is open, and once more
     // when a kept session turns out closed; a failed logon raises FtpError.
     template <typename Work> auto onConnection(Work work);
     void setModeZ(bool on);
-    bool modeZFor(const FtpListEntry &e) const;
+    bool modeZFor(const FtpListEntry &e);
     QDateTime remoteTime(const QString &name);
     qint64 remoteSize(const QString &name, bool *exists);
 

@@ -64,6 +64,7 @@ public:
     {
         call([&] { m_window->openUrl(url); });
     }
+    bool canAsk() const override { return m_window && m_window->canAsk(); }
 
 private:
     template <typename F> void call(F f)

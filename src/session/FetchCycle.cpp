@@ -3,9 +3,12 @@
 #include "base/AppContext.h"
 #include "base/LocalPaths.h"
 #include "db/ServiceDatabase.h"
+#include "ftp/FtpMask.h"
 #include "ftp/FtpTransferService.h"
 #include "session/PrintMarks.h"
 #include "store/DownloadMasks.h"
+#include "store/PublicationTrash.h"
+#include "store/RemovalHold.h"
 #include "store/ServerLayout.h"
 #include "store/ServerSpellings.h"
 
@@ -13,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 
 FetchCycle::FetchCycle(AppContext &ctx, FtpTransferService &transfer, ServiceDatabase *db, PrintMarks *marks,
                        QObject *parent)
@@ -38,6 +42,9 @@ void FetchCycle::begin()
 {
     m_result = Result();
     m_written.clear();
+    m_gone.clear();
+    m_groups.clear();
+    m_groupsKnown = false;
     m_timeLimitNoted = false;
     m_silentServer.clear();
     m_clock.start();
@@ -63,6 +70,7 @@ void FetchCycle::finish()
                               .arg(m_result.commands));
     setPhase(Phase::Idle);
     m_holdButton = false;
+    m_manual = false;
     if (m_hooks.setFetchEnabled)
         m_hooks.setFetchEnabled(true);
     if (m_hooks.setBusy)
@@ -78,6 +86,7 @@ void FetchCycle::manualFetch()
         return;
     begin();
     m_holdButton = true;
+    m_manual = true;
     try {
         removalCheck();
         downloadAll();
@@ -182,37 +191,125 @@ void FetchCycle::removeGone()
     }
 
     // Not listed: the server must also say so for the file itself.
-    QStringList confirmed; // by the server's own spelling
-    QStringList guessed;   // by the local (lower-case) name only
     for (const QString &name : qAsConst(missing)) {
         const QString spelled = spellings.spelling(name);
-        if (m_transfer.ask(remote, QStringLiteral("MDTM"), spelled.isEmpty() ? name : spelled).code != 550)
-            continue;
-        (spelled.isEmpty() ? guessed : confirmed).append(name);
-    }
-    QStringList remove = confirmed;
-    if ((confirmed.size() + guessed.size()) * 2 > local.size() && !guessed.isEmpty()) {
-        note(QStringLiteral("%1 of the %2 local publications are not on the server, more than half; "
-                            "kept %3 whose server name is not known")
-                 .arg(confirmed.size() + guessed.size())
-                 .arg(local.size())
-                 .arg(guessed.size()));
-    } else {
-        remove += guessed;
-    }
-    for (const QString &name : qAsConst(local)) {
-        if (!remove.contains(name))
-            continue;
-        const QString path = LocalPaths::join(folder, name);
-        if (QFileInfo(path).isFile() && QFile::remove(path)) {
-            m_ctx.activityLog.add(QStringLiteral("Removed %1: no longer on the server").arg(name));
-            m_result.removed.append(name);
-            emit fileRemoved(name);
-        }
+        if (m_transfer.ask(remote, QStringLiteral("MDTM"), spelled.isEmpty() ? name : spelled).code == 550)
+            m_gone.append(name);
     }
     QString why;
     if (!spellings.save(&why))
         note(QStringLiteral("cannot record the server's names in %1: %2").arg(folder, why));
+}
+
+QString FetchCycle::massRemovalQuestion(int count, int local)
+{
+    return tr("%1 av de %2 publikationerna i mappen ska tas bort: de finns inte längre på servern eller hör "
+              "till en annan butik. Ta bort dem nu? De kan återställas ur papperskorgen i %3 dagar.")
+        .arg(count)
+        .arg(local)
+        .arg(PublicationTrash::KeepDays);
+}
+
+void FetchCycle::settleRemovals()
+{
+    const AppState &s = m_ctx.state;
+    const QString folder = ServerLayout::publicationFolder(s);
+    const QDateTime now = m_ctx.now();
+    const PublicationTrash trash(s.dataFolder, s.customerId);
+    const QStringList purged = trash.purge(now);
+    if (!purged.isEmpty())
+        m_ctx.activityLog.add(QStringLiteral("Trash: %1 publication(s) removed more than %2 days ago deleted: %3")
+                                  .arg(purged.size())
+                                  .arg(PublicationTrash::KeepDays)
+                                  .arg(purged.join(QStringLiteral(", "))));
+    auto note = [this](const QString &text) { m_ctx.activityLog.add(QStringLiteral("Removal: ") + text); };
+
+    const QStringList local = ServerLayout::publicationFiles(folder);
+    RemovalHold found;
+    found.storeId = s.storeId;
+    found.since = now.toUTC();
+    if (m_groupsKnown) {
+        QStringList masks = DownloadMasks::storeMasks(s);
+        masks += DownloadMasks::groupMasks(m_groups, s.country);
+        for (const QString &name : local) {
+            const bool selected = std::any_of(masks.begin(), masks.end(),
+                                              [&name](const QString &m) { return FtpMask::matches(m, name); });
+            if (!selected)
+                found.notSelected.insert(name);
+        }
+    }
+    for (const QString &name : qAsConst(m_gone)) {
+        if (local.contains(name) && !found.notSelected.contains(name))
+            found.gone.insert(name);
+    }
+
+    RemovalHold held = RemovalHold::load(folder);
+    auto keepHold = [&](const RemovalHold &hold) {
+        QString why;
+        if (!hold.save(folder, &why))
+            note(QStringLiteral("cannot record the publications held back in %1: %2").arg(folder, why));
+    };
+    const int count = found.names().size();
+    if (count == 0) {
+        if (!held.isEmpty())
+            keepHold(RemovalHold());
+        return;
+    }
+    const bool mass = count * 2 > local.size() || count > MassRemoval;
+    if (mass) {
+        const bool same = held.sameAs(found);
+        if (same)
+            found.since = held.since;
+        const qint64 waitMs = qMax<qint64>(s.fetchIntervalMs, 60 * 1000);
+        const QString what = QStringLiteral("%1 of the %2 local publications would go (%3 not on the server, "
+                                            "%4 not selected by the store's masks)")
+                                 .arg(count)
+                                 .arg(local.size())
+                                 .arg(found.gone.size())
+                                 .arg(found.notSelected.size());
+        if (m_manual && m_ctx.prompt && m_ctx.prompt->canAsk()) {
+            if (!m_ctx.prompt->confirmWarning(massRemovalQuestion(count, local.size()), false)) {
+                found.declined = true;
+                keepHold(found);
+                note(what + QStringLiteral("; kept, as the user chose"));
+                return;
+            }
+            note(what + QStringLiteral("; removed, as the user confirmed"));
+        } else if (same && !held.declined &&
+                   (m_manual || held.since.msecsTo(now.toUTC()) >= waitMs)) {
+            note(what + QStringLiteral("; the same as a cycle found at %1, so they go now")
+                            .arg(held.since.toString(Qt::ISODate)));
+        } else {
+            if (same)
+                found.declined = held.declined;
+            keepHold(found);
+            note(what + (found.declined ? QStringLiteral("; kept, as the user chose; nothing removed")
+                                        : QStringLiteral("; nothing removed in this cycle: they go when a "
+                                                         "later cycle (a fetch interval on, or a manual "
+                                                         "fetch) finds the same")));
+            return;
+        }
+    }
+    keepHold(RemovalHold());
+    for (const QString &name : local) {
+        const bool gone = found.gone.contains(name);
+        if (!gone && !found.notSelected.contains(name))
+            continue;
+        QString why;
+        if (!trash.put(folder, name, now, &why)) {
+            note(QStringLiteral("%1 kept: %2").arg(name, why));
+            continue;
+        }
+        m_ctx.activityLog.add(gone ? QStringLiteral("Removed %1: no longer on the server (kept in %2 for %3 days)")
+                                         .arg(name, trash.folder())
+                                         .arg(PublicationTrash::KeepDays)
+                                   : QStringLiteral("Removed %1: not a publication of store %2 (kept in %3 for "
+                                                    "%4 days)")
+                                         .arg(name, s.storeId, trash.folder())
+                                         .arg(PublicationTrash::KeepDays));
+        m_result.removed.append(name);
+        emit fileRemoved(name);
+    }
 }
 
 void FetchCycle::downloadAll()
@@ -240,6 +337,7 @@ void FetchCycle::downloadAll()
         for (const QString &mask : DownloadMasks::storeMasks(s))
             download(mask, localDir, remoteDir);
         downloadGroups();
+        settleRemovals();
         reportFetched();
         if (m_hooks.rebuildList)
             m_hooks.rebuildList(tab);
@@ -257,6 +355,8 @@ bool FetchCycle::downloadGroups()
     const AppState &s = m_ctx.state;
     const QString localDir = ServerLayout::publicationFolder(s);
     const QString remoteDir = ServerLayout::countryFolder(s);
+    m_groups = groups;
+    m_groupsKnown = true;
     for (const QString &group : groups)
         download(DownloadMasks::groupMask(group, s.country), localDir, remoteDir);
     return true;

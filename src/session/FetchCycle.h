@@ -5,16 +5,23 @@
 // same for the window (fetch button, timer, after an installation) and for
 // the headless sync; what it needs of a window it gets through Hooks.
 //
-// The removal check deletes a local publication only when the server says
-// that its file is not in the country folder: one listing of the folder
-// (names compared without regard to case) picks the candidates, and each is
-// confirmed by MDTM answering 550 for the name as the server spelled it when
-// it was downloaded (ServerSpellings). A refused, incomplete or unreadable
-// listing, or one that names none of the local publications, removes
-// nothing; a server without MDTM or any other answer keeps the file; a
-// dropped connection ends the cycle. More than half of the local
-// publications are never removed at once unless each was confirmed under
-// its server spelling (a lower-case guess is not enough for that).
+// The removal check finds the local publications that have left the server:
+// one listing of the country folder (names compared without regard to case)
+// picks the candidates, and each is confirmed by MDTM answering 550 for the
+// name as the server spelled it when it was downloaded (ServerSpellings). A
+// refused, incomplete or unreadable listing, or one that names none of the
+// local publications, removes nothing; a server without MDTM or any other
+// answer keeps the file; a dropped connection ends the cycle. After the
+// downloads, publications that none of the store's masks selects (another
+// store's, left by a run as that store) join them.
+//
+// Removed publications go to the trash (PublicationTrash), never straight to
+// nothing. When more than half of the local publications, or more than
+// MassRemoval of them, would go in one cycle, that cycle removes none: the
+// names are held (RemovalHold) and go only when a later cycle finds the same,
+// at least one fetch interval later or at a manual fetch. A manual fetch
+// where a person can answer asks instead; "no" keeps them until a person
+// says yes or the set changes.
 //
 // The whole cycle, its clearing of print marks included, goes over one FTP
 // logon, and each remote folder is listed once (FtpTransferService's cycle);
@@ -84,6 +91,8 @@ public:
     void removalCheck(); // removeGone; a server that cannot be reached throws FetchServerError
     void removeGone();
     void downloadAll();
+    // Removes what the cycle found gone or not the store's, within the guard.
+    void settleRemovals();
     bool downloadGroups();
     // The store's group names, in the order the query returns them.
     QStringList storeGroups();
@@ -105,6 +114,10 @@ public:
 
     // "Letar efter nya PDF filer!"
     static QString searchingText();
+    // More removals than this in one cycle are held, whatever the folder holds.
+    static constexpr int MassRemoval = 20;
+    // The question a manual fetch asks before many removals.
+    static QString massRemovalQuestion(int count, int local);
 
 signals:
     void fileFetched(const QString &fileName); // new or replaced in the publication folder
@@ -132,6 +145,10 @@ private:
     bool m_holdButton = false; // a manual fetch keeps the button disabled until its end
     Result m_result;
     QList<FtpWrittenFile> m_written; // files the downloads wrote, not yet reported
+    bool m_manual = false;           // the cycle is a manual fetch
+    QStringList m_gone;              // local publications the server says are gone
+    QStringList m_groups;            // the store's groups, as the downloads used them
+    bool m_groupsKnown = false;
     bool m_timeLimitNoted = false;
     QString m_silentServer; // why the server stopped answering in this cycle
     QElapsedTimer m_clock;

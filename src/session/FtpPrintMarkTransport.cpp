@@ -2,10 +2,13 @@
 
 #include "ftp/FtpTransferService.h"
 
-void FtpPrintMarkTransport::download(const QString &FtpSrcFile, const QString &FtpLocDir,
-                                     const QString &FtpSrcDir, bool SubDir)
+PrintMarkTransport::Fetch FtpPrintMarkTransport::download(const QString &FtpSrcFile, const QString &FtpLocDir,
+                                                          const QString &FtpSrcDir, bool SubDir)
 {
-    m_service.download(FtpSrcFile, FtpLocDir, FtpSrcDir, SubDir);
+    const FtpJobResult r = m_service.download(FtpSrcFile, FtpLocDir, FtpSrcDir, SubDir);
+    if (r.failed())
+        return Fetch::Failed;
+    return r.filesDone + r.filesSkipped > 0 ? Fetch::Fetched : Fetch::NotOnServer;
 }
 
 void FtpPrintMarkTransport::upload(const QString &FtpUpFile, const QString &FtpSrcPath,

@@ -10,7 +10,7 @@ class FtpPrintMarkTransport : public PrintMarkTransport
 public:
     explicit FtpPrintMarkTransport(FtpTransferService &service) : m_service(service) {}
 
-    void download(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir,
+    Fetch download(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir,
                   bool SubDir) override;
     void upload(const QString &FtpUpFile, const QString &FtpSrcPath, const QString &FtpSrcName) override;
     qint64 remoteSize(const QString &path) override;

@@ -10,11 +10,16 @@ class PrintMarkTransport
 public:
     virtual ~PrintMarkTransport() = default;
 
+    // What a download found on the server.
+    enum class Fetch {
+        Fetched,     // the file was there (fetched, or the local copy was current)
+        NotOnServer, // the server was asked and has no such file
+        Failed       // the server could not be asked, or the transfer failed
+    };
     // Fetches every file of FtpSrcDir matching FtpSrcFile into FtpLocDir
-    // (lower-case names, folder created when missing). Never raises; the
-    // caller looks at the local folder afterwards.
-    virtual void download(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir,
-                          bool SubDir) = 0;
+    // (lower-case names, folder created when missing). Never raises.
+    virtual Fetch download(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir,
+                           bool SubDir) = 0;
     // Sends one local file to FtpSrcPath as FtpSrcName. Never raises, no outcome.
     virtual void upload(const QString &FtpUpFile, const QString &FtpSrcPath, const QString &FtpSrcName) = 0;
     // The server's size of a file: -1 when the server has no such file, -2

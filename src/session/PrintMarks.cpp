@@ -154,24 +154,48 @@ QStringList PrintMarks::fetch(const QString &statusText)
     QString local = ServerLayout::localFile(regFolder, name);
     if (local.isEmpty())
         return {};
-    if (QFileInfo::exists(local) && !QFile::remove(local))
-        qCWarning(lcPrintMarks) << "cannot remove" << local; // the download replaces it when it can
+    // The local copy steps aside, so that what the server holds is fetched
+    // whole; it comes back when the server cannot be asked. One left by a
+    // run that ended in between is the best copy there is.
+    const QString kept = keptPath(local);
+    if (QFileInfo::exists(local)) {
+        QFile::remove(kept);
+        if (!QFile::rename(local, kept))
+            qCWarning(lcPrintMarks) << "cannot set aside" << local; // the download replaces it when it can
+    }
 
     m_ctx.showStatus(statusText, true);
-    m_transport.download(name, regFolder, ServerLayout::registerFolder(m_ctx.state.publicationPath), false);
+    m_lastFetch =
+        m_transport.download(name, regFolder, ServerLayout::registerFolder(m_ctx.state.publicationPath), false);
     m_ctx.showStatus(QString(), false);
 
-    QVector<Pending> waiting = pending();
     local = ServerLayout::localFile(regFolder, name); // the download may have made it in lower case
+    const bool fetched = m_lastFetch == PrintMarkTransport::Fetch::Fetched && QFileInfo::exists(local);
+    if (fetched || m_lastFetch == PrintMarkTransport::Fetch::NotOnServer) {
+        QFile::remove(kept);
+    } else if (QFileInfo::exists(kept)) {
+        QFile::remove(local);
+        if (QFile::rename(kept, local))
+            m_ctx.activityLog.add(QStringLiteral("The print marks could not be fetched from the server; the "
+                                                 "local copy of %1 is kept as it was")
+                                      .arg(name));
+        else
+            qCWarning(lcPrintMarks) << "cannot put back" << local;
+    }
+
+    QVector<Pending> waiting = pending();
     if (!QFileInfo::exists(local)) {
         m_fetchedCopy.clear();
-        // No server copy to add to: the pending marks still show as printed.
+        // No copy to add to: the pending marks still show as printed.
         QStringList marks;
         for (const Pending &p : waiting)
             marks.append(p.name);
         return marks;
     }
-    m_fetchedCopy = local;
+    if (fetched)
+        m_fetchedCopy = local;
+    else
+        m_fetchedCopy.clear();
 
     QStringList lines = readLines(local, m_ctx.codec);
     if (waiting.isEmpty())
@@ -181,6 +205,8 @@ QStringList PrintMarks::fetch(const QString &statusText)
     const bool added = addPending(lines, waiting);
     if (added && !writeLines(local, lines, m_ctx.codec))
         qCWarning(lcPrintMarks) << "cannot add pending print marks to" << local;
+    if (!fetched)
+        return lines; // not the server's copy: nothing it holds is known
 
     // Marks the server's copy already holds are settled.
     QVector<Pending> still;
@@ -234,6 +260,8 @@ bool PrintMarks::addMark(const QString &printed)
     if (local.isEmpty())
         throw LmvError(tr("Kan inte skriva filen: %1").arg(fileName()));
 
+    if (!QFileInfo::exists(local) && QFileInfo::exists(keptPath(local)))
+        QFile::rename(keptPath(local), local); // set aside by a fetch that never ended
     const QByteArray bytes = m_ctx.codec.encode(printed);
     const QString asStored = m_ctx.codec.decode(bytes); // the name as it reads back from the file
     const int count = countOf(readLines(local, m_ctx.codec), asStored) + 1;
@@ -315,7 +343,13 @@ void PrintMarks::clearStaleMarks()
     const QString local = localPath();
     if (local.isEmpty())
         return;
-    const bool haveServerCopy = QFileInfo::exists(local);
+    if (m_lastFetch == PrintMarkTransport::Fetch::Failed) {
+        // Without the server's copy there is nothing to clear it from; the
+        // local copy and the pending marks wait for the next manual fetch.
+        m_ctx.activityLog.add(QStringLiteral("Print marks not cleared: the server's copy could not be fetched"));
+        return;
+    }
+    const bool haveServerCopy = serverCopyFetched();
 
     QStringList surviving;
     QVector<Pending> waiting;

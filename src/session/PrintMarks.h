@@ -11,6 +11,7 @@
 // loses no mark, and a mark that did land is never added twice.
 
 #include "base/AnsiCodec.h"
+#include "session/PrintMarkTransport.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -19,7 +20,6 @@
 #include <QVector>
 
 struct AppContext;
-class PrintMarkTransport;
 
 Q_DECLARE_LOGGING_CATEGORY(lcPrintMarks)
 
@@ -45,9 +45,11 @@ public:
     QString localPath() const;
     QString pendingPath() const;
 
-    // The list rebuild's part: deletes the local copy, shows
-    // "Kontrollerar utskriftsmarkeringar. <Tabid>" while the server's copy is
-    // fetched, and returns the marks (pending marks included).
+    // The list rebuild's part: shows "Kontrollerar utskriftsmarkeringar.
+    // <Tabid>" while the server's copy is fetched, and returns the marks
+    // (pending marks included). The local copy is replaced by the server's,
+    // removed when the server has none, and kept as it was when the server
+    // could not be asked: a failed fetch never loses a mark.
     QStringList fetchForList(int Tabid);
 
     // Appends fileName (no folder) to the local copy and to the pending marks.
@@ -89,6 +91,8 @@ public:
 private:
     QString registerFolder() const;
     QStringList fetch(const QString &statusText);
+    // Where the local copy waits while the server's is fetched.
+    static QString keptPath(const QString &local) { return local + QStringLiteral(".kept"); }
     void writePending(const QVector<Pending> &entries) const;
     // Adds the lines the pending marks need beyond those in `lines`.
     static bool addPending(QStringList &lines, const QVector<Pending> &waiting);
@@ -96,4 +100,5 @@ private:
     AppContext &m_ctx;
     PrintMarkTransport &m_transport;
     QString m_fetchedCopy; // local path whose server copy the latest fetch brought
+    PrintMarkTransport::Fetch m_lastFetch = PrintMarkTransport::Fetch::Failed;
 };

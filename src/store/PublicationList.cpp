@@ -2,9 +2,11 @@
 
 #include "base/AppContext.h"
 #include "store/PublicationName.h"
+#include "store/RemovalHold.h"
 #include "store/ServerLayout.h"
 
 #include <QLocale>
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcPublicationList, "lumivara.publist")
 
@@ -84,7 +86,14 @@ PublicationList::Result PublicationList::rebuild(int Tabid, const QString &kindF
                                                      const QStringList &printMarks)
 {
     const QSet<QString> printed(printMarks.begin(), printMarks.end());
-    const QStringList files = ServerLayout::publicationFiles(ServerLayout::publicationFolder(m_ctx.state));
+    const QString folder = ServerLayout::publicationFolder(m_ctx.state);
+    QStringList files = ServerLayout::publicationFiles(folder);
+    // Another store's publications, held back from removal for now, are not listed meanwhile.
+    const QSet<QString> others = RemovalHold::notSelectedFor(folder, m_ctx.state.storeId);
+    if (!others.isEmpty())
+        files.erase(std::remove_if(files.begin(), files.end(),
+                                   [&others](const QString &f) { return others.contains(f); }),
+                    files.end());
     Result r = build(files, m_ctx.state.customerId, Tabid, kindFilter, m_ctx.now(), printed);
     for (const QString &s : qAsConst(r.skipped)) {
         qCWarning(lcPublicationList) << "skipped, start or end is not a date (YYYYMMDD):" << s;

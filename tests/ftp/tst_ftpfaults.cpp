@@ -81,7 +81,8 @@ void TestFtpFaults::unsafeRemoteNames()
     point(env, server);
     const QString target = env.localPath("deep/in");
     download(env, "*.*", target, "/", true);
-    COMPARE_RESULT(env, "OK New");
+    // What could be read is fetched; the line that could not makes the download a failure.
+    COMPARE_RESULT(env, "Failed");
     QCOMPARE(TestFiles::entries(target), QStringList({"ok.pdf"}));
     QCOMPARE(TestFiles::entries(env.localPath("deep")), QStringList({"in"}));
     QCOMPARE(TestFiles::entries(env.local.path()), QStringList({"deep"}));

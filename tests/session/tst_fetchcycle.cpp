@@ -18,6 +18,7 @@
 #include "session/FetchCycle.h"
 #include "session/FtpPrintMarkTransport.h"
 #include "session/PrintMarks.h"
+#include "store/PublicationTrash.h"
 #include "store/ServerLayout.h"
 #include "ui/FetchController.h"
 #include "ui/MainWindow.h"
@@ -140,11 +141,20 @@ struct Client
     }
     void useFtpPort(quint16 port) { ctx.state.ftpPort = QString::number(port); }
     QString folder() const { return ServerLayout::publicationFolder(ctx.state); }
-    // The folder's entries but the record of the server's spellings.
+    // The folder's entries but the records of the server's spellings and of held removals.
     QStringList files() const
     {
         QStringList out = TestFiles::entries(folder());
         out.removeOne(QStringLiteral(".server-names.txt"));
+        out.removeOne(QStringLiteral(".removal-hold.txt"));
+        return out;
+    }
+    QStringList trashed() const
+    {
+        QStringList out;
+        for (const PublicationTrash::Entry &e : PublicationTrash(ctx.state.dataFolder, kCid).entries())
+            out << e.name;
+        out.sort();
         return out;
     }
     void clearReports()
@@ -349,11 +359,11 @@ private Q_SLOTS:
     }
 
     // The removal check deletes on evidence only. Listings that name nothing,
-    // cannot be read or end mid-line remove nothing; a file the listing leaves
-    // out is kept when the server knows it by the spelling it was fetched
-    // under (the local copy is lower case, the server tells case apart); and
-    // more than half of the publications go at once only when each is
-    // confirmed by that spelling.
+    // cannot be read or end mid-line remove nothing (and one that cannot be
+    // read is a failed transfer); a file the listing leaves out is kept when
+    // the server knows it by the spelling it was fetched under (the local
+    // copy is lower case, the server tells case apart); more than half of
+    // the publications never go in one cycle, whatever the evidence.
     void removalCheckNeedsEvidence_data()
     {
         QTest::addColumn<QString>("listing");
@@ -361,27 +371,28 @@ private Q_SLOTS:
         QTest::addColumn<bool>("forgetSpellings");
         QTest::addColumn<QString>("removed"); // "none", "gone"
         QTest::addColumn<QString>("logged");
+        QTest::addColumn<int>("failures");
         QTest::newRow("empty listing") << "empty"
                                        << "none" << false << "none"
-                                       << "names none of the";
+                                       << "names none of the" << 0;
         QTest::newRow("garbage listing") << "garbage"
                                          << "none" << false << "none"
-                                         << "could not be read";
+                                         << "could not be read" << 1;
         QTest::newRow("listing cut short") << "cut"
                                            << "none" << false << "none"
-                                           << "in the middle of a line";
+                                           << "in the middle of a line" << 1;
         QTest::newRow("a listed file left out") << "hide:Gastblad"
                                                 << "none" << false << "none"
-                                                << "";
+                                                << "" << 0;
         QTest::newRow("most gone, spellings known") << ""
-                                                    << "all but one" << false << "gone"
-                                                    << "";
+                                                    << "all but one" << false << "none"
+                                                    << "nothing removed in this cycle" << 0;
         QTest::newRow("most gone, spellings not known") << ""
                                                         << "all but one" << true << "none"
-                                                        << "more than half";
+                                                        << "nothing removed in this cycle" << 0;
         QTest::newRow("one gone, spelling not known") << ""
                                                       << "one" << true << "gone"
-                                                      << "";
+                                                      << "" << 0;
     }
     void removalCheckNeedsEvidence()
     {
@@ -390,6 +401,7 @@ private Q_SLOTS:
         QFETCH(bool, forgetSpellings);
         QFETCH(QString, removed);
         QFETCH(QString, logged);
+        QFETCH(int, failures);
         SandboxFixture *sb = sandbox(FtpTestServer::Proftpd);
         QVERIFY(sb);
         Client c(sb->deployment(), storeCase(QStringLiteral("1001")));
@@ -435,11 +447,179 @@ private Q_SLOTS:
         QCOMPARE(c.files(), want);
         std::sort(gone.begin(), gone.end());
         QCOMPARE(c.removed, removed == "gone" ? gone : QStringList());
+        QCOMPARE(c.trashed(), removed == "gone" ? gone : QStringList());
+        QCOMPARE(c.cycle.failedTransfers(), failures);
+        if (failures > 0)
+            QVERIFY2(c.cycle.result().lastFailure.contains("could not be read whole"),
+                     qPrintable(c.cycle.result().lastFailure));
         if (!logged.isEmpty())
-            QVERIFY2(!c.ctx.activityLog.lines().filter("Removal check: ").filter(logged).isEmpty(),
+            QVERIFY2(!c.ctx.activityLog.lines().filter("Removal").filter(logged).isEmpty(),
                      qPrintable(c.ctx.activityLog.lines().join('\n')));
         faulty.stop();
         QVERIFY(sb->resetTree());
+    }
+
+    // When many publications would go at once, the cycle that finds it
+    // removes none; a later cycle that finds the same (an interval on, or a
+    // manual fetch) moves them to the trash. A manual fetch with someone to
+    // ask asks instead, and "no" holds until a person says yes.
+    // steps: "timer@M" or "manual@M" (minutes after the first) and what goes.
+    void massRemovalWaitsForSecondCycle_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("askable");
+        QTest::addColumn<QList<bool>>("answers");
+        QTest::newRow("timer, an interval later") << QStringList{"timer@0:none", "timer@5:none", "timer@31:gone"}
+                                                  << true << QList<bool>{};
+        QTest::newRow("manual, confirmed") << QStringList{"manual@0:gone"} << true << QList<bool>{true};
+        QTest::newRow("manual, declined") << QStringList{"manual@0:none", "timer@31:none", "manual@40:gone"}
+                                          << true << QList<bool>{false, true};
+        QTest::newRow("nobody to ask") << QStringList{"manual@0:none", "manual@1:gone"} << false
+                                       << QList<bool>{};
+    }
+    void massRemovalWaitsForSecondCycle()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, askable);
+        QFETCH(QList<bool>, answers);
+        SandboxFixture *sb = sandbox(FtpTestServer::Proftpd);
+        QVERIFY(sb);
+        Client c(sb->deployment(), storeCase(QStringLiteral("1001")));
+        QVERIFY(c.signIn());
+        const QDateTime start(QDate(2026, 12, 14), QTime(7, 0), Qt::UTC);
+        FixedClock clock(start);
+        c.ctx.clock = &clock;
+        c.ctx.state.fetchIntervalMs = 30 * 60 * 1000;
+        c.prompt.askable = askable;
+        for (bool a : answers)
+            c.prompt.confirmAnswers.enqueue(a);
+        c.cycle.fetchAfterInstallation();
+        const QStringList all = c.files();
+        QVERIFY(all.size() > 3);
+
+        QStringList gone;
+        for (const SandboxFixture::Publication &p : sb->publicationsIn(kCid, QStringLiteral("0046"))) {
+            const QString local = p.fileName().toLower();
+            if (all.contains(local) && gone.size() + 1 < all.size()) {
+                QVERIFY(QFile::remove(sb->ftp().filePath(p.path)));
+                gone << local;
+            }
+        }
+        gone.sort();
+        QStringList rest = all;
+        for (const QString &g : qAsConst(gone))
+            rest.removeOne(g);
+
+        int asked = 0;
+        for (const QString &step : steps) {
+            const QString kind = step.section('@', 0, 0);
+            const int minutes = step.section('@', 1).section(':', 0, 0).toInt();
+            const bool goes = step.section(':', 1) == "gone";
+            clock.set(start.addSecs(minutes * 60));
+            c.clearReports();
+            if (kind == "timer")
+                c.cycle.timerFetch();
+            else
+                c.cycle.manualFetch();
+            QCOMPARE(c.files(), goes ? rest : all);
+            QCOMPARE(c.removed, goes ? gone : QStringList());
+            QCOMPARE(c.trashed(), goes ? gone : QStringList());
+            // While held, the list still shows them: they may be the store's.
+            if (!goes)
+                QVERIFY(QFile::exists(QDir(c.folder()).filePath(".removal-hold.txt")));
+            if (kind == "manual" && askable)
+                ++asked;
+            if (goes)
+                break;
+        }
+        QCOMPARE(c.prompt.texts("confirmWarning").size(), asked);
+        if (asked > 0)
+            QCOMPARE(c.prompt.texts("confirmWarning").first(),
+                     FetchCycle::massRemovalQuestion(gone.size(), all.size()));
+        QVERIFY(!QFile::exists(QDir(c.folder()).filePath(".removal-hold.txt")));
+        QVERIFY(sb->resetTree());
+    }
+
+    // A publication of another store of the customer (left by a run as that
+    // store) is not this store's: the next cycle moves it to the trash.
+    void otherStoresPublicationsGo()
+    {
+        SandboxFixture *sb = sandbox(FtpTestServer::Proftpd);
+        QVERIFY(sb);
+        Client c(sb->deployment(), storeCase(QStringLiteral("1002")));
+        QVERIFY(c.signIn());
+        c.cycle.fetchAfterInstallation();
+        const QStringList of1002 = c.files();
+        const StoreCase own = storeCase(QStringLiteral("1001"));
+        const QStringList of1001 = meantFor(*sb, own);
+        QStringList foreign;
+        for (const QString &f : of1002) {
+            if (!of1001.contains(f))
+                foreign << f;
+        }
+        QVERIFY(!foreign.isEmpty());
+
+        Client o(sb->deployment(), own);
+        o.ctx.state.dataFolder = c.ctx.state.dataFolder; // the same installation folder
+        QVERIFY(o.signIn());
+        o.cycle.timerFetch();
+        QCOMPARE(o.files(), of1001);
+        QCOMPARE(o.removed, foreign);
+        QCOMPARE(o.trashed(), foreign);
+    }
+
+    // The server drops both connections halfway through a file, at every
+    // file: the cycle goes on with the next mask on a new logon, never on the
+    // closed session, fails those files and keeps everything it had.
+    void droppedConnectionMidDownload()
+    {
+        SandboxFixture *sb = sandbox(FtpTestServer::Proftpd);
+        QVERIFY(sb);
+        Client c(sb->deployment(), storeCase(QStringLiteral("1001")));
+        QVERIFY(c.signIn());
+        c.cycle.fetchAfterInstallation();
+        const QStringList all = c.files();
+        // One publication of every store of the country and one of a group:
+        // two masks, each with a file to fetch again.
+        QStringList again;
+        for (const SandboxFixture::Publication &p : sb->publicationsIn(kCid, QStringLiteral("0046"))) {
+            const QString local = p.fileName().toLower();
+            const bool everyStore = p.fields[0] == "!" && p.fields[1] == "!" && p.fields[2] == "!";
+            const bool group = p.fields[0].toLower() == "kedja";
+            if (!all.contains(local) || (!everyStore && !group))
+                continue;
+            if (std::none_of(again.begin(), again.end(), [&](const QString &a) {
+                    return a.startsWith(local.section('_', 0, 0) + '_');
+                }))
+                again << local;
+        }
+        QCOMPARE(again.size(), 2);
+        for (const QString &a : qAsConst(again))
+            QVERIFY(QFile::remove(QDir(c.folder()).filePath(a)));
+        QHash<QString, qint64> before = stamps(c.folder());
+
+        FtpTestServer faulty(FtpTestServer::Pyftpdlib);
+        faulty.setRootFolder(sb->ftpRoot());
+        faulty.setCredentials(QStringLiteral("lmv"), QStringLiteral("secret"));
+        FtpTestServer::Faults faults;
+        faults.dropAfterBytes = 1000;
+        faulty.setFaults(faults);
+        QVERIFY2(faulty.start(), qPrintable(faulty.errorString()));
+        c.ctx.state.ftpHost = faulty.host();
+        c.ctx.state.ftpUsername = faulty.user();
+        c.ctx.state.ftpPassword = faulty.password();
+        c.useFtpPort(faulty.port());
+
+        c.cycle.timerFetch();
+        QCOMPARE(c.cycle.failedTransfers(), 2);
+        QVERIFY(!c.cycle.result().lastFailure.isEmpty());
+        QVERIFY(c.removed.isEmpty());
+        QHash<QString, qint64> after = stamps(c.folder());
+        after.remove(".server-names.txt");
+        before.remove(".server-names.txt");
+        QCOMPARE(after, before); // no half file, nothing else touched
+        QVERIFY(!c.cycle.running());
+        faulty.stop();
     }
 
     // A server that stops answering costs one file's tries, not every

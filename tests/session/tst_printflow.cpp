@@ -360,8 +360,8 @@ void tst_PrintFlow::markFileNotFetched_data()
     QTest::newRow("server has an empty one") << QByteArray() << false << false << crlf({kPub}) << 1;
 }
 
-// The list's last fetch of the marks failed. The local copy then lacks the
-// server's lines: it is fetched again before the upload, and without it
+// The list's last fetch of the marks failed. The local copy then may lack the
+// server's newest lines: it is fetched again before the upload, and without it
 // nothing replaces a server copy that holds marks.
 void tst_PrintFlow::markFileNotFetched()
 {
@@ -374,10 +374,15 @@ void tst_PrintFlow::markFileNotFetched()
         QFile::remove(serverFile());
     else
         WRITE_FILE(serverFile(), serverBefore);
+    const bool hadLocal = QFile::exists(localFile());
+    const QByteArray localBefore = hadLocal ? TestFiles::read(localFile()) : QByteArray();
     m_server->downloadsFail = true;
     m_list->rebuild(PublicationList::Aktuella, QStringLiteral("*.*"),
                     m_marks->fetchForList(PublicationList::Aktuella));
-    QVERIFY(!QFile::exists(localFile()));
+    // A fetch that failed leaves the local copy as it was.
+    QCOMPARE(QFile::exists(localFile()), hadLocal);
+    if (hadLocal)
+        QCOMPARE(TestFiles::read(localFile()), localBefore);
 
     m_server->downloadsFail = !downloadsWorkAgain;
     m_server->sizeUnsupported = sizeUnsupported;

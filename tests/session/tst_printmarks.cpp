@@ -53,6 +53,7 @@ private slots:
     void repeatedPrintKeptAfterFailedUpload();
     void pendingOfVanishedPublicationDropped();
     void pendingShownWhenServerUnreachable();
+    void clearingWithoutServerCopyKeepsMarks();
 
 private:
     QString serverFile() const { return m_server->serverPath("/1001/0046/reg/p_12_1001.txt"); }
@@ -346,11 +347,29 @@ void tst_PrintMarks::pendingShownWhenServerUnreachable()
     m_marks->fetchForList(1);
     m_server->reachable = false;
     QVERIFY_THROWS_EXCEPTION(LmvError, print(kB)); // the query connection cannot be opened
-    // No server copy arrives: the old local copy is gone, beta is still shown printed.
-    QCOMPARE(printedRows(), QStringList({"beta"}));
-    QVERIFY(!QFileInfo::exists(localFile()));
+    // No server copy arrives: the local copy is kept as it was, and beta is shown printed too.
+    QCOMPARE(printedRows(), QStringList({"alfa", "beta"}));
+    QVERIFY(QFileInfo::exists(localFile()));
     m_server->reachable = true;
     QCOMPARE(printedRows(), QStringList({"alfa", "beta"}));
+}
+
+// A manual fetch whose copy of the marks cannot be fetched clears nothing:
+// the local copy stays whole and nothing goes to the server.
+void tst_PrintMarks::clearingWithoutServerCopyKeepsMarks()
+{
+    addPublication(kA);
+    addPublication(kB);
+    WRITE_FILE(serverFile(), crlf({kA, kB}));
+    m_marks->fetchForList(1);
+    QVERIFY(QFile::remove(pubFolder() + "/" + kB));
+    m_server->reachable = false;
+    m_marks->clearStaleMarks();
+    QCOMPARE(TestFiles::read(localFile()), crlf({kA, kB}));
+    QCOMPARE(m_server->sends, 0);
+    m_server->reachable = true;
+    m_marks->clearStaleMarks();
+    QCOMPARE(TestFiles::read(serverFile()), crlf({kA}));
 }
 
 QTEST_GUILESS_MAIN(tst_PrintMarks)

@@ -38,12 +38,13 @@ public:
         return m_root + QLatin1Char('/') + r;
     }
 
-    void download(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir,
-                  bool) override
+    Fetch download(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir,
+                   bool) override
     {
         ++downloads;
         if (!reachable || downloadsFail)
-            return;
+            return Fetch::Failed;
+        Fetch found = Fetch::NotOnServer;
         const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(FtpSrcFile.toLower()));
         const QDir dir(serverPath(FtpSrcDir));
         const QStringList entries = dir.entryList(QDir::Files);
@@ -54,7 +55,9 @@ public:
             const QString target = FtpLocDir + QLatin1Char('/') + e.toLower();
             QFile::remove(target);
             QFile::copy(dir.filePath(e), target);
+            found = Fetch::Fetched;
         }
+        return found;
     }
 
     void upload(const QString &FtpUpFile, const QString &FtpSrcPath, const QString &FtpSrcName) override

@@ -43,6 +43,7 @@ public:
         return true;
     }
     void openUrl(const QString &url) override { shown.append({QStringLiteral("url"), url}); }
+    bool canAsk() const override { return askable; }
 
     QStringList texts(const QString &kind) const
     {
@@ -57,6 +58,7 @@ public:
     QList<Shown> shown;
     QQueue<bool> confirmAnswers;
     QQueue<QString> inputAnswers; // a null QString answers "cancel"
+    bool askable = true; // false: a run nobody watches
     bool lastConfirmDefaultYes = false;
     bool lastInputMasked = false;
 };
