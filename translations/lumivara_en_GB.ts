@@ -98,6 +98,10 @@
         <source>Letar efter nya PDF filer!</source>
         <translation>Looking for new PDF files!</translation>
     </message>
+    <message>
+        <source>%1 av de %2 publikationerna i mappen ska tas bort: de finns inte längre på servern eller hör till en annan butik. Ta bort dem nu? De kan återställas ur papperskorgen i %3 dagar.</source>
+        <translation>%1 of the %2 publications in the folder are to be removed: they are no longer on the server or belong to another store. Remove them now? They can be restored from the bin for %3 days.</translation>
+    </message>
 </context>
 <context>
     <name>Headless</name>

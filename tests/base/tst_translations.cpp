@@ -142,6 +142,9 @@ private slots:
         row("", "ButiksID ej aktiverat.", "Store ID Not Active");
         row("", "Butiksid OK!", "Store id OK!");
         row("", "Letar efter nya PDF filer!", "Looking for new PDF files!");
+        row("FetchCycle", "%1 av de %2 publikationerna i mappen ska tas bort: de finns inte längre på servern eller hör till en annan butik. Ta bort dem nu? De kan återställas ur papperskorgen i %3 dagar.",
+            "%1 of the %2 publications in the folder are to be removed: they are no longer on the server or belong to another store. Remove them now? They can be restored from the trash for %3 days.",
+            "%1 of the %2 publications in the folder are to be removed: they are no longer on the server or belong to another store. Remove them now? They can be restored from the bin for %3 days.");
         row("", "Kontrollerar utskriftsmarkeringar.", "Verifies print marks.");
         row("", "Rensar utskriftsmarkeringar.", "Clears the print marks.");
         row("", "Endast manuell hämtning", "Only manual download");

@@ -1,6 +1,7 @@
 // The command-line modes, run as the built program without a display, against
 // the sandbox; their files and rows compared with the main window's.
 
+#include "FtpTestServer.h"
 #include "SandboxFixture.h"
 #include "ScriptedPrompt.h"
 #include "TestFiles.h"
@@ -215,6 +216,107 @@ private Q_SLOTS:
         const Result r = runClient(home, {QStringLiteral("--sync")});
         QVERIFY2(r.rc == 3, qPrintable(QStringLiteral("rc %1, stderr: %2").arg(r.rc).arg(r.err)));
         QVERIFY(keep.exists());
+    }
+
+    // --sync against a server with faults, after a good --sync filled the
+    // folder: a connection dropped halfway through every file, a listing
+    // that cannot be read, and a listing that names 1 of the publications
+    // while MDTM says the others are gone. Nothing local is lost; what failed
+    // is said, and the exit code says it too.
+    void syncAgainstFaultyServer_data()
+    {
+        QTest::addColumn<qint64>("dropAfter");
+        QTest::addColumn<QString>("listing");
+        QTest::addColumn<QString>("mdtmReply");
+        QTest::addColumn<int>("refetch"); // local files deleted before the faulty run
+        QTest::addColumn<int>("rc");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("connection dropped mid-download")
+            << qint64(1000) << QString() << QString() << 2 << 1 << QStringLiteral("transfer(s) failed");
+        QTest::newRow("listing cannot be read") << qint64(-1) << QStringLiteral("garbage") << QString() << 0 << 1
+                                                << QStringLiteral("could not be read whole");
+        QTest::newRow("listing with a line of 1 MB") << qint64(-1) << QStringLiteral("longline") << QString() << 0
+                                                     << 1 << QStringLiteral("could not be read whole");
+        QTest::newRow("1 listed, MDTM 550 for the rest")
+            << qint64(-1) << (QStringLiteral("hide:") + kCid + QLatin1Char('_'))
+            << QStringLiteral("550 No such file.") << 0 << 0 << QString();
+    }
+    void syncAgainstFaultyServer()
+    {
+        QFETCH(qint64, dropAfter);
+        QFETCH(QString, listing);
+        QFETCH(QString, mdtmReply);
+        QFETCH(int, refetch);
+        QFETCH(int, rc);
+        QFETCH(QString, said);
+        Home home(m_sb);
+        const Result good = runClient(home, {QStringLiteral("--sync")});
+        QCOMPARE(good.rc, 0);
+        const QString folder = home.path(QStringLiteral("pdf_") + kCid);
+        QStringList all = QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+        QVERIFY(all.size() > 3);
+        for (int i = 0; i < refetch; ++i)
+            QVERIFY(QFile::remove(QDir(folder).filePath(all.takeLast())));
+
+        FtpTestServer faulty(FtpTestServer::Pyftpdlib);
+        faulty.setRootFolder(m_sb.ftpRoot());
+        faulty.setCredentials(QStringLiteral("lmv"), QStringLiteral("secret"));
+        FtpTestServer::Faults faults;
+        faults.dropAfterBytes = dropAfter;
+        faults.listing = listing;
+        faults.mdtmReply = mdtmReply;
+        faulty.setFaults(faults);
+        QVERIFY2(faulty.start(), qPrintable(faulty.errorString()));
+        home.addSettings(QStringLiteral("FtpHost_Text=%1\r\nFtpPort_Text=%2\r\nFtpUsername_Text=%3\r\n"
+                                        "FtpPassword_Text=%4\r\n")
+                             .arg(faulty.host())
+                             .arg(faulty.port())
+                             .arg(faulty.user(), faulty.password()));
+        const Result r = runClient(home, {QStringLiteral("--sync")});
+        QVERIFY2(r.rc == rc, qPrintable(QStringLiteral("rc %1, stderr: %2").arg(r.rc).arg(r.err)));
+        if (!said.isEmpty())
+            QVERIFY2(r.err.contains(said), qPrintable(r.err));
+        QVERIFY2(r.out.filter(QStringLiteral("removed\t")).isEmpty(), qPrintable(r.out.join('\n')));
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name), all);
+        faulty.stop();
+    }
+
+    // A publication the cycle removed lies in the trash and comes back with
+    // --restore; without a name, --restore lists the trash.
+    void restoreFromTrash()
+    {
+        Home home(m_sb);
+        QCOMPARE(runClient(home, {QStringLiteral("--sync")}).rc, 0);
+        const SandboxFixture::Publication gone = [this] {
+            for (const SandboxFixture::Publication &p : m_sb.publicationsIn(kCid, QStringLiteral("0046"))) {
+                if (p.fields.value(4) == QLatin1String("Veckoblad"))
+                    return p;
+            }
+            return SandboxFixture::Publication();
+        }();
+        QVERIFY(!gone.path.isEmpty());
+        const QString name = gone.fileName().toLower();
+        const QString local = home.path(QStringLiteral("pdf_") + kCid + QLatin1Char('/') + name);
+        QVERIFY(QFile::exists(local));
+        QVERIFY(QFile::remove(m_sb.ftp().filePath(gone.path)));
+        const Result sync = runClient(home, {QStringLiteral("--sync")});
+        QVERIFY(m_sb.resetTree());
+        QCOMPARE(sync.rc, 0);
+        QVERIFY2(sync.out.contains(QStringLiteral("removed\t") + name), qPrintable(sync.out.join('\n')));
+        QVERIFY(!QFile::exists(local));
+
+        const Result listed = runClient(home, {QStringLiteral("--restore")});
+        QCOMPARE(listed.rc, 0);
+        QCOMPARE(listed.out.size(), 1);
+        QVERIFY(listed.out.first().startsWith(name + QLatin1Char('\t')));
+
+        const Result restored = runClient(home, {QStringLiteral("--restore"), gone.fileName()});
+        QVERIFY2(restored.rc == 0, qPrintable(restored.err));
+        QVERIFY(QFile::exists(local));
+        const Result again = runClient(home, {QStringLiteral("--restore"), name});
+        QCOMPARE(again.rc, 1);
+        QVERIFY2(again.err.contains(QStringLiteral("not in the trash")), qPrintable(again.err));
+        QCOMPARE(runClient(home, {QStringLiteral("--restore"), QStringLiteral("../x.pdf")}).rc, 64);
     }
 
     // --sync fetches what the window's fetch button fetches, and --list

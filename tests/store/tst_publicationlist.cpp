@@ -2,6 +2,7 @@
 
 #include "base/AppContext.h"
 #include "store/PublicationList.h"
+#include "store/RemovalHold.h"
 #include "session/PrintMarks.h"
 
 #include <QtTest>
@@ -243,6 +244,21 @@ void tst_PublicationList::fillPdfList()
     QVERIFY(ctx.activityLog.lines().at(0).endsWith(kBadEnd)); // folder order: "iota" before "theta"
     QVERIFY(ctx.activityLog.lines().at(1).endsWith(kBadDate));
     QCOMPARE(server.downloads, 2);
+
+    // Another store's publications held back from removal are not listed
+    // meanwhile; a hold another store's cycle wrote hides nothing here.
+    for (const QString &store : {QStringLiteral("8"), QStringLiteral("7")}) {
+        RemovalHold hold;
+        hold.storeId = store;
+        hold.since = at(2021, 3, 15).toUTC();
+        hold.notSelected = {kCurKind};
+        hold.gone = {kCur};
+        QVERIFY(hold.save(tmp.path() + "/data/PDF_k1"));
+        const auto r = list.rebuild(1, "*.*", {});
+        const QStringList want = store == "7" ? QStringList({kCur, kCurBang})
+                                              : QStringList({kCur, kCurKind, kCurBang});
+        QCOMPARE(files(r.rows), want);
+    }
 }
 
 void tst_PublicationList::fillPdfListWithoutFolder()

@@ -45,7 +45,7 @@ public:
         QString mdtmReply;          // answer every MDTM with this line ("502 Command not implemented.")
         int replyDelayMs = 0;       // wait this long before every reply
         QString
-            listing; // MLSD/LIST instead: "empty", "garbage", "cut", "hide:TEXT" (see ftp_fault_server.py)
+            listing; // MLSD/LIST instead: "empty", "garbage", "cut", "longline", "hide:TEXT" (see ftp_fault_server.py)
         QString commandLog; // append the verb of every command received to this file
     };
 

@@ -12,7 +12,8 @@ Fault options:
                       confirmed with 226: "empty" (the data connection closes at
                       once), "garbage" (lines that are no listing), "cut" (the
                       listing ends in the middle of a line), "hide:TEXT" (lines
-                      naming TEXT are left out, the files stay)
+                      naming TEXT are left out, the files stay), "longline" (the
+                      listing and then one line of 1 MB)
 Prints "ready" on stdout once listening.
 """
 import argparse
@@ -94,6 +95,8 @@ def main():
                 keep = max(1, len(lines) // 2)
                 data = b"\r\n".join(lines[:keep])
                 data = data[: len(data) - min(5, len(lines[keep - 1]) // 2)]
+            elif mode == "longline":
+                data = data + b"type=file;size=1;modify=20240101000000; " + b"x" * (1024 * 1024) + b"\r\n"
             elif mode.startswith("hide:"):
                 text = mode[5:].encode("utf-8")
                 data = b"".join(l + b"\r\n" for l in data.split(b"\r\n") if l and text not in l)
