@@ -106,9 +106,9 @@ private slots:
             entries.append({top + QStringLiteral("up2"), {}, QStringLiteral("up/..")});
         }
         if (fault == QLatin1String("program"))
+            // up2 is the folder the archive is unpacked in; its parent releases/.
             entries.append({top + QStringLiteral("bin/lumivara-client"), {},
-                            QStringLiteral("../up2/") + QFileInfo(root).fileName() +
-                                QStringLiteral("/releases/2.0.0/bin/lumivara-client")});
+                            QStringLiteral("../up2/../2.0.0/bin/lumivara-client")});
         if (fault == QLatin1String("later")) {
             entries.append({top + QStringLiteral("share/a"), {}, QStringLiteral("b/../..")});
             entries.append({top + QStringLiteral("share/b"), {}, QStringLiteral("../share")});
