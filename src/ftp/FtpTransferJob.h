@@ -181,7 +181,8 @@ private:
     QString m_folderRel;    // folder the job works in, relative to the logon folder
     bool m_overrun = false; // the last try got more than the listing announced
     bool m_silent = false;  // the last failed try ended in a time-out
-    bool m_tooLarge = false; // a file passed the request's maxFileSize
+    // A file passed the request's maxFileSize.
+    bool m_tooLarge = false;
 
     // Progress of the running operation.
     TCopyProgress m_prog;

@@ -106,7 +106,8 @@ QString UpdateCheck::problemText(Problem problem)
     case Problem::TooLarge:
         return tr("Uppdateringsserverns styrfil är större än tillåtet och godtas inte.");
     case Problem::Refused:
-        return tr("Uppdateringsserverns styrfil godtas inte: signaturen stämmer inte eller filen är felaktig.");
+        return tr(
+            "Uppdateringsserverns styrfil godtas inte: signaturen stämmer inte eller filen är felaktig.");
     case Problem::LocalFailure:
         return tr("Sökningen kunde inte slutföras på den här datorn.");
     }
@@ -138,7 +139,8 @@ UpdateCheck::Result UpdateCheck::check(const AppContext &ctx, const QString &cur
     if (!folder.isValid())
         return fail(Problem::LocalFailure, QStringLiteral("no temporary folder for the control file"));
     Result failure;
-    const QByteArray control = fetchSmall(transfer, QString::fromLatin1(ControlName), folder.path(), &failure);
+    const QByteArray control =
+        fetchSmall(transfer, QString::fromLatin1(ControlName), folder.path(), &failure);
     if (failure.problem != Problem::None)
         return failure;
     if (control.isEmpty()) {

@@ -165,7 +165,6 @@ QString releaseFolder(const QString &unpacked)
     return {};
 }
 
-
 // The switch on disk, ROOT/.update-switch: "key=value" lines.
 struct SwitchRecord
 {
@@ -185,9 +184,9 @@ bool writeRecord(const QString &root, const SwitchRecord &r, QString *error)
 {
     QSaveFile f(recordPath(root));
     QByteArray text;
-    for (const auto &[key, value] : {std::pair{"version", r.version}, std::pair{"release", r.release},
-                                     std::pair{"previous", r.previous}, std::pair{"installer", r.installer},
-                                     std::pair{"run", r.run}})
+    for (const auto &[key, value] :
+         {std::pair{"version", r.version}, std::pair{"release", r.release}, std::pair{"previous", r.previous},
+          std::pair{"installer", r.installer}, std::pair{"run", r.run}})
         text += QByteArray(key) + '=' + value.toUtf8() + '\n';
     if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
         *error = QStringLiteral("cannot record the switch in %1: %2")
@@ -262,7 +261,8 @@ bool runAlive(const QString &run)
 QString releaseOf(const QString &root, const QString &relative)
 {
     const QString releases =
-        QFileInfo(QDir(root).filePath(QLatin1String(ProgramFolder::releasesFolderName()))).canonicalFilePath();
+        QFileInfo(QDir(root).filePath(QLatin1String(ProgramFolder::releasesFolderName())))
+            .canonicalFilePath();
     const QString folder = QFileInfo(QDir(root).filePath(relative)).canonicalFilePath();
     if (releases.isEmpty() || folder.isEmpty() || !folder.startsWith(releases + QLatin1Char('/')))
         return {};
@@ -556,7 +556,9 @@ UpdateInstall::Result UpdateInstall::start(const AppContext &ctx, const UpdateCo
 
     // releases/<version>, or <version>-2, ... when that name is taken.
     QString name = control.version;
-    for (int n = 2; QFileInfo::exists(QDir(releases).filePath(name)) || QFileInfo(QDir(releases).filePath(name)).isSymLink(); ++n)
+    for (int n = 2; QFileInfo::exists(QDir(releases).filePath(name)) ||
+                    QFileInfo(QDir(releases).filePath(name)).isSymLink();
+         ++n)
         name = QStringLiteral("%1-%2").arg(control.version).arg(n);
     const QString installed = QDir(releases).filePath(name);
     if (!QDir().rename(release, installed))
@@ -644,9 +646,10 @@ UpdateInstall::Result UpdateInstall::awaitStart(const AppContext &ctx, const Lau
     result.outcome = Outcome::Started;
     result.release = QDir(launch.root).filePath(launch.release);
     result.processId = launch.processId;
-    result.reason = QStringLiteral("version %1 runs, %2 ends; %3 is kept until %1 has run to its end")
-                        .arg(launch.version, launch.currentVersion,
-                             launch.previous.isEmpty() ? QStringLiteral("the program before") : launch.previous);
+    result.reason =
+        QStringLiteral("version %1 runs, %2 ends; %3 is kept until %1 has run to its end")
+            .arg(launch.version, launch.currentVersion,
+                 launch.previous.isEmpty() ? QStringLiteral("the program before") : launch.previous);
     log(ctx, result.reason);
     return result;
 #endif

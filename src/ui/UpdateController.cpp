@@ -80,23 +80,24 @@ void UpdateController::checkFromMenu()
         return;
     }
     m_busy = true;
-    m_engine.post([timing = menuTiming, version = currentVersion](
-                      EngineSide &side) { return UpdateInstall::check(side.ctx, version, timing); },
-                  [this](const UpdateCheck::Result &r) {
-                      if (r.outcome == UpdateCheck::Outcome::Failed) {
-                          m_ctx.prompt->message(
-                              tr("Det gick inte att söka efter en ny version av Lumivara: %1")
-                                  .arg(UpdateCheck::problemText(r.problem)));
-                          return;
-                      }
-                      if (r.outcome != UpdateCheck::Outcome::Newer) {
-                          m_ctx.prompt->message(tr("Senaste versionen av Lumivara är redan installerad."));
-                          return;
-                      }
-                      m_ctx.prompt->message(tr("En ny version av Lumivara finns att hämta."));
-                      install(r.control);
-                  },
-                  [this] { checkEnded(); });
+    m_engine.post(
+        [timing = menuTiming, version = currentVersion](EngineSide &side) {
+            return UpdateInstall::check(side.ctx, version, timing);
+        },
+        [this](const UpdateCheck::Result &r) {
+            if (r.outcome == UpdateCheck::Outcome::Failed) {
+                m_ctx.prompt->message(tr("Det gick inte att söka efter en ny version av Lumivara: %1")
+                                          .arg(UpdateCheck::problemText(r.problem)));
+                return;
+            }
+            if (r.outcome != UpdateCheck::Outcome::Newer) {
+                m_ctx.prompt->message(tr("Senaste versionen av Lumivara är redan installerad."));
+                return;
+            }
+            m_ctx.prompt->message(tr("En ny version av Lumivara finns att hämta."));
+            install(r.control);
+        },
+        [this] { checkEnded(); });
 }
 
 void UpdateController::install(const UpdateControl &control)

@@ -10,8 +10,8 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QThread>
 #include <QString>
+#include <QThread>
 
 class Engine;
 struct AppContext;

@@ -57,12 +57,10 @@ private slots:
         // Each link stays inside on its own words; followed, they lead out.
         QTest::newRow("chain of links leading outside") << "2.1.0"
                                                         << "chain" << false << "outside its folder";
-        QTest::newRow("program a link out through a chain")
-            << "2.1.0"
-            << "program" << false << "outside its folder";
-        QTest::newRow("later link turns an earlier one outwards")
-            << "2.1.0"
-            << "later" << false << "outside its folder";
+        QTest::newRow("program a link out through a chain") << "2.1.0"
+                                                            << "program" << false << "outside its folder";
+        QTest::newRow("later link turns an earlier one outwards") << "2.1.0"
+                                                                  << "later" << false << "outside its folder";
         QTest::newRow("link out of the release, inside the archive")
             << "2.1.0"
             << "beside" << false << "outside its folder";
@@ -107,7 +105,8 @@ private slots:
         }
         if (fault == QLatin1String("program"))
             // up2 is the folder the archive is unpacked in; its parent releases/.
-            entries.append({top + QStringLiteral("bin/lumivara-client"), {},
+            entries.append({top + QStringLiteral("bin/lumivara-client"),
+                            {},
                             QStringLiteral("../up2/../2.0.0/bin/lumivara-client")});
         if (fault == QLatin1String("later")) {
             entries.append({top + QStringLiteral("share/a"), {}, QStringLiteral("b/../..")});
@@ -271,11 +270,13 @@ private slots:
         QTest::addColumn<bool>("plain");     // the first update of an unpacked archive
         QTest::addColumn<StandIn>("newOne"); // how the new version behaves
         QTest::addColumn<bool>("oldStarts"); // the next start is the version before's
-        QTest::newRow("crashes after its window, started again") << false << StandIn::CrashesAfterWindow << false;
+        QTest::newRow("crashes after its window, started again")
+            << false << StandIn::CrashesAfterWindow << false;
         QTest::newRow("crashes after its window, version before started")
             << false << StandIn::CrashesAfterWindow << true;
         QTest::newRow("ends without confirming, started again") << false << StandIn::StartsUp << false;
-        QTest::newRow("first update, crashes after its window") << true << StandIn::CrashesAfterWindow << false;
+        QTest::newRow("first update, crashes after its window")
+            << true << StandIn::CrashesAfterWindow << false;
         QTest::newRow("still running when started again") << false << StandIn::RunsUntilGo << false;
     }
     void unconfirmedSwitch()
@@ -300,8 +301,9 @@ private slots:
         QCOMPARE(int(r.outcome), int(UpdateInstall::Outcome::Started));
         // The installer ends here, as the program before does; nothing confirms.
         const QString newBin = QDir(root).filePath(QStringLiteral("releases/2.1.0/bin"));
-        const QString oldProgram = plain ? QDir(root).filePath(QStringLiteral("lumivara-client"))
-                                         : QDir(root).filePath(QStringLiteral("releases/2.0.0/bin/lumivara-client"));
+        const QString oldProgram =
+            plain ? QDir(root).filePath(QStringLiteral("lumivara-client"))
+                  : QDir(root).filePath(QStringLiteral("releases/2.0.0/bin/lumivara-client"));
         const QString record = QDir(root).filePath(QStringLiteral(".update-switch"));
         QVERIFY(QFileInfo::exists(record));
         QVERIFY(QFileInfo(oldProgram).isExecutable());
@@ -309,7 +311,8 @@ private slots:
         if (newOne == StandIn::RunsUntilGo) {
             // A second start while the first run goes on changes nothing.
             QVERIFY(UpdateInstall::settleSwitch(newBin).isEmpty());
-            QCOMPARE(canonical(QDir(root).filePath(QStringLiteral("current"))), canonical(newBin + QStringLiteral("/..")));
+            QCOMPARE(canonical(QDir(root).filePath(QStringLiteral("current"))),
+                     canonical(newBin + QStringLiteral("/..")));
             QVERIFY(QFileInfo::exists(record));
             QFile go(QDir(root).filePath(QStringLiteral("go")));
             QVERIFY(go.open(QIODevice::WriteOnly));
@@ -329,7 +332,8 @@ private slots:
         if (plain)
             QVERIFY(!current.exists() && !current.isSymLink());
         else
-            QCOMPARE(canonical(current.filePath()), canonical(QDir(root).filePath(QStringLiteral("releases/2.0.0"))));
+            QCOMPARE(canonical(current.filePath()),
+                     canonical(QDir(root).filePath(QStringLiteral("releases/2.0.0"))));
         // Nothing more to settle, and no update waits to be confirmed.
         QVERIFY(UpdateInstall::settleSwitch(QFileInfo(oldProgram).path()).isEmpty());
         QVERIFY(!UpdateInstall::confirmSwitch(newBin));

@@ -8,11 +8,10 @@
 //
 // The versions are stand-ins: a shell script as bin/lumivara-client that
 // records its arguments in ROOT/started.txt and writes the start marker (or
-// ends at once, crashes after it, waits; see StandIn). The installer's part ends where the new program reports its
-// main window, so a stand-in checks all of it (the folder it runs from, its
-// arguments, the marker) without a display, databases and a signed-in store;
-// the real program's side, the marker written once its window is shown, is
-// one call.
+// ends at once, crashes after it, waits; see StandIn). The installer's part ends where the new program
+// reports its main window, so a stand-in checks all of it (the folder it runs from, its arguments, the
+// marker) without a display, databases and a signed-in store; the real program's side, the marker written
+// once its window is shown, is one call.
 
 #include "FtpTestServer.h"
 #include "base/AppContext.h"

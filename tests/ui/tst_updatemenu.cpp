@@ -56,7 +56,8 @@ private slots:
         const QString notInstalled =
             QStringLiteral("message: Den nya versionen kunde inte installeras; version "
                            "2.0.0 används som förut. Orsaken står i WUPDATE.LOG.");
-        const QString failed = QStringLiteral("message: Det gick inte att söka efter en ny version av Lumivara: ");
+        const QString failed =
+            QStringLiteral("message: Det gick inte att söka efter en ny version av Lumivara: ");
         const QString running = QStringLiteral("message: Lumivara söker redan efter en ny version.");
         const auto started = UpdateInstall::Outcome::Started, refused = UpdateInstall::Outcome::Refused,
                    rolledBack = UpdateInstall::Outcome::RolledBack;
@@ -83,9 +84,9 @@ private slots:
                                                    "kan inte läsas.")}
             << refused << "no update key";
         // A second click while the check runs is answered at once.
-        QTest::newRow("menu: clicked twice") << true << "2.0.0"
-                                             << "twice" << QStringList{running, latest} << refused
-                                             << "publishes 2.0.0";
+        QTest::newRow("menu: clicked twice")
+            << true << "2.0.0"
+            << "twice" << QStringList{running, latest} << refused << "publishes 2.0.0";
         QTest::newRow("menu: new version ends at once")
             << true << "2.1.0"
             << "ends" << QStringList{newer, notInstalled} << rolledBack << "removed again";
@@ -190,7 +191,8 @@ private slots:
         const QString root = installation.path();
         const QString old = m_fx.installOld(root);
         QVERIFY2(old.isEmpty(), qPrintable(old));
-        QVERIFY(m_fx.publish(QStringLiteral("2.1.0"), release(QStringLiteral("2.1.0"), StandIn::WindowAfterGo)));
+        QVERIFY(
+            m_fx.publish(QStringLiteral("2.1.0"), release(QStringLiteral("2.1.0"), StandIn::WindowAfterGo)));
         AppContext ctx = m_fx.context(root, m_fx.server().port());
         ScriptedPrompt prompt;
         ctx.prompt = &prompt;
@@ -200,7 +202,8 @@ private slots:
         QSignalSpy ended(&updates, &UpdateController::finished);
         updates.checkFromMenu();
         // The new version runs and has not shown its window yet.
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(root).filePath(QStringLiteral("started.txt"))), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(root).filePath(QStringLiteral("started.txt"))),
+                                 60000);
         int answered = 0;
         engine.post([](EngineSide &) { return 7; }, [&answered](int value) { answered = value; });
         // Well within the installer's wait for the window (installTiming.startTimeoutMs).
@@ -208,7 +211,8 @@ private slots:
         QCOMPARE(ended.count(), 0);
         // Another click hears that the installation runs.
         updates.checkFromMenu();
-        QCOMPARE(prompt.shown.last().text, QStringLiteral("Den nya versionen av Lumivara installeras redan."));
+        QCOMPARE(prompt.shown.last().text,
+                 QStringLiteral("Den nya versionen av Lumivara installeras redan."));
 
         QFile go(QDir(root).filePath(QStringLiteral("go")));
         QVERIFY(go.open(QIODevice::WriteOnly));
@@ -258,7 +262,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(processGone(r.processId), 60000);
         QVERIFY(!QFileInfo::exists(QDir(root).filePath(QStringLiteral("releases/2.0.0"))));
         QVERIFY(!QFileInfo::exists(QDir(root).filePath(QStringLiteral(".update-switch"))));
-        QVERIFY(lastLine(QDir(root).filePath(QStringLiteral("WUPDATE.LOG"))).contains(QStringLiteral("confirmed")));
+        QVERIFY(lastLine(QDir(root).filePath(QStringLiteral("WUPDATE.LOG")))
+                    .contains(QStringLiteral("confirmed")));
     }
 
     // The window's menu item runs the menu's check.
