@@ -20,7 +20,9 @@
 #include <cstdio>
 #include <cstring>
 
-#ifdef Q_OS_LINUX
+#ifdef Q_OS_UNIX
+#include <QSocketNotifier>
+#include <csignal>
 #include <unistd.h>
 #endif
 
@@ -44,6 +46,58 @@ QString takeHome(QStringList &args)
     }
     return home;
 }
+
+// An update whose new version never confirmed its start (it crashed, or
+// the installer ended before it started it) is undone before anything else;
+// when this program is the version undone, the one before runs instead.
+void settleUpdate(char *argv[])
+{
+#ifdef Q_OS_LINUX
+    const QString own = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (own.isEmpty())
+        return;
+    const QString instead = UpdateInstall::settleSwitch(QFileInfo(own).path());
+    if (instead.isEmpty())
+        return;
+    qputenv("LMV_UPDATE_REDIRECTED", "1");
+    const QByteArray path = QFile::encodeName(instead);
+    ::execv(path.constData(), argv);
+    qunsetenv("LMV_UPDATE_REDIRECTED");
+#else
+    Q_UNUSED(argv)
+#endif
+}
+
+// The end of a run that showed its window: an update that started this
+// version is confirmed.
+void confirmUpdate()
+{
+    UpdateInstall::confirmSwitch(QCoreApplication::applicationDirPath());
+}
+
+#ifdef Q_OS_UNIX
+// A session's end or a shutdown (SIGTERM, SIGHUP) ends the window program
+// as its own menu would, through the event loop: that is a normal end.
+int g_endPipe[2] = {-1, -1};
+void onEndSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_endPipe[1], &byte, 1);
+}
+void endOnSignals(QApplication &app)
+{
+    if (::pipe(g_endPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(g_endPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    struct sigaction action = {};
+    action.sa_handler = onEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+}
+#endif
 
 // A copy of an older version started by its old path (a desktop entry made
 // before an update, a scheduled task) runs the installation's current one instead.
@@ -69,6 +123,7 @@ void runCurrentVersion(char *argv[])
 
 int main(int argc, char *argv[])
 {
+    settleUpdate(argv);
     runCurrentVersion(argv);
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--home") == 0) {
@@ -98,6 +153,9 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     Application::setUp();
+#ifdef Q_OS_UNIX
+    endOnSignals(app);
+#endif
 
     QStringList args = QApplication::arguments().mid(1);
     const QString home = takeHome(args);
@@ -137,5 +195,6 @@ int main(int argc, char *argv[])
     // version before go.
     UpdateInstall::reportStarted();
     const int rc = HandlerGuard::ending() ? 0 : app.exec();
+    confirmUpdate();
     return rc;
 }

@@ -587,7 +587,46 @@
     </message>
 </context>
 <context>
+    <name>UpdateCheck</name>
+    <message>
+        <source>Ingen uppdateringsserver är angiven för den här installationen.</source>
+        <translation>No update server is set for this installation.</translation>
+    </message>
+    <message>
+        <source>Nyckeln som uppdateringar kontrolleras med saknas eller kan inte läsas.</source>
+        <translation>The key that updates are checked with is missing or cannot be read.</translation>
+    </message>
+    <message>
+        <source>Uppdateringsservern kan inte nås.</source>
+        <translation>The update server cannot be reached.</translation>
+    </message>
+    <message>
+        <source>Uppdateringsserverns styrfil är större än tillåtet och godtas inte.</source>
+        <translation>The update server&apos;s control file is larger than allowed and is not accepted.</translation>
+    </message>
+    <message>
+        <source>Uppdateringsserverns styrfil godtas inte: signaturen stämmer inte eller filen är felaktig.</source>
+        <translation>The update server&apos;s control file is not accepted: its signature does not match or the file is malformed.</translation>
+    </message>
+    <message>
+        <source>Sökningen kunde inte slutföras på den här datorn.</source>
+        <translation>The check could not be completed on this computer.</translation>
+    </message>
+</context>
+<context>
     <name>UpdateController</name>
+    <message>
+        <source>Den nya versionen av Lumivara installeras redan.</source>
+        <translation>The new version of Lumivara is being installed already.</translation>
+    </message>
+    <message>
+        <source>Lumivara söker redan efter en ny version.</source>
+        <translation>Lumivara is already looking for a new version.</translation>
+    </message>
+    <message>
+        <source>Det gick inte att söka efter en ny version av Lumivara: %1</source>
+        <translation>Looking for a new version of Lumivara failed: %1</translation>
+    </message>
     <message>
         <source>Vill du söka efter en ny version av Lumivara Client?</source>
         <translation>Do you want to look for a new version of Lumivara Client?</translation>

@@ -86,6 +86,7 @@ struct FtpTransferJob::Candidate
     QString existingPath; // an entry of another letter case that this file replaces
     QDateTime remoteTime;
     bool useZ = false;
+    qint64 maxSize = -1; // the request's maxFileSize
 };
 
 FtpTransferJob::FtpTransferJob(const FtpClientConfig &config, FtpReportSink &sink,
@@ -479,6 +480,7 @@ FtpJobResult FtpTransferJob::finish(const QString &kind, const FtpJobResult &out
                                 .arg(taskResultName(out.result)));
     FtpJobResult done = out;
     done.serverSilent = done.failed() && m_silent;
+    done.tooLarge = m_tooLarge;
     done.written = m_written;
     done.filesDone = m_filesOk;
     done.filesFailed = m_filesFailed;
@@ -581,6 +583,17 @@ void FtpTransferJob::downloadFolder(const FtpDownloadRequest &req, const QString
             fileReport(QStringLiteral("Download failed: %1 - %2").arg(e.name, m_lastError));
             continue;
         }
+        if (req.maxFileSize >= 0 && e.size > req.maxFileSize) {
+            ++m_filesFailed;
+            m_tooLarge = true;
+            m_lastError = QStringLiteral("%1 has %2 bytes, more than the %3 bytes allowed")
+                              .arg(e.name)
+                              .arg(e.size)
+                              .arg(req.maxFileSize);
+            fileReport(QStringLiteral("Download failed: %1 - %2").arg(e.name, m_lastError));
+            continue;
+        }
+        c.maxSize = req.maxFileSize;
         if (lf.exists())
             c.existingPath = existing;
         const bool localExists = lf.exists();
@@ -793,6 +806,12 @@ void FtpTransferJob::retrieveOnce(const Candidate &c, bool useZ, const QString &
             throw FtpError(FtpError::Kind::Refused,
                            QStringLiteral("The server sent more than the %1 bytes its listing announced")
                                .arg(c.entry.size));
+        }
+        if (c.maxSize >= 0 && m_fileBytesDone + n > c.maxSize) {
+            m_overrun = true;
+            m_tooLarge = true;
+            throw FtpError(FtpError::Kind::Refused,
+                           QStringLiteral("The file is larger than the %1 bytes allowed").arg(c.maxSize));
         }
         if (file.write(buf, n) != n)
             throw FtpError(FtpError::Kind::Local,

@@ -32,6 +32,9 @@ struct FtpDownloadRequest
     QString localDir;
     QString remoteDir;
     bool subDirs = false;
+    // A file larger than this is not fetched, or its transfer is stopped
+    // once it grows past it, whatever the listing says; -1: no limit.
+    qint64 maxFileSize = -1;
 };
 
 struct FtpUploadRequest
@@ -66,6 +69,8 @@ struct FtpJobResult
     // The last failure was a server that stopped answering (a time-out):
     // more of the same server is not worth waiting for in this cycle.
     bool serverSilent = false;
+    // A file was larger than the request's maxFileSize.
+    bool tooLarge = false;
 
     bool failed() const { return result == TaskResFail || result == TaskResAbort; }
 };
@@ -185,6 +190,8 @@ private:
     QString m_folderRel;    // folder the job works in, relative to the logon folder
     bool m_overrun = false; // the last try got more than the listing announced
     bool m_silent = false;  // the last failed try ended in a time-out
+    // A file passed the request's maxFileSize.
+    bool m_tooLarge = false;
 
     // Progress of the running operation.
     TCopyProgress m_prog;

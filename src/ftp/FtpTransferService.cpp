@@ -131,7 +131,12 @@ FtpJobResult FtpTransferService::download(const QString &FtpSrcFile, const QStri
     req.localDir = FtpLocDir;
     req.remoteDir = FtpSrcDir;
     req.subDirs = SubDir;
-    return runTransfer([&req](FtpTransferJob &job) { return job.download(req); });
+    return download(req);
+}
+
+FtpJobResult FtpTransferService::download(const FtpDownloadRequest &request)
+{
+    return runTransfer([&request](FtpTransferJob &job) { return job.download(request); });
 }
 
 FtpJobResult FtpTransferService::upload(const QString &FtpUpFile, const QString &FtpSrcPath,

@@ -45,6 +45,7 @@ public:
     // Fetches from FtpSrcDir every file matching FtpSrcFile into FtpLocDir.
     FtpJobResult download(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir,
                           bool SubDir);
+    FtpJobResult download(const FtpDownloadRequest &request);
     // Sends FtpUpFile to the folder FtpSrcPath as FtpSrcName, when the server's copy is older.
     FtpJobResult upload(const QString &FtpUpFile, const QString &FtpSrcPath, const QString &FtpSrcName);
     // Asks the running transfer, and the query connection, to stop. Safe

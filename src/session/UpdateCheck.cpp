@@ -11,20 +11,37 @@
 
 namespace {
 
-// A fetched file, at most UpdateControl::MaxFileSize bytes; empty when none arrived.
+// A fetched file, at most UpdateControl::MaxFileSize bytes (the transfer
+// stops there, whatever the listing says); empty when none arrived.
 QByteArray fetchSmall(FtpTransferService &transfer, const QString &name, const QString &folder,
-                      QString *failure)
+                      UpdateCheck::Result *failure)
 {
-    const FtpJobResult r = transfer.download(name, folder, QString::fromLatin1(UpdateCheck::Folder), false);
+    FtpDownloadRequest request;
+    request.mask = name;
+    request.localDir = folder;
+    request.remoteDir = QString::fromLatin1(UpdateCheck::Folder);
+    request.maxFileSize = UpdateControl::MaxFileSize;
+    const FtpJobResult r = transfer.download(request);
+    if (r.tooLarge) {
+        failure->problem = UpdateCheck::Problem::TooLarge;
+        failure->reason = QStringLiteral("%1 refused: larger than %2 bytes (%3)")
+                              .arg(name)
+                              .arg(UpdateControl::MaxFileSize)
+                              .arg(ActivityLog::printable(r.response));
+        return {};
+    }
     if (r.failed()) {
-        *failure = r.response.isEmpty() ? QStringLiteral("the update server cannot be reached") : r.response;
+        failure->problem = UpdateCheck::Problem::Unreachable;
+        failure->reason =
+            r.response.isEmpty() ? QStringLiteral("the update server cannot be reached") : r.response;
         return {};
     }
     if (r.written.isEmpty())
         return {};
     QFile f(r.written.first().localPath);
     if (!f.open(QIODevice::ReadOnly) || f.size() > UpdateControl::MaxFileSize) {
-        *failure = QStringLiteral("%1 cannot be read or is too large").arg(name);
+        failure->problem = UpdateCheck::Problem::LocalFailure;
+        failure->reason = QStringLiteral("%1 cannot be read or is too large").arg(name);
         return {};
     }
     return f.readAll();
@@ -75,37 +92,57 @@ QByteArray UpdateCheck::publicKey(const Deployment &deploy, QString *error)
     return der;
 }
 
+QString UpdateCheck::problemText(Problem problem)
+{
+    switch (problem) {
+    case Problem::None:
+        break;
+    case Problem::NoServer:
+        return tr("Ingen uppdateringsserver är angiven för den här installationen.");
+    case Problem::NoKey:
+        return tr("Nyckeln som uppdateringar kontrolleras med saknas eller kan inte läsas.");
+    case Problem::Unreachable:
+        return tr("Uppdateringsservern kan inte nås.");
+    case Problem::TooLarge:
+        return tr("Uppdateringsserverns styrfil är större än tillåtet och godtas inte.");
+    case Problem::Refused:
+        return tr(
+            "Uppdateringsserverns styrfil godtas inte: signaturen stämmer inte eller filen är felaktig.");
+    case Problem::LocalFailure:
+        return tr("Sökningen kunde inte slutföras på den här datorn.");
+    }
+    return {};
+}
+
 UpdateCheck::Result UpdateCheck::check(const AppContext &ctx, const QString &currentVersion,
                                        const Timing &timing)
 {
     Result r;
-    if (ctx.deploy.updateHost.trimmed().isEmpty()) {
-        r.reason = QStringLiteral("no update server in the deployment file");
+    auto fail = [&r](Problem problem, const QString &reason) {
+        r.outcome = Outcome::Failed;
+        r.problem = problem;
+        r.reason = reason;
         return r;
-    }
+    };
+    if (ctx.deploy.updateHost.trimmed().isEmpty())
+        return fail(Problem::NoServer, QStringLiteral("no update server in the deployment file"));
     QString error;
     const QByteArray key = publicKey(ctx.deploy, &error);
-    if (key.isEmpty()) {
-        r.reason = error;
-        return r;
-    }
+    if (key.isEmpty())
+        return fail(Problem::NoKey, error);
 
     AppContext update = serverContext(ctx);
     FtpTransferService transfer(update);
     setWaits(transfer, timing.openTimeoutMs, timing.commandTimeoutMs);
 
     QTemporaryDir folder;
-    if (!folder.isValid()) {
-        r.reason = QStringLiteral("no temporary folder for the control file");
-        return r;
-    }
-    QString failure;
+    if (!folder.isValid())
+        return fail(Problem::LocalFailure, QStringLiteral("no temporary folder for the control file"));
+    Result failure;
     const QByteArray control =
         fetchSmall(transfer, QString::fromLatin1(ControlName), folder.path(), &failure);
-    if (!failure.isEmpty()) {
-        r.reason = failure;
-        return r;
-    }
+    if (failure.problem != Problem::None)
+        return failure;
     if (control.isEmpty()) {
         r.outcome = Outcome::Current;
         r.reason = QStringLiteral("the update server publishes no version");
@@ -113,25 +150,18 @@ UpdateCheck::Result UpdateCheck::check(const AppContext &ctx, const QString &cur
     }
     const QByteArray signature =
         fetchSmall(transfer, QString::fromLatin1(SignatureName), folder.path(), &failure);
-    if (!failure.isEmpty()) {
-        r.reason = failure;
-        return r;
-    }
-    if (!UpdateControl::verify(control, signature, key, &error)) {
-        r.reason = QStringLiteral("control file refused: ") + error;
-        return r;
-    }
+    if (failure.problem != Problem::None)
+        return failure;
+    if (!UpdateControl::verify(control, signature, key, &error))
+        return fail(Problem::Refused, QStringLiteral("control file refused: ") + error);
     UpdateControl c;
-    if (!UpdateControl::parse(control, &c, &error)) {
-        r.reason = QStringLiteral("control file refused: ") + error;
-        return r;
-    }
+    if (!UpdateControl::parse(control, &c, &error))
+        return fail(Problem::Refused, QStringLiteral("control file refused: ") + error);
     bool valid = false;
     const int order = UpdateControl::compareVersions(c.version, currentVersion, &valid);
-    if (!valid) {
-        r.reason = QStringLiteral("the running version \"%1\" cannot be compared").arg(currentVersion);
-        return r;
-    }
+    if (!valid)
+        return fail(Problem::LocalFailure,
+                    QStringLiteral("the running version \"%1\" cannot be compared").arg(currentVersion));
     if (order <= 0) {
         r.outcome = Outcome::Current;
         r.reason =

@@ -25,12 +25,25 @@ public:
     static constexpr const char *SignatureName = "Lumivara Client.INF.sig";
 
     enum class Outcome { Newer, Current, Failed };
+    // Why a check failed, for the person who asked.
+    enum class Problem {
+        None,
+        NoServer,     // the deployment names no update server
+        NoKey,        // the deployment's update key is missing or unreadable
+        Unreachable,  // the update server cannot be reached or refused the logon or transfer
+        TooLarge,     // the control file or its signature is larger than allowed
+        Refused,      // the signature does not verify, or the control file is malformed
+        LocalFailure, // no temporary folder, an unreadable download, an unknown own version
+    };
     struct Result
     {
         Outcome outcome = Outcome::Failed;
-        QString reason;        // why Current or Failed, for the logs
-        UpdateControl control; // of a newer version
+        Problem problem = Problem::None; // of a failed check
+        QString reason;                  // why Current or Failed, for the logs
+        UpdateControl control;           // of a newer version
     };
+    // The reason of a failed check in the interface language.
+    static QString problemText(Problem problem);
 
     // Waits of the check; the start-up check keeps them short.
     struct Timing

@@ -7,12 +7,22 @@
 #include "session/EngineSide.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 UpdateController::UpdateController(AppContext &ctx, Engine &engine, const QString &installationRoot,
                                    QObject *parent)
     : QObject(parent), m_ctx(ctx), m_engine(engine), m_root(installationRoot)
 {
     currentVersion = BuildInfo::version();
+}
+
+UpdateController::~UpdateController()
+{
+    // The wait ends by its own deadline; its answer then finds no controller.
+    if (m_waiter) {
+        m_waiter->disconnect(this);
+        m_waiter->wait();
+    }
 }
 
 void UpdateController::checkAtStart()
@@ -46,8 +56,15 @@ void UpdateController::checkAtStart()
 
 void UpdateController::checkFromMenu()
 {
-    if (m_busy)
+    // A click while a check or an installation runs is answered, not lost.
+    if (m_installing) {
+        m_ctx.prompt->message(tr("Den nya versionen av Lumivara installeras redan."));
         return;
+    }
+    if (m_busy) {
+        m_ctx.prompt->message(tr("Lumivara söker redan efter en ny version."));
+        return;
+    }
     if (m_root.isEmpty()) {
         if (buildFolder) {
             UpdateInstall::log(m_ctx,
@@ -63,18 +80,24 @@ void UpdateController::checkFromMenu()
         return;
     }
     m_busy = true;
-    m_engine.post([timing = menuTiming, version = currentVersion](
-                      EngineSide &side) { return UpdateInstall::check(side.ctx, version, timing); },
-                  [this](const UpdateCheck::Result &r) {
-                      if (r.outcome != UpdateCheck::Outcome::Newer) {
-                          // Also when the server cannot be reached; the log says which.
-                          m_ctx.prompt->message(tr("Senaste versionen av Lumivara är redan installerad."));
-                          return;
-                      }
-                      m_ctx.prompt->message(tr("En ny version av Lumivara finns att hämta."));
-                      install(r.control);
-                  },
-                  [this] { checkEnded(); });
+    m_engine.post(
+        [timing = menuTiming, version = currentVersion](EngineSide &side) {
+            return UpdateInstall::check(side.ctx, version, timing);
+        },
+        [this](const UpdateCheck::Result &r) {
+            if (r.outcome == UpdateCheck::Outcome::Failed) {
+                m_ctx.prompt->message(tr("Det gick inte att söka efter en ny version av Lumivara: %1")
+                                          .arg(UpdateCheck::problemText(r.problem)));
+                return;
+            }
+            if (r.outcome != UpdateCheck::Outcome::Newer) {
+                m_ctx.prompt->message(tr("Senaste versionen av Lumivara är redan installerad."));
+                return;
+            }
+            m_ctx.prompt->message(tr("En ny version av Lumivara finns att hämta."));
+            install(r.control);
+        },
+        [this] { checkEnded(); });
 }
 
 void UpdateController::install(const UpdateControl &control)
@@ -84,21 +107,57 @@ void UpdateController::install(const UpdateControl &control)
     target.currentVersion = currentVersion;
     target.arguments = QCoreApplication::arguments().mid(1);
     m_installing = true;
-    m_engine.post([control, target, timing = installTiming](
-                      EngineSide &side) { return UpdateInstall::install(side.ctx, control, target, timing); },
-                  [this](const UpdateInstall::Result &r) {
-                      m_outcome = r.outcome;
-                      // The person was told of the new version: also that it did not come.
-                      if (r.outcome != UpdateInstall::Outcome::Started)
-                          m_ctx.prompt->message(
-                              tr("Den nya versionen kunde inte installeras; version %1 används som förut. "
+    m_engine.post(
+        [control, target, timing = installTiming](EngineSide &side) {
+            StartedVersion started;
+            started.result = UpdateInstall::start(side.ctx, control, target, timing, &started.launch);
+            return started;
+        },
+        [this](const StartedVersion &started) {
+            if (started.result.outcome == UpdateInstall::Outcome::Started)
+                awaitWindow(started.launch);
+            else
+                installEnded(started.result);
+        },
+        [this] {
+            // The work raised: nothing was started.
+            if (!m_waiting && m_installing)
+                installEnded({});
+        });
+}
+
+void UpdateController::awaitWindow(const UpdateInstall::Launch &launch)
+{
+    // The new version may take its time to show its window: the wait has a
+    // thread of its own, so the engine serves the window meanwhile.
+    m_waiting = true;
+    AppContext ctx = m_ctx;
+    ctx.prompt = nullptr;
+    ctx.status = nullptr;
+    m_waiter = QThread::create([this, ctx, launch, timing = installTiming] {
+        const UpdateInstall::Result r = UpdateInstall::awaitStart(ctx, launch, timing);
+        QMetaObject::invokeMethod(
+            this,
+            [this, r] {
+                m_waiting = false;
+                installEnded(r);
+            },
+            Qt::QueuedConnection);
+    });
+    connect(m_waiter, &QThread::finished, m_waiter, &QObject::deleteLater);
+    m_waiter->start();
+}
+
+void UpdateController::installEnded(const UpdateInstall::Result &r)
+{
+    m_outcome = r.outcome;
+    // The person was told of the new version: also that it did not come.
+    if (r.outcome != UpdateInstall::Outcome::Started)
+        m_ctx.prompt->message(tr("Den nya versionen kunde inte installeras; version %1 används som förut. "
                                  "Orsaken står i WUPDATE.LOG.")
                                   .arg(currentVersion));
-                  },
-                  [this] {
-                      m_installing = false;
-                      checkEnded();
-                  });
+    m_installing = false;
+    checkEnded();
 }
 
 void UpdateController::checkEnded()

@@ -245,6 +245,25 @@ private slots:
         row("UpdateController",
             "Den nya versionen kunde inte installeras; version %1 används som förut. Orsaken står i WUPDATE.LOG.",
             "The new version could not be installed; version %1 is used as before. The reason is in WUPDATE.LOG.");
+        row("UpdateController", "Det gick inte att söka efter en ny version av Lumivara: %1",
+            "Looking for a new version of Lumivara failed: %1");
+        row("UpdateController", "Lumivara söker redan efter en ny version.",
+            "Lumivara is already looking for a new version.");
+        row("UpdateController", "Den nya versionen av Lumivara installeras redan.",
+            "The new version of Lumivara is being installed already.");
+        row("UpdateCheck", "Uppdateringsservern kan inte nås.", "The update server cannot be reached.");
+        row("UpdateCheck", "Uppdateringsserverns styrfil är större än tillåtet och godtas inte.",
+            "The update server's control file is larger than allowed and is not accepted.");
+        row("UpdateCheck",
+            "Uppdateringsserverns styrfil godtas inte: signaturen stämmer inte eller filen är felaktig.",
+            "The update server's control file is not accepted: its signature does not match or the file is "
+            "malformed.");
+        row("UpdateCheck", "Nyckeln som uppdateringar kontrolleras med saknas eller kan inte läsas.",
+            "The key that updates are checked with is missing or cannot be read.");
+        row("UpdateCheck", "Ingen uppdateringsserver är angiven för den här installationen.",
+            "No update server is set for this installation.");
+        row("UpdateCheck", "Sökningen kunde inte slutföras på den här datorn.",
+            "The check could not be completed on this computer.");
     }
     void systemTexts()
     {

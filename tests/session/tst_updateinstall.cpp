@@ -11,6 +11,8 @@
 
 using namespace UpdateTest;
 
+Q_DECLARE_METATYPE(UpdateTest::StandIn)
+
 class tst_UpdateInstall : public QObject
 {
     Q_OBJECT
@@ -43,7 +45,7 @@ private slots:
         QTest::newRow("archive replaced after signing") << "2.1.0"
                                                         << "replaced" << false << "the archive's SHA-256 is";
         QTest::newRow("archive grown after signing") << "2.1.0"
-                                                     << "grown" << false << "bytes, the control file says";
+                                                     << "grown" << false << "bytes allowed";
         QTest::newRow("truncated archive, signed so") << "2.1.0"
                                                       << "truncated" << false << "damaged";
         QTest::newRow("archive name with ../") << "2.1.0"
@@ -52,6 +54,18 @@ private slots:
                                                << "absolute" << false << "is an absolute path";
         QTest::newRow("link leading outside") << "2.1.0"
                                               << "link" << false << "outside its folder";
+        // Each link stays inside on its own words; followed, they lead out.
+        QTest::newRow("chain of links leading outside") << "2.1.0"
+                                                        << "chain" << false << "outside its folder";
+        QTest::newRow("program a link out through a chain") << "2.1.0"
+                                                            << "program" << false << "outside its folder";
+        QTest::newRow("later link turns an earlier one outwards") << "2.1.0"
+                                                                  << "later" << false << "outside its folder";
+        QTest::newRow("link out of the release, inside the archive")
+            << "2.1.0"
+            << "beside" << false << "outside its folder";
+        QTest::newRow("releases folder is a link") << "2.1.0"
+                                                   << "linked" << true << "version 2.1.0 runs";
         QTest::newRow("archive missing") << "2.1.0"
                                          << "missing" << false << "cannot be fetched";
         QTest::newRow("server unreachable") << "2.1.0"
@@ -72,9 +86,34 @@ private slots:
         const QString old = m_fx.installOld(root);
         QVERIFY2(old.isEmpty(), qPrintable(old));
 
+        QTemporaryDir elsewhere;
+        if (fault == QLatin1String("linked")) {
+            // releases/ lives on another path, reached through a link.
+            const QString moved = elsewhere.filePath(QStringLiteral("releases"));
+            QVERIFY(QDir().rename(QDir(root).filePath(QStringLiteral("releases")), moved));
+            QVERIFY(QFile::link(moved, QDir(root).filePath(QStringLiteral("releases"))));
+        }
+
         // What the operator publishes.
         QList<Entry> entries = release(version, fault != QLatin1String("ends"));
         const QString top = QStringLiteral("lumivara-client-%1/").arg(version);
+        if (fault == QLatin1String("program"))
+            entries.removeAt(2); // bin/lumivara-client, linked below
+        if (fault == QLatin1String("chain") || fault == QLatin1String("program")) {
+            entries.append({top + QStringLiteral("up"), {}, QStringLiteral("..")});
+            entries.append({top + QStringLiteral("up2"), {}, QStringLiteral("up/..")});
+        }
+        if (fault == QLatin1String("program"))
+            // up2 is the folder the archive is unpacked in; its parent releases/.
+            entries.append({top + QStringLiteral("bin/lumivara-client"),
+                            {},
+                            QStringLiteral("../up2/../2.0.0/bin/lumivara-client")});
+        if (fault == QLatin1String("later")) {
+            entries.append({top + QStringLiteral("share/a"), {}, QStringLiteral("b/../..")});
+            entries.append({top + QStringLiteral("share/b"), {}, QStringLiteral("../share")});
+        }
+        if (fault == QLatin1String("beside"))
+            entries.append({top + QStringLiteral("share/other"), {}, QStringLiteral("../../other")});
         if (fault == QLatin1String("dotdot"))
             entries.append({top + QStringLiteral("../../escaped.txt"), "out", {}});
         else if (fault == QLatin1String("absolute"))
@@ -134,14 +173,22 @@ private slots:
         QVERIFY(!QFileInfo::exists(QDir(root).filePath(QStringLiteral("releases/escaped.txt"))));
         const QStringList releases = QDir(QDir(root).filePath(QStringLiteral("releases")))
                                          .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-        const QString current = QFileInfo(QDir(root).filePath(QStringLiteral("current"))).symLinkTarget();
+        const QString current = canonical(QDir(root).filePath(QStringLiteral("current")));
+        const QString record = QDir(root).filePath(QStringLiteral(".update-switch"));
         QFile started(QDir(root).filePath(QStringLiteral("started.txt")));
         if (installed) {
             QCOMPARE(int(r.outcome), int(UpdateInstall::Outcome::Started));
             // The new version ran from its own folder, with the run's arguments;
-            // the one before is gone, the per-installation files stay in root.
-            QCOMPARE(current, QDir(root).filePath(QStringLiteral("releases/2.1.0")));
-            QCOMPARE(releases, QStringList{QStringLiteral("2.1.0")});
+            // the one before stays until the new one has run to its end, the
+            // per-installation files stay in root.
+            QCOMPARE(current, canonical(QDir(root).filePath(QStringLiteral("releases/2.1.0"))));
+            QCOMPARE(releases, (QStringList{QStringLiteral("2.0.0"), QStringLiteral("2.1.0")}));
+            QVERIFY(QFileInfo::exists(record));
+            QVERIFY(UpdateInstall::confirmSwitch(QDir(root).filePath(QStringLiteral("releases/2.1.0/bin"))));
+            QCOMPARE(QDir(QDir(root).filePath(QStringLiteral("releases")))
+                         .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                     QStringList{QStringLiteral("2.1.0")});
+            QVERIFY(!QFileInfo::exists(record));
             QVERIFY(started.open(QIODevice::ReadOnly));
             QCOMPARE(started.readAll(), QByteArray("2.1.0\n10001\n1001\ntwo words\n"));
             QFile linked(QDir(root).filePath(QStringLiteral("current/share/latest.txt")));
@@ -152,7 +199,8 @@ private slots:
                 QDir::cleanPath(root));
         } else {
             QVERIFY(r.outcome != UpdateInstall::Outcome::Started);
-            QCOMPARE(current, QDir(root).filePath(QStringLiteral("releases/2.0.0")));
+            QCOMPARE(current, canonical(QDir(root).filePath(QStringLiteral("releases/2.0.0"))));
+            QVERIFY(!QFileInfo::exists(record));
             QCOMPARE(releases, QStringList{QStringLiteral("2.0.0")});
             QVERIFY(
                 QFileInfo(QDir(root).filePath(QStringLiteral("current/bin/lumivara-client"))).isExecutable());
@@ -203,6 +251,8 @@ private slots:
         if (startsUp) {
             QCOMPARE(current.symLinkTarget(), QDir(root).filePath(QStringLiteral("releases/2.1.0")));
             QCOMPARE(releases, QStringList{QStringLiteral("2.1.0")});
+            QVERIFY(UpdateInstall::confirmSwitch(QDir(root).filePath(QStringLiteral("releases/2.1.0/bin"))));
+            QVERIFY(QFileInfo(QDir(root).filePath(QStringLiteral("lumivara-client"))).isExecutable());
             QCOMPARE(
                 ProgramFolder::choose(QDir(root).filePath(QStringLiteral("releases/2.1.0/bin")), QString()),
                 QDir::cleanPath(root));
@@ -210,6 +260,83 @@ private slots:
             QVERIFY(!current.exists() && !current.isSymLink());
             QVERIFY(releases.isEmpty());
         }
+    }
+
+    // The switch outlives the installer: a start after it finds the new
+    // version's run gone without confirming and goes back to the version
+    // before; a run that still goes on is left alone.
+    void unconfirmedSwitch_data()
+    {
+        QTest::addColumn<bool>("plain");     // the first update of an unpacked archive
+        QTest::addColumn<StandIn>("newOne"); // how the new version behaves
+        QTest::addColumn<bool>("oldStarts"); // the next start is the version before's
+        QTest::newRow("crashes after its window, started again")
+            << false << StandIn::CrashesAfterWindow << false;
+        QTest::newRow("crashes after its window, version before started")
+            << false << StandIn::CrashesAfterWindow << true;
+        QTest::newRow("ends without confirming, started again") << false << StandIn::StartsUp << false;
+        QTest::newRow("first update, crashes after its window")
+            << true << StandIn::CrashesAfterWindow << false;
+        QTest::newRow("still running when started again") << false << StandIn::RunsUntilGo << false;
+    }
+    void unconfirmedSwitch()
+    {
+        QFETCH(bool, plain);
+        QFETCH(StandIn, newOne);
+        QFETCH(bool, oldStarts);
+        QTemporaryDir installation;
+        const QString root = installation.path();
+        const QString old = m_fx.installOld(root, plain);
+        QVERIFY2(old.isEmpty(), qPrintable(old));
+        QVERIFY(m_fx.publish(QStringLiteral("2.1.0"), release(QStringLiteral("2.1.0"), newOne)));
+        const AppContext ctx = m_fx.context(root, m_fx.server().port());
+        const UpdateCheck::Result found =
+            UpdateInstall::check(ctx, QStringLiteral("2.0.0"), UpdateCheck::Timing());
+        QCOMPARE(int(found.outcome), int(UpdateCheck::Outcome::Newer));
+        UpdateInstall::Target target;
+        target.root = ProgramFolder::installationRoot(root);
+        target.currentVersion = QStringLiteral("2.0.0");
+        const UpdateInstall::Result r =
+            UpdateInstall::install(ctx, found.control, target, UpdateInstall::Timing());
+        QCOMPARE(int(r.outcome), int(UpdateInstall::Outcome::Started));
+        // The installer ends here, as the program before does; nothing confirms.
+        const QString newBin = QDir(root).filePath(QStringLiteral("releases/2.1.0/bin"));
+        const QString oldProgram =
+            plain ? QDir(root).filePath(QStringLiteral("lumivara-client"))
+                  : QDir(root).filePath(QStringLiteral("releases/2.0.0/bin/lumivara-client"));
+        const QString record = QDir(root).filePath(QStringLiteral(".update-switch"));
+        QVERIFY(QFileInfo::exists(record));
+        QVERIFY(QFileInfo(oldProgram).isExecutable());
+
+        if (newOne == StandIn::RunsUntilGo) {
+            // A second start while the first run goes on changes nothing.
+            QVERIFY(UpdateInstall::settleSwitch(newBin).isEmpty());
+            QCOMPARE(canonical(QDir(root).filePath(QStringLiteral("current"))),
+                     canonical(newBin + QStringLiteral("/..")));
+            QVERIFY(QFileInfo::exists(record));
+            QFile go(QDir(root).filePath(QStringLiteral("go")));
+            QVERIFY(go.open(QIODevice::WriteOnly));
+        }
+        QTRY_VERIFY(processGone(r.processId));
+
+        QString reason;
+        const QString instead =
+            UpdateInstall::settleSwitch(oldStarts ? QFileInfo(oldProgram).path() : newBin, &reason);
+        // The new version's start runs the version before instead; the version before's just goes on.
+        QCOMPARE(instead, oldStarts ? QString() : canonical(oldProgram));
+        QVERIFY2(reason.contains(QStringLiteral("ended without confirming")), qPrintable(reason));
+        QVERIFY(lastLine(QDir(root).filePath(QStringLiteral("WUPDATE.LOG"))).contains(reason));
+        QVERIFY(!QFileInfo::exists(record));
+        QVERIFY(!QFileInfo::exists(QDir(root).filePath(QStringLiteral("releases/2.1.0"))));
+        const QFileInfo current(QDir(root).filePath(QStringLiteral("current")));
+        if (plain)
+            QVERIFY(!current.exists() && !current.isSymLink());
+        else
+            QCOMPARE(canonical(current.filePath()),
+                     canonical(QDir(root).filePath(QStringLiteral("releases/2.0.0"))));
+        // Nothing more to settle, and no update waits to be confirmed.
+        QVERIFY(UpdateInstall::settleSwitch(QFileInfo(oldProgram).path()).isEmpty());
+        QVERIFY(!UpdateInstall::confirmSwitch(newBin));
     }
 
     // An installation the program must not change is left to the package manager.

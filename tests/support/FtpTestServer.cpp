@@ -214,7 +214,7 @@ bool FtpTestServer::start()
     if (m_kind != Pyftpdlib &&
         (m_faults.dropAfterBytes >= 0 || m_faults.neverGreet || !m_faults.stallOn.isEmpty() ||
          !m_faults.mdtmReply.isEmpty() || m_faults.replyDelayMs > 0 || !m_faults.listing.isEmpty() ||
-         !m_faults.commandLog.isEmpty()))
+         !m_faults.commandLog.isEmpty() || m_faults.retrBytes >= 0))
         return fail(QStringLiteral("faults need the pyftpdlib server"));
 
     if (!m_tmp->isValid())
@@ -442,6 +442,8 @@ void FtpTestServer::pyftpdlibArgs(QStringList *args) const
         *args << QStringLiteral("--listing") << m_faults.listing;
     if (!m_faults.commandLog.isEmpty())
         *args << QStringLiteral("--log") << m_faults.commandLog;
+    if (m_faults.retrBytes >= 0)
+        *args << QStringLiteral("--retr-bytes") << QString::number(m_faults.retrBytes);
 }
 
 void FtpTestServer::stop()

@@ -44,9 +44,11 @@ public:
         QString stallOn;            // never answer this command ("RETR", "SIZE", ...)
         QString mdtmReply;          // answer every MDTM with this line ("502 Command not implemented.")
         int replyDelayMs = 0;       // wait this long before every reply
-        QString
-            listing; // MLSD/LIST instead: "empty", "garbage", "cut", "longline", "hide:TEXT" (see ftp_fault_server.py)
-        QString commandLog; // append the verb of every command received to this file
+        QString listing;       // MLSD/LIST instead: "empty", "garbage", "cut", "longline", "hide:TEXT",
+                               // "nosize" (see ftp_fault_server.py)
+        QString commandLog;    // append the verb of every command received to this file
+                               // (and "SENT n", the bytes a RETR sent before its end)
+        qint64 retrBytes = -1; // every RETR sends this many filler bytes instead of the file
     };
 
     explicit FtpTestServer(Kind kind, Family family = IPv4);

@@ -8,11 +8,10 @@
 //
 // The versions are stand-ins: a shell script as bin/lumivara-client that
 // records its arguments in ROOT/started.txt and writes the start marker (or
-// ends at once). The installer's part ends where the new program reports its
-// main window, so a stand-in checks all of it (the folder it runs from, its
-// arguments, the marker) without a display, databases and a signed-in store;
-// the real program's side, the marker written once its window is shown, is
-// one call.
+// ends at once, crashes after it, waits; see StandIn). The installer's part ends where the new program
+// reports its main window, so a stand-in checks all of it (the folder it runs from, its arguments, the
+// marker) without a display, databases and a signed-in store; the real program's side, the marker written
+// once its window is shown, is one call.
 
 #include "FtpTestServer.h"
 #include "base/AppContext.h"
@@ -20,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -69,30 +69,74 @@ inline bool writeArchive(const QString &path, const QList<Entry> &entries)
     return ok;
 }
 
+// How a stand-in version behaves once it has recorded its arguments.
+enum class StandIn {
+    StartsUp,           // reports its main window and ends
+    EndsAtOnce,         // ends without reporting its window
+    CrashesAfterWindow, // reports its window, then dies of SIGSEGV
+    RunsUntilGo,        // reports its window and runs until ROOT/go exists
+    WindowAfterGo,      // reports its window only once ROOT/go exists
+};
+
 // A stand-in version: records its arguments beside the installation's
-// files, then reports its main window, or ends at once without it.
-inline QByteArray standIn(const QString &version, bool startsUp)
+// files, then behaves as told.
+inline QByteArray standIn(const QString &version, StandIn mode)
 {
     QByteArray s = "#!/bin/sh\n# stand-in of version " + version.toLatin1() +
                    "\nroot=${0%/current/bin/lumivara-client}\n"
                    "printf '%s\\n' \"" +
                    version.toLatin1() + "\" \"$@\" > \"$root/started.txt\"\n";
-    if (startsUp)
-        s += "[ -n \"$LMV_UPDATE_STARTED\" ] && echo $$ > \"$LMV_UPDATE_STARTED\"\nexit 0\n";
-    else
-        s += "exit 3\n";
+    const QByteArray window = "[ -n \"$LMV_UPDATE_STARTED\" ] && echo $$ > \"$LMV_UPDATE_STARTED\"\n";
+    const QByteArray go = "while [ ! -e \"$root/go\" ]; do sleep 0.05; done\n";
+    switch (mode) {
+    case StandIn::StartsUp:
+        return s + window + "exit 0\n";
+    case StandIn::EndsAtOnce:
+        return s + "exit 3\n";
+    case StandIn::CrashesAfterWindow:
+        return s + window + "kill -SEGV $$\n";
+    case StandIn::RunsUntilGo:
+        return s + window + go + "exit 0\n";
+    case StandIn::WindowAfterGo:
+        return s + go + window + "exit 0\n";
+    }
     return s;
 }
+inline QByteArray standIn(const QString &version, bool startsUp)
+{
+    return standIn(version, startsUp ? StandIn::StartsUp : StandIn::EndsAtOnce);
+}
 
-inline QList<Entry> release(const QString &version, bool startsUp = true)
+inline QList<Entry> release(const QString &version, StandIn mode)
 {
     const QString top = QStringLiteral("lumivara-client-%1/").arg(version);
     return {{top, {}, {}, 0755},
             {top + QStringLiteral("bin/"), {}, {}, 0755},
-            {top + QStringLiteral("bin/lumivara-client"), standIn(version, startsUp), {}, 0755},
+            {top + QStringLiteral("bin/lumivara-client"), standIn(version, mode), {}, 0755},
             {top + QStringLiteral("share/"), {}, {}, 0755},
             {top + QStringLiteral("share/readme.txt"), "version " + version.toLatin1() + "\n", {}},
             {top + QStringLiteral("share/latest.txt"), {}, QStringLiteral("readme.txt")}};
+}
+inline QList<Entry> release(const QString &version, bool startsUp = true)
+{
+    return release(version, startsUp ? StandIn::StartsUp : StandIn::EndsAtOnce);
+}
+
+// Whether the process has ended (a zombie counts as ended).
+inline bool processGone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const int close = line.lastIndexOf(')');
+    return close > 0 && line.mid(close + 2, 1) == "Z";
+}
+
+// Where a link or folder leads, in full.
+inline QString canonical(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath();
 }
 
 // The per-installation files, which every update leaves as they are.

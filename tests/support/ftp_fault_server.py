@@ -13,10 +13,14 @@ Fault options:
                       once), "garbage" (lines that are no listing), "cut" (the
                       listing ends in the middle of a line), "hide:TEXT" (lines
                       naming TEXT are left out, the files stay), "longline" (the
-                      listing and then one line of 1 MB)
+                      listing and then one line of 1 MB), "nosize" (MLSD lines
+                      without their size fact)
+  --retr-bytes N      every RETR sends N filler bytes instead of the file (a
+                      file that grows without end, as far as a client can tell)
 Prints "ready" on stdout once listening.
 """
 import argparse
+import re
 import sys
 import time
 
@@ -38,10 +42,29 @@ def main():
     ap.add_argument("--mdtm-reply", default="")
     ap.add_argument("--delay-ms", type=int, default=0)
     ap.add_argument("--listing", default="")
+    ap.add_argument("--retr-bytes", type=int, default=-1)
     ap.add_argument("--log", default="")
     args = ap.parse_args()
 
+    class Filler:
+        # A producer of N bytes, made as they are sent.
+        def __init__(self, n):
+            self.left = n
+
+        def more(self):
+            n = min(self.left, 65536)
+            self.left -= n
+            return b"x" * n
+
     class FaultDTP(DTPHandler):
+        def close(self):
+            if args.log and self.cmd == "RETR" and not getattr(self, "logged", False):
+                self.logged = True
+                # What the client let through before it closed the transfer.
+                with open(args.log, "a") as f:
+                    f.write("SENT %d\n" % self.tot_bytes_sent)
+            return super().close()
+
         def send(self, data):
             limit = self.cmd_channel.drop_limit
             if limit < 0:
@@ -75,6 +98,10 @@ def main():
             return super().ftp_RETR(file)
 
         def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
+            if cmd == "RETR" and args.retr_bytes >= 0:
+                if file is not None:
+                    file.close()
+                return super().push_dtp_data(Filler(args.retr_bytes), True, None, cmd)
             if not args.listing or cmd not in ("MLSD", "LIST", "NLST"):
                 return super().push_dtp_data(data, isproducer, file, cmd)
             if isproducer:
@@ -97,6 +124,8 @@ def main():
                 data = data[: len(data) - min(5, len(lines[keep - 1]) // 2)]
             elif mode == "longline":
                 data = data + b"type=file;size=1;modify=20240101000000; " + b"x" * (1024 * 1024) + b"\r\n"
+            elif mode == "nosize":
+                data = re.sub(rb"(?i)(^|;)size=\d+;", rb"\1", data, flags=re.M)
             elif mode.startswith("hide:"):
                 text = mode[5:].encode("utf-8")
                 data = b"".join(l + b"\r\n" for l in data.split(b"\r\n") if l and text not in l)
@@ -125,7 +154,7 @@ def main():
     authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
     FaultHandler.authorizer = authorizer
     # sendfile() would bypass the byte counting of FaultDTP.send.
-    FaultHandler.use_sendfile = args.drop_after < 0
+    FaultHandler.use_sendfile = args.drop_after < 0 and args.retr_bytes < 0
     FaultHandler.banner = "FTP server ready."
     FaultHandler.permit_foreign_addresses = False
     server = FTPServer((args.host, args.port), FaultHandler)

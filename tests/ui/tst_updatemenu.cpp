@@ -9,6 +9,7 @@
 #include "UpdateFixture.h"
 #include "base/HandlerGuard.h"
 #include "session/Engine.h"
+#include "session/EngineSide.h"
 #include "ui/MainWindow.h"
 #include "ui/UpdateController.h"
 
@@ -55,6 +56,9 @@ private slots:
         const QString notInstalled =
             QStringLiteral("message: Den nya versionen kunde inte installeras; version "
                            "2.0.0 används som förut. Orsaken står i WUPDATE.LOG.");
+        const QString failed =
+            QStringLiteral("message: Det gick inte att söka efter en ny version av Lumivara: ");
+        const QString running = QStringLiteral("message: Lumivara söker redan efter en ny version.");
         const auto started = UpdateInstall::Outcome::Started, refused = UpdateInstall::Outcome::Refused,
                    rolledBack = UpdateInstall::Outcome::RolledBack;
 
@@ -62,9 +66,27 @@ private slots:
                                              << "" << QStringList{newer} << started << "version 2.1.0 runs";
         QTest::newRow("menu: latest installed") << true << "2.0.0"
                                                 << "" << QStringList{latest} << refused << "publishes 2.0.0";
+        // A failed check says so, and why, never that the latest is installed.
         QTest::newRow("menu: server unreachable")
             << true << "2.1.0"
-            << "unreachable" << QStringList{latest} << refused << "check failed";
+            << "unreachable" << QStringList{failed + QStringLiteral("Uppdateringsservern kan inte nås.")}
+            << refused << "check failed";
+        QTest::newRow("menu: signature refused")
+            << true << "2.1.0"
+            << "signature"
+            << QStringList{failed + QStringLiteral("Uppdateringsserverns styrfil godtas inte: signaturen "
+                                                   "stämmer inte eller filen är felaktig.")}
+            << refused << "control file refused";
+        QTest::newRow("menu: no update key")
+            << true << "2.1.0"
+            << "nokey"
+            << QStringList{failed + QStringLiteral("Nyckeln som uppdateringar kontrolleras med saknas eller "
+                                                   "kan inte läsas.")}
+            << refused << "no update key";
+        // A second click while the check runs is answered at once.
+        QTest::newRow("menu: clicked twice")
+            << true << "2.0.0"
+            << "twice" << QStringList{running, latest} << refused << "publishes 2.0.0";
         QTest::newRow("menu: new version ends at once")
             << true << "2.1.0"
             << "ends" << QStringList{newer, notInstalled} << rolledBack << "removed again";
@@ -112,6 +134,11 @@ private slots:
             QByteArray bytes = a.readAll();
             bytes[bytes.size() / 2] = char(bytes.at(bytes.size() / 2) ^ 0x55);
             QVERIFY(a.seek(0) && a.write(bytes) == bytes.size());
+        } else if (fault == QLatin1String("signature")) {
+            QFile f(m_fx.client() + QStringLiteral("/Lumivara Client.INF"));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            const QByteArray bytes = f.readAll().replace("Version=2.1.0", "Version=2.1.1");
+            QVERIFY(f.seek(0) && f.write(bytes) == bytes.size());
         }
 
         QTcpServer closed; // a port nobody answers on
@@ -126,13 +153,17 @@ private slots:
         ctx.deploy.updateConnectPrompt =
             fault == QLatin1String("declined") || fault == QLatin1String("accepted");
         prompt.confirmAnswers.enqueue(fault != QLatin1String("declined"));
+        if (fault == QLatin1String("nokey"))
+            ctx.deploy.updatePublicKey.clear();
         Engine engine(ctx);
         UpdateController updates(ctx, engine, fault == QLatin1String("package") ? QString() : root);
         updates.currentVersion = QStringLiteral("2.0.0");
         QSignalSpy ended(&updates, &UpdateController::finished);
-        if (fromMenu)
+        if (fromMenu) {
             updates.checkFromMenu();
-        else
+            if (fault == QLatin1String("twice"))
+                updates.checkFromMenu();
+        } else
             updates.checkAtStart();
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 120000);
 
@@ -150,6 +181,43 @@ private slots:
         QCOMPARE(current, QDir(root).filePath(outcome == UpdateInstall::Outcome::Started
                                                   ? QStringLiteral("releases/2.1.0")
                                                   : QStringLiteral("releases/2.0.0")));
+    }
+
+    // While the installer waits for the new version's window, the engine
+    // answers the window's requests.
+    void engineFreeWhileWaiting()
+    {
+        QTemporaryDir installation;
+        const QString root = installation.path();
+        const QString old = m_fx.installOld(root);
+        QVERIFY2(old.isEmpty(), qPrintable(old));
+        QVERIFY(
+            m_fx.publish(QStringLiteral("2.1.0"), release(QStringLiteral("2.1.0"), StandIn::WindowAfterGo)));
+        AppContext ctx = m_fx.context(root, m_fx.server().port());
+        ScriptedPrompt prompt;
+        ctx.prompt = &prompt;
+        Engine engine(ctx);
+        UpdateController updates(ctx, engine, root);
+        updates.currentVersion = QStringLiteral("2.0.0");
+        QSignalSpy ended(&updates, &UpdateController::finished);
+        updates.checkFromMenu();
+        // The new version runs and has not shown its window yet.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(root).filePath(QStringLiteral("started.txt"))),
+                                 60000);
+        int answered = 0;
+        engine.post([](EngineSide &) { return 7; }, [&answered](int value) { answered = value; });
+        // Well within the installer's wait for the window (installTiming.startTimeoutMs).
+        QTRY_COMPARE_WITH_TIMEOUT(answered, 7, 30000);
+        QCOMPARE(ended.count(), 0);
+        // Another click hears that the installation runs.
+        updates.checkFromMenu();
+        QCOMPARE(prompt.shown.last().text,
+                 QStringLiteral("Den nya versionen av Lumivara installeras redan."));
+
+        QFile go(QDir(root).filePath(QStringLiteral("go")));
+        QVERIFY(go.open(QIODevice::WriteOnly));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 60000);
+        QCOMPARE(ended.first().first().value<UpdateInstall::Outcome>(), UpdateInstall::Outcome::Started);
     }
 
     // The real program as the new version: started from its release folder
@@ -184,12 +252,18 @@ private slots:
         target.currentVersion = QStringLiteral("2.0.0");
         const UpdateInstall::Result r =
             UpdateInstall::install(ctx, found.control, target, UpdateInstall::Timing());
-        if (r.processId > 0)
-            ::kill(pid_t(r.processId), SIGTERM);
         QVERIFY2(r.outcome == UpdateInstall::Outcome::Started, qPrintable(r.reason));
         QCOMPARE(QFileInfo(QDir(root).filePath(QStringLiteral("current"))).symLinkTarget(),
                  QDir(root).filePath(QStringLiteral("releases/2.1.0")));
+        // The version before stays until the new one has run to its end: a
+        // session's end (SIGTERM) is such an end, and confirms the update.
+        QVERIFY(QFileInfo::exists(QDir(root).filePath(QStringLiteral("releases/2.0.0"))));
+        ::kill(pid_t(r.processId), SIGTERM);
+        QTRY_VERIFY_WITH_TIMEOUT(processGone(r.processId), 60000);
         QVERIFY(!QFileInfo::exists(QDir(root).filePath(QStringLiteral("releases/2.0.0"))));
+        QVERIFY(!QFileInfo::exists(QDir(root).filePath(QStringLiteral(".update-switch"))));
+        QVERIFY(lastLine(QDir(root).filePath(QStringLiteral("WUPDATE.LOG")))
+                    .contains(QStringLiteral("confirmed")));
     }
 
     // The window's menu item runs the menu's check.
