@@ -262,11 +262,13 @@ private:
         const PublicationTrash::Restore r = trash.restore(ServerLayout::publicationFolder(s), name);
         switch (r.outcome) {
         case PublicationTrash::Outcome::Restored:
-            m_ctx.activityLog.add(QStringLiteral("Restored %1 from the trash").arg(QDir::toNativeSeparators(r.path)));
+            m_ctx.activityLog.add(
+                QStringLiteral("Restored %1 from the trash").arg(QDir::toNativeSeparators(r.path)));
             print(QStringLiteral("restored\t") + QDir::toNativeSeparators(r.path));
             return Ok;
         case PublicationTrash::Outcome::NotInTrash:
-            say(QStringLiteral("%1 is not in the trash of customer %2 (%3); --restore without a name lists it")
+            say(QStringLiteral(
+                    "%1 is not in the trash of customer %2 (%3); --restore without a name lists it")
                     .arg(name, s.customerId, QDir::toNativeSeparators(trash.folder())));
             return TransferFailed;
         case PublicationTrash::Outcome::AlreadyThere:

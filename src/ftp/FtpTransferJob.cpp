@@ -353,12 +353,11 @@ FtpConnection::Listing FtpTransferJob::listFolder()
     const bool useZ =
         m_cfg.allowModeZ && !m_conn->modeZRefused && live().hasFeature(QStringLiteral("MODE Z"));
     setModeZ(useZ);
-    const FtpListCommand::Result r =
-        FtpListCommand::run(live(), QString(), m_conn->modeZ, FtpListCommand::Fallback::AnyRefusal,
-                            [this](const QString &line) {
-                                if (m_cfg.reportRawListing)
-                                    diag(line);
-                            });
+    const FtpListCommand::Result r = FtpListCommand::run(
+        live(), QString(), m_conn->modeZ, FtpListCommand::Fallback::AnyRefusal, [this](const QString &line) {
+            if (m_cfg.reportRawListing)
+                diag(line);
+        });
     if (r.refusedAtStart)
         throw FtpError(FtpError::Kind::Refused, QStringLiteral("Listing refused: ") + r.reply.text());
     if (!r.listed)
@@ -538,7 +537,8 @@ void FtpTransferJob::downloadFolder(const FtpDownloadRequest &req, const QString
         // What could be read is still fetched, but the folder may hold more:
         // the download did not do its whole job.
         ++m_filesFailed;
-        m_lastError = QStringLiteral("The listing of /%1 could not be read whole: %2").arg(rel, listing.doubt);
+        m_lastError =
+            QStringLiteral("The listing of /%1 could not be read whole: %2").arg(rel, listing.doubt);
         info(m_lastError);
     }
     // A listing remembered from earlier in the cycle leaves the session elsewhere.
@@ -943,8 +943,7 @@ FtpJobResult FtpTransferJob::upload(const FtpUploadRequest &req)
             for (const QString &part : rel.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
                 made = made.isEmpty() ? part : made + QLatin1Char('/') + part;
                 const QString login = live().loginFolder();
-                live().command(QStringLiteral("MKD ") +
-                                   (login.isEmpty() ? made : remoteJoin(login, made)));
+                live().command(QStringLiteral("MKD ") + (login.isEmpty() ? made : remoteJoin(login, made)));
             }
             goTo(rel);
         }

@@ -6,6 +6,7 @@
 #include "ftp/FtpMask.h"
 #include "ftp/FtpTransferService.h"
 #include "session/PrintMarks.h"
+#include "session/Tracks.h"
 #include "store/DownloadMasks.h"
 #include "store/PublicationTrash.h"
 #include "store/RemovalHold.h"
@@ -218,10 +219,11 @@ void FetchCycle::settleRemovals()
     const PublicationTrash trash(s.dataFolder, s.customerId);
     const QStringList purged = trash.purge(now);
     if (!purged.isEmpty())
-        m_ctx.activityLog.add(QStringLiteral("Trash: %1 publication(s) removed more than %2 days ago deleted: %3")
-                                  .arg(purged.size())
-                                  .arg(PublicationTrash::KeepDays)
-                                  .arg(purged.join(QStringLiteral(", "))));
+        m_ctx.activityLog.add(
+            QStringLiteral("Trash: %1 publication(s) removed more than %2 days ago deleted: %3")
+                .arg(purged.size())
+                .arg(PublicationTrash::KeepDays)
+                .arg(purged.join(QStringLiteral(", "))));
     auto note = [this](const QString &text) { m_ctx.activityLog.add(QStringLiteral("Removal: ") + text); };
 
     const QStringList local = ServerLayout::publicationFiles(folder);
@@ -232,10 +234,36 @@ void FetchCycle::settleRemovals()
         QStringList masks = DownloadMasks::storeMasks(s);
         masks += DownloadMasks::groupMasks(m_groups, s.country);
         for (const QString &name : local) {
-            const bool selected = std::any_of(masks.begin(), masks.end(),
-                                              [&name](const QString &m) { return FtpMask::matches(m, name); });
+            const bool selected = std::any_of(
+                masks.begin(), masks.end(), [&name](const QString &m) { return FtpMask::matches(m, name); });
             if (!selected)
                 found.notSelected.insert(name);
+        }
+        QStringList sharing;
+        if (!found.notSelected.isEmpty()) {
+            // Stores that keep their publications in this folder too (the same
+            // customer): their files are theirs, whatever this store's masks say.
+            if (s.defaultCustomerId == s.customerId && !s.defaultStoreId.isEmpty() &&
+                s.defaultStoreId != s.storeId)
+                sharing << s.defaultStoreId;
+            try {
+                for (const QString &entry : Tracks::load(m_ctx).entries) {
+                    const TrackLine line = TrackLine::parse(entry);
+                    if (line.customerId == s.customerId && line.storeId != s.storeId &&
+                        !sharing.contains(line.storeId))
+                        sharing << line.storeId;
+                }
+            } catch (const LmvError &e) {
+                sharing << QStringLiteral("(the track file cannot be read: %1)").arg(e.text());
+            }
+        }
+        if (!found.notSelected.isEmpty() && !sharing.isEmpty()) {
+            note(
+                QStringLiteral("%1 publication(s) that no mask of store %2 selects are kept: the folder also "
+                               "serves store(s) %3")
+                    .arg(found.notSelected.size())
+                    .arg(s.storeId, sharing.join(QStringLiteral(", "))));
+            found.notSelected.clear();
         }
     }
     for (const QString &name : qAsConst(m_gone)) {
@@ -275,8 +303,7 @@ void FetchCycle::settleRemovals()
                 return;
             }
             note(what + QStringLiteral("; removed, as the user confirmed"));
-        } else if (same && !held.declined &&
-                   (m_manual || held.since.msecsTo(now.toUTC()) >= waitMs)) {
+        } else if (same && !held.declined && (m_manual || held.since.msecsTo(now.toUTC()) >= waitMs)) {
             note(what + QStringLiteral("; the same as a cycle found at %1, so they go now")
                             .arg(held.since.toString(Qt::ISODate)));
         } else {
@@ -300,13 +327,14 @@ void FetchCycle::settleRemovals()
             note(QStringLiteral("%1 kept: %2").arg(name, why));
             continue;
         }
-        m_ctx.activityLog.add(gone ? QStringLiteral("Removed %1: no longer on the server (kept in %2 for %3 days)")
-                                         .arg(name, trash.folder())
-                                         .arg(PublicationTrash::KeepDays)
-                                   : QStringLiteral("Removed %1: not a publication of store %2 (kept in %3 for "
-                                                    "%4 days)")
-                                         .arg(name, s.storeId, trash.folder())
-                                         .arg(PublicationTrash::KeepDays));
+        m_ctx.activityLog.add(
+            gone ? QStringLiteral("Removed %1: no longer on the server (kept in %2 for %3 days)")
+                       .arg(name, trash.folder())
+                       .arg(PublicationTrash::KeepDays)
+                 : QStringLiteral("Removed %1: not a publication of store %2 (kept in %3 for "
+                                  "%4 days)")
+                       .arg(name, s.storeId, trash.folder())
+                       .arg(PublicationTrash::KeepDays));
         m_result.removed.append(name);
         emit fileRemoved(name);
     }

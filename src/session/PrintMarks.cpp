@@ -165,8 +165,8 @@ QStringList PrintMarks::fetch(const QString &statusText)
     }
 
     m_ctx.showStatus(statusText, true);
-    m_lastFetch =
-        m_transport.download(name, regFolder, ServerLayout::registerFolder(m_ctx.state.publicationPath), false);
+    m_lastFetch = m_transport.download(name, regFolder,
+                                       ServerLayout::registerFolder(m_ctx.state.publicationPath), false);
     m_ctx.showStatus(QString(), false);
 
     local = ServerLayout::localFile(regFolder, name); // the download may have made it in lower case
@@ -346,7 +346,8 @@ void PrintMarks::clearStaleMarks()
     if (m_lastFetch == PrintMarkTransport::Fetch::Failed) {
         // Without the server's copy there is nothing to clear it from; the
         // local copy and the pending marks wait for the next manual fetch.
-        m_ctx.activityLog.add(QStringLiteral("Print marks not cleared: the server's copy could not be fetched"));
+        m_ctx.activityLog.add(
+            QStringLiteral("Print marks not cleared: the server's copy could not be fetched"));
         return;
     }
     const bool haveServerCopy = serverCopyFetched();

@@ -83,7 +83,7 @@ PublicationList::Result PublicationList::build(const QStringList &fileNames, con
 }
 
 PublicationList::Result PublicationList::rebuild(int Tabid, const QString &kindFilter,
-                                                     const QStringList &printMarks)
+                                                 const QStringList &printMarks)
 {
     const QSet<QString> printed(printMarks.begin(), printMarks.end());
     const QString folder = ServerLayout::publicationFolder(m_ctx.state);

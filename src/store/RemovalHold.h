@@ -15,9 +15,9 @@
 
 struct RemovalHold
 {
-    QString storeId;       // the store whose masks and server made the decision
-    QDateTime since;       // UTC, when a cycle first found this set
-    bool declined = false; // a person chose to keep them
+    QString storeId;           // the store whose masks and server made the decision
+    QDateTime since;           // UTC, when a cycle first found this set
+    bool declined = false;     // a person chose to keep them
     QSet<QString> gone;        // not on the server
     QSet<QString> notSelected; // none of the store's masks selects them
 

@@ -233,10 +233,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("said");
         QTest::newRow("connection dropped mid-download")
             << qint64(1000) << QString() << QString() << 2 << 1 << QStringLiteral("transfer(s) failed");
-        QTest::newRow("listing cannot be read") << qint64(-1) << QStringLiteral("garbage") << QString() << 0 << 1
-                                                << QStringLiteral("could not be read whole");
-        QTest::newRow("listing with a line of 1 MB") << qint64(-1) << QStringLiteral("longline") << QString() << 0
-                                                     << 1 << QStringLiteral("could not be read whole");
+        QTest::newRow("listing cannot be read") << qint64(-1) << QStringLiteral("garbage") << QString() << 0
+                                                << 1 << QStringLiteral("could not be read whole");
+        QTest::newRow("listing with a line of 1 MB") << qint64(-1) << QStringLiteral("longline") << QString()
+                                                     << 0 << 1 << QStringLiteral("could not be read whole");
         QTest::newRow("1 listed, MDTM 550 for the rest")
             << qint64(-1) << (QStringLiteral("hide:") + kCid + QLatin1Char('_'))
             << QStringLiteral("550 No such file.") << 0 << 0 << QString();

@@ -469,13 +469,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<bool>("askable");
         QTest::addColumn<QList<bool>>("answers");
-        QTest::newRow("timer, an interval later") << QStringList{"timer@0:none", "timer@5:none", "timer@31:gone"}
-                                                  << true << QList<bool>{};
+        QTest::newRow("timer, an interval later")
+            << QStringList{"timer@0:none", "timer@5:none", "timer@31:gone"} << true << QList<bool>{};
         QTest::newRow("manual, confirmed") << QStringList{"manual@0:gone"} << true << QList<bool>{true};
         QTest::newRow("manual, declined") << QStringList{"manual@0:none", "timer@31:none", "manual@40:gone"}
                                           << true << QList<bool>{false, true};
-        QTest::newRow("nobody to ask") << QStringList{"manual@0:none", "manual@1:gone"} << false
-                                       << QList<bool>{};
+        QTest::newRow("nobody to ask")
+            << QStringList{"manual@0:none", "manual@1:gone"} << false << QList<bool>{};
     }
     void massRemovalWaitsForSecondCycle()
     {
@@ -588,9 +588,8 @@ private Q_SLOTS:
             const bool group = p.fields[0].toLower() == "kedja";
             if (!all.contains(local) || (!everyStore && !group))
                 continue;
-            if (std::none_of(again.begin(), again.end(), [&](const QString &a) {
-                    return a.startsWith(local.section('_', 0, 0) + '_');
-                }))
+            if (std::none_of(again.begin(), again.end(),
+                             [&](const QString &a) { return a.startsWith(local.section('_', 0, 0) + '_'); }))
                 again << local;
         }
         QCOMPARE(again.size(), 2);
@@ -704,7 +703,11 @@ private Q_SLOTS:
             c.cycle.timerFetch();
         QFile f(log);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        const QList<QByteArray> verbs = f.readAll().split('\n');
+        QList<QByteArray> verbs = f.readAll().split('\n');
+        // The log also notes how much each RETR sent: no command of ours.
+        verbs.erase(std::remove_if(verbs.begin(), verbs.end(),
+                                   [](const QByteArray &v) { return v.startsWith("SENT "); }),
+                    verbs.end());
         QCOMPARE(verbs.count("PASS"), 1);
         QCOMPARE(verbs.count("MLSD") + verbs.count("LIST"), manual ? 2 : 1); // the marks' folder too
         QCOMPARE(c.cycle.result().logons, 1);

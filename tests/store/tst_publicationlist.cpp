@@ -1,9 +1,9 @@
 #include "FakeMarkServer.h"
 
 #include "base/AppContext.h"
+#include "session/PrintMarks.h"
 #include "store/PublicationList.h"
 #include "store/RemovalHold.h"
-#include "session/PrintMarks.h"
 
 #include <QtTest>
 
@@ -255,8 +255,8 @@ void tst_PublicationList::fillPdfList()
         hold.gone = {kCur};
         QVERIFY(hold.save(tmp.path() + "/data/PDF_k1"));
         const auto r = list.rebuild(1, "*.*", {});
-        const QStringList want = store == "7" ? QStringList({kCur, kCurBang})
-                                              : QStringList({kCur, kCurKind, kCurBang});
+        const QStringList want =
+            store == "7" ? QStringList({kCur, kCurBang}) : QStringList({kCur, kCurKind, kCurBang});
         QCOMPARE(files(r.rows), want);
     }
 }
