@@ -333,7 +333,8 @@ void AddTrackDialog::add()
         const TrackLine t = TrackLine::parse(existing);
         if (t.customerId == line.customerId && t.storeId == line.storeId) {
             addButton->setEnabled(false);
-            m_ctx.prompt->message(tr("Spåret finns redan och läggs inte till igen: %1").arg(existing));
+            if (m_ctx.prompt)
+                m_ctx.prompt->message(tr("Spåret finns redan och läggs inte till igen: %1").arg(existing));
             return;
         }
     }
