@@ -1,5 +1,5 @@
-// Track files: no line beyond the cap, and what is written back reads back
-// as the same lines in the same encoding.
+// Track files: no track beyond the cap, every line kept (too long or not),
+// and what is written back reads back as the same lines in the same encoding.
 
 #include "FuzzCheck.h"
 #include "base/AnsiCodec.h"
@@ -10,12 +10,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const AnsiCodec codec(QStringLiteral("1252"));
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const TrackFile f = TrackFile::parse(bytes, codec);
-    for (const QString &line : f.lines) {
+    const QStringList tracks = f.trackLines();
+    FUZZ_CHECK(tracks.size() + f.skippedLines == f.lines.size());
+    for (const QString &line : tracks) {
         FUZZ_CHECK(line.size() <= TrackFile::MaxLineLength);
-        FUZZ_CHECK(!line.contains(QLatin1Char('\r')) && !line.contains(QLatin1Char('\n')));
         const TrackLine t = TrackLine::parse(line);
         FUZZ_CHECK(!t.customerId.contains(QLatin1Char(';')) && !t.name.contains(QLatin1Char(';')));
     }
+    for (const QString &line : f.lines)
+        FUZZ_CHECK(!line.contains(QLatin1Char('\r')) && !line.contains(QLatin1Char('\n')));
     const TrackFile back = TrackFile::parse(f.serialize(codec), codec);
     FUZZ_CHECK(back.encoding == f.encoding);
     // Text the encoding cannot hold (a lone surrogate, a character outside

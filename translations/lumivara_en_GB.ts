@@ -55,6 +55,18 @@
         <translation>Store ID  incorrectly or Id Not Active</translation>
     </message>
     <message>
+        <source>Felaktigt lösenord, programmet avslutas</source>
+        <translation>Incorrect password, the program will be terminated</translation>
+    </message>
+    <message>
+        <source>Kan inte läsa filen: %1</source>
+        <translation>Cannot read the file: %1</translation>
+    </message>
+    <message>
+        <source>Spåret finns redan och läggs inte till igen: %1</source>
+        <translation>The track is already there and is not added again: %1</translation>
+    </message>
+    <message>
         <source>Kan inte skriva filen: %1</source>
         <translation>Cannot write the file: %1</translation>
     </message>
@@ -584,6 +596,10 @@
     <message>
         <source>Standard Spår</source>
         <translation>Default Track </translation>
+    </message>
+    <message>
+        <source>Kan inte läsa filen: %1</source>
+        <translation>Cannot read the file: %1</translation>
     </message>
 </context>
 <context>

@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSet>
 
 #include <cstring>
 #include <memory>
@@ -48,11 +49,13 @@ QString usageText()
         "       lumivara-client [--home DIR] --explain FILE\n"
         "       lumivara-client [--home DIR] --restore [NAME]\n"
         "--track works on one track of the installation's track file, --all-tracks on the\n"
-        "installation's own track and then every track of the file.\n"
+        "installation's own track first and then the tracks of the file: each CID,STOREID once,\n"
+        "at most %1 per run (the log names how many were left out).\n"
         "--restore NAME puts a publication the fetch cycle removed back from the trash (kept\n"
         "30 days); without NAME it lists the trash.\n"
         "exit: 0 done, 1 a transfer failed or another error, 2 installation or store refused,\n"
-        "      3 database or server not reachable, 64 wrong arguments\n");
+        "      3 database or server not reachable, 64 wrong arguments\n")
+        .arg(MaxTracksPerRun);
 }
 
 struct Options
@@ -332,7 +335,12 @@ private:
     // track's folders and image, as a switch in the window has them.
     int useTrack(const TrackLine &wanted, bool full)
     {
-        const QStringList entries = Tracks::load(m_ctx).entries;
+        const Tracks::Selector tracks = Tracks::load(m_ctx);
+        if (!tracks.error.isEmpty()) {
+            say(tracks.error);
+            return TransferFailed;
+        }
+        const QStringList &entries = tracks.entries;
         for (const QString &entry : entries) {
             const TrackLine line = TrackLine::parse(entry);
             if (line.customerId == wanted.customerId && line.storeId == wanted.storeId)
@@ -360,8 +368,6 @@ private:
             say(tr("ButiksID ej aktiverat.") + QStringLiteral(" (") + s.storeId + QLatin1Char(')'));
             return Refused;
         }
-        if (full)
-            SignIn::makeDataFolders(s.dataFolder, s.customerId);
         return Ok;
     }
 
@@ -370,6 +376,8 @@ private:
 
     int sync(const Options &o)
     {
+        // The track downloads and the fetch cycle on one logon.
+        const TrackDownloads::OneLogon logon(m_transfer);
         if (int rc = signIn(o.positional, true); rc != Ok)
             return rc;
         if (o.allTracks)
@@ -381,22 +389,52 @@ private:
         return cycle(QString());
     }
 
-    // The installation's own track, then every track of its track file, each
-    // with a summary line naming it; the exit code is the worst of them.
+    // The installation's own track first, whatever the track file holds; then
+    // the tracks of the file, each pair of ids once and at most
+    // MaxTracksPerRun of them, each with a summary line naming it. A track's
+    // ids are checked before anything of it is fetched, and its image and
+    // its cycle share one logon. The exit code is the worst of them.
     int syncAllTracks()
     {
         const AppState own = m_ctx.state;
-        const QStringList entries = Tracks::load(m_ctx).entries;
         auto ids = [](const AppState &s) { return s.customerId + QLatin1Char(',') + s.storeId; };
         int worst = cycle(ids(own));
-        for (const QString &entry : entries) {
+
+        const Tracks::Selector tracks = Tracks::load(m_ctx);
+        if (!tracks.error.isEmpty()) {
+            say(tracks.error);
+            worst = qMax(worst, int(TransferFailed));
+        }
+        QList<TrackLine> chosen;
+        QSet<QString> seen;
+        int left = 0;
+        for (const QString &entry : tracks.entries) {
             const TrackLine line = TrackLine::parse(entry);
-            if (line.customerId == own.defaultCustomerId && line.storeId == own.defaultStoreId)
+            if (entry.isEmpty() || (line.customerId == own.defaultCustomerId && line.storeId == own.defaultStoreId))
                 continue; // the standard entry: done first
-            if (entry.isEmpty())
+            // A field holds no ";": the pair names the track unambiguously.
+            const QString key = line.customerId + QLatin1Char(';') + line.storeId;
+            if (seen.contains(key))
                 continue;
+            seen.insert(key);
+            if (chosen.size() < MaxTracksPerRun)
+                chosen.append(line);
+            else
+                ++left;
+        }
+        if (left > 0) {
+            const QString text = QStringLiteral("%1 more track(s) of the track file left for later: at most %2 "
+                                                "tracks are fetched in one run")
+                                     .arg(left)
+                                     .arg(MaxTracksPerRun);
+            m_ctx.activityLog.add(text);
+            say(text);
+        }
+
+        for (const TrackLine &line : qAsConst(chosen)) {
             m_ctx.state = own;
             const int rc = guarded([&] {
+                const TrackDownloads::OneLogon logon(m_transfer);
                 const int signedIn = signInTrack(line, true);
                 return signedIn == Ok ? cycle(ids(m_ctx.state)) : signedIn;
             });

@@ -6,8 +6,9 @@
 //       signs in as the first activation does, runs one manual fetch cycle,
 //       prints "fetched<TAB>name" / "removed<TAB>name" per file and a summary.
 //       --track: for that track of the installation's track file, as a switch
-//       in the window makes it; --all-tracks: the installation's own track and
-//       then every track of the file, a summary naming each ("summary<TAB>
+//       in the window makes it; --all-tracks: the installation's own track
+//       first, then the tracks of the file (each CID,STOREID once, at most
+//       MaxTracksPerRun of them), a summary naming each ("summary<TAB>
 //       CID,STOREID<TAB>..."), the exit code the worst of them.
 //   lumivara-client --list [upcoming|current|ended] [--kind K] [--track CID,STOREID]
 //       the rows the tab shows: name, start, end, printed (yes/no), file name.
@@ -33,6 +34,12 @@ enum ExitCode {
     Unreachable = 3,    // the database or the publication server cannot be reached
     Usage = 64
 };
+
+// --all-tracks fetches at most this many tracks of the track file in one run
+// (the installation's own track not counted); the rest are named in the log.
+// Each costs a database sign-in and a logon, so a track file of thousands of
+// lines cannot make one run log on thousands of times.
+constexpr int MaxTracksPerRun = 50;
 
 // The command line's usage, the window's start included.
 QString usage();

@@ -73,7 +73,7 @@ void Verification::selectStore()
                                {QStringLiteral("StoreID"), m_ctx.state.storeId}});
 }
 
-void Verification::askStorePassword(const QString &storePassword)
+void Verification::askStorePassword(const QString &storePassword, const QString &wrongPasswordText)
 {
     QString entry;
     const bool ok = m_ctx.prompt &&
@@ -81,7 +81,7 @@ void Verification::askStorePassword(const QString &storePassword)
     if (!ok)
         endProgram();
     if (entry != storePassword) {
-        m_ctx.prompt->warning(tr("Felaktigt lösenord, programmet avslutas"));
+        m_ctx.prompt->warning(wrongPasswordText);
         endProgram();
     }
     m_ctx.state.acceptedStorePassword = storePassword;
@@ -102,7 +102,7 @@ bool Verification::checkStore(bool UpdIni, SetupFields *form)
         return false;
 
     if (!password.isEmpty() && password != m_ctx.state.acceptedStorePassword)
-        askStorePassword(password);
+        askStorePassword(password, tr("Felaktigt lösenord, programmet avslutas"));
 
     AppState &s = m_ctx.state;
     s.storeName = q.AsString(QStringLiteral("SName"));
@@ -134,7 +134,7 @@ bool Verification::markStoreInstalled()
     return true;
 }
 
-Verification::TrackCheck Verification::checkTrack(TrackAccount &account)
+Verification::TrackCheck Verification::checkTrack(TrackAccount &account, const QString &wrongPasswordText)
 {
     QString stored;
     if (!nameable(account.customerId) || !findCustomer(account.customerId, &stored))
@@ -165,7 +165,7 @@ Verification::TrackCheck Verification::checkTrack(TrackAccount &account)
 
     const QString password = q.AsString(QStringLiteral("Spassword")); // NULL reads as empty
     if (!password.isEmpty() && password != s.acceptedStorePassword)
-        askStorePassword(password);
+        askStorePassword(password, wrongPasswordText);
 
     account.storeName = q.AsString(QStringLiteral("SName"));
     account.country = q.AsString(QStringLiteral("SCountry"));

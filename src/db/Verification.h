@@ -53,15 +53,17 @@ public:
     // installation's own store; then the store password step of checkStore.
     // Ids that could not name a local folder or file, or would split a line
     // of the track file, are refused (and logged) before any query. Neither
-    // the identity in use nor the verified store's details change.
-    TrackCheck checkTrack(TrackAccount &account);
+    // the identity in use nor the verified store's details change. A wrong
+    // store password is told in wrongPasswordText, the asking dialog's own
+    // wording, before the program ends.
+    TrackCheck checkTrack(TrackAccount &account, const QString &wrongPasswordText);
 
 private:
     // The customer's row in the customer query and its installation password
     // (empty when it has none); false when there is no such customer.
     bool findCustomer(const QString &customerId, QString *password);
     void selectStore();
-    void askStorePassword(const QString &storePassword);
+    void askStorePassword(const QString &storePassword, const QString &wrongPasswordText);
 
     AppContext &m_ctx;
     ServiceDatabase &m_db;

@@ -66,4 +66,14 @@ void fetch(AppContext &ctx, FtpTransferService &transfer)
                           ServerLayout::registerFolder(s.publicationPath), false);
 }
 
+OneLogon::OneLogon(FtpTransferService &transfer) : m_transfer(transfer)
+{
+    m_transfer.beginCycle();
+}
+
+OneLogon::~OneLogon()
+{
+    m_transfer.endCycle();
+}
+
 } // namespace TrackDownloads

@@ -18,4 +18,19 @@ void fetch(AppContext &ctx, FtpTransferService &transfer);
 // a new one arrived, deleted only when the server's folder holds none.
 void fetchImage(const AppContext &ctx, FtpTransferService &transfer, const QString &customerId);
 
+// Keeps the transfers' connection open from a track's downloads through the
+// fetch cycle that follows them, so that a track costs one logon. The
+// cycle's end closes the connection, and so does the end of this scope.
+class OneLogon
+{
+public:
+    explicit OneLogon(FtpTransferService &transfer);
+    ~OneLogon();
+    OneLogon(const OneLogon &) = delete;
+    OneLogon &operator=(const OneLogon &) = delete;
+
+private:
+    FtpTransferService &m_transfer;
+};
+
 } // namespace TrackDownloads

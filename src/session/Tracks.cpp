@@ -7,6 +7,7 @@
 #include "session/TrackDownloads.h"
 #include "store/ServerLayout.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 
@@ -41,13 +42,18 @@ Tracks::Selector Tracks::load(const AppContext &ctx)
         return r;
     TrackFile file;
     QString error;
-    if (!TrackFile::read(path, ctx.codec, &file, &error))
-        throw LmvError(error);
+    if (!TrackFile::read(path, ctx.codec, &file, &error)) {
+        // The standard track stays within reach.
+        r.present = true;
+        r.error = tr("Kan inte läsa filen: %1").arg(QDir::toNativeSeparators(path)) + QLatin1Char('\n') + error;
+        r.entries.append(standardEntry(s));
+        return r;
+    }
     if (!file.exists)
         return r;
     r.present = true;
     r.skippedLines = file.skippedLines;
-    for (const QString &line : file.lines) {
+    for (const QString &line : file.trackLines()) {
         const TrackLine t = TrackLine::parse(line);
         if (t.customerId == s.defaultCustomerId && t.storeId == s.defaultStoreId)
             continue; // the standard entry below stands for it
@@ -74,16 +80,6 @@ bool Tracks::usable(const AppContext &ctx, const TrackLine &line)
     return ok;
 }
 
-void Tracks::makeFolders(AppContext &ctx, const QStringList &entries)
-{
-    for (const QString &entry : entries) {
-        const TrackLine line = TrackLine::parse(entry);
-        if (line.customerId.isEmpty() || !usable(ctx, line))
-            continue;
-        SignIn::makeDataFolders(ctx.state.dataFolder, line.customerId);
-    }
-}
-
 bool Tracks::pick(const AppContext &ctx, AppState &state, const TrackLine &line)
 {
     if (line.customerId.isEmpty() || line.storeId.isEmpty() || !usable(ctx, line))
@@ -103,9 +99,12 @@ bool Tracks::pick(const AppContext &ctx, AppState &state, const TrackLine &line)
 
 Tracks::Switch Tracks::signIn(AppContext &ctx, ServiceDatabase &db, FtpTransferService &transfer)
 {
-    TrackDownloads::fetchImage(ctx, transfer, ctx.state.customerId);
     Switch r;
     r.signIn = SignIn(ctx, db).verify(SignIn::Identity::Track);
+    if (r.signIn.storeActive) {
+        SignIn::makeDataFolders(ctx.state.dataFolder, ctx.state.customerId);
+        TrackDownloads::fetchImage(ctx, transfer, ctx.state.customerId);
+    }
     r.state = ctx.state;
     return r;
 }

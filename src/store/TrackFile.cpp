@@ -58,10 +58,9 @@ TrackFile TrackFile::parse(const QByteArray &bytes, const AnsiCodec &codec)
     qsizetype start = 0;
     const qsizetype n = text.size();
     auto take = [&](qsizetype end) {
-        if (end - start > MaxLineLength)
+        f.lines.append(text.mid(start, end - start));
+        if (!isTrackLine(f.lines.constLast()))
             ++f.skippedLines;
-        else
-            f.lines.append(text.mid(start, end - start));
     };
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text.at(i);
@@ -75,6 +74,17 @@ TrackFile TrackFile::parse(const QByteArray &bytes, const AnsiCodec &codec)
     if (start < n)
         take(n); // a last line without its line end
     return f;
+}
+
+QStringList TrackFile::trackLines() const
+{
+    QStringList out;
+    out.reserve(lines.size());
+    for (const QString &line : lines) {
+        if (isTrackLine(line))
+            out.append(line);
+    }
+    return out;
 }
 
 QByteArray TrackFile::serialize(const AnsiCodec &codec) const

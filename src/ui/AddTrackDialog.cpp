@@ -279,7 +279,9 @@ void AddTrackDialog::check()
     account.customerId = customerIdField->text();
     account.password = passwordField->text();
     account.storeId = storeIdField->text();
-    const Verification::TrackCheck result = m_verification->checkTrack(account);
+    // The dialog's own wording of the refused store password.
+    const Verification::TrackCheck result =
+        m_verification->checkTrack(account, tr("Felaktigt lösenord, programmet avslutas"));
 
     if (result == Verification::TrackCheck::CustomerRefused) {
         customerIdField->clear();
@@ -322,14 +324,26 @@ void AddTrackDialog::add()
     TrackFile file;
     QString error;
     if (!TrackFile::read(local, m_ctx.codec, &file, &error))
-        throw LmvError(tr("Kan inte skriva filen: %1").arg(QDir::toNativeSeparators(local)) +
+        throw LmvError(tr("Kan inte läsa filen: %1").arg(QDir::toNativeSeparators(local)) +
                        QLatin1Char('\n') + error);
     const TrackLine line{customerId, lineField(customerNameValue->text()), storeIdField->text()};
+    // A track is followed once: a second line of the same ids would be a
+    // second entry of the selector and a second sync of the same store.
+    for (const QString &existing : file.trackLines()) {
+        const TrackLine t = TrackLine::parse(existing);
+        if (t.customerId == line.customerId && t.storeId == line.storeId) {
+            addButton->setEnabled(false);
+            if (m_ctx.prompt)
+                m_ctx.prompt->message(tr("Spåret finns redan och läggs inte till igen: %1").arg(existing));
+            return;
+        }
+    }
     file.lines.append(line.text());
     // A missing register folder fails here: nothing is sent then.
     if (!file.write(local, m_ctx.codec, &error))
         throw LmvError(tr("Kan inte skriva filen: %1").arg(QDir::toNativeSeparators(local)) +
                        QLatin1Char('\n') + error);
+    emit trackFileChanged();
 
     close();
     if (!m_engine) {

@@ -3,8 +3,8 @@
 // and a store id of that customer are checked against the service
 // databases; "Aktivera Konto" then appends the track to the standard track's
 // track file, sends the file to the server and fetches the new track's image
-// and group list. The main window shows it modeless from its menu; the track
-// shows in the selector from the next start.
+// and group list; a track already in the file is refused. The main window
+// shows it modeless from its menu and refreshes its selector after an add.
 
 #include <QDialog>
 
@@ -48,6 +48,8 @@ public:
     bool customerIdTyped = false, passwordTyped = false, storeIdTyped = false;
 
 signals:
+    // A track has been added to the local track file.
+    void trackFileChanged();
     // The server work of an added track (upload, image, group list) has ended.
     void transfersDone();
 

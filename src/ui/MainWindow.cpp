@@ -21,6 +21,7 @@
 #include "session/PrintRecorder.h"
 #include "session/SignIn.h"
 #include "session/TrackDownloads.h"
+#include "session/Tracks.h"
 #include "store/PublicationList.h"
 #include "store/ServerLayout.h"
 #include "ui/AboutBox.h"
@@ -500,6 +501,9 @@ void MainWindow::createWindows(const std::function<void(int)> &progress)
                           {trackCaption, trackSelector, trackImage, kindFilter, statusTabs, fetchButton,
                            printButton, printAction, settingsOverview, m_listView.get(), m_fetch},
                           this);
+    // An added or removed track shows in the selector at once.
+    connect(addTrackDialog, &AddTrackDialog::trackFileChanged, m_tracks, &TrackSelector::refresh);
+    connect(removeTrackDialog, &RemoveTrackDialog::trackFileChanged, m_tracks, &TrackSelector::refresh);
     if (m_db) {
         PrintFlow::List list;
         list.selectedTab = [this] { return statusTabs->currentIndex(); };
@@ -603,19 +607,14 @@ void MainWindow::firstActivation()
         // 9-10. Track image and track file, once the store check has named
         // the store's folder (on a first run with the ids as arguments the
         // settings name none).
-        // Then the selector and the tracks' folders; a folder that cannot be
-        // made is shown in the error box, the list fills all the same.
+        // Then the track file is read there too, and the selector filled
+        // from it; a track's folders are made when it is picked.
         m_engine->post(
             [](EngineSide &side) {
                 TrackDownloads::fetch(side.ctx, side.transfer);
-                return true;
+                return Tracks::load(side.ctx);
             },
-            [this](bool) {
-                HandlerGuard::run(m_ctx, [this] {
-                    if (m_tracks->showWhenPresent())
-                        m_tracks->fill();
-                });
-            });
+            [this](const Tracks::Selector &tracks) { m_tracks->showAtStart(tracks); });
 
         // 14.
         fetchButton->setEnabled(true);

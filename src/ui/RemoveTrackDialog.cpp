@@ -67,7 +67,7 @@ void deleteFiles(const QString &folder, const QString &suffix)
 // spelling the server holds, when no track is left. True when the server's
 // copy is known to be the local one (or gone).
 bool publish(EngineSide &side, const QString &local, const QStringList &lines, const QString &remoteFolder,
-             const QString &name)
+             const QString &name, bool *written)
 {
     std::optional<FtpTransferService::QueryScope> query;
     if (!remoteFolder.isEmpty())
@@ -86,6 +86,7 @@ bool publish(EngineSide &side, const QString &local, const QStringList &lines, c
         throw LmvError(QCoreApplication::translate("RemoveTrackDialog", "Kan inte skriva filen: %1")
                            .arg(QDir::toNativeSeparators(local)) +
                        QLatin1Char('\n') + error);
+    *written = true;
 
     if (lines.isEmpty()) {
         if (!QFile::remove(local))
@@ -278,7 +279,10 @@ void RemoveTrackDialog::fill(const QString &path)
     trackList->clear();
     for (int i = 0; i < m_lines.size(); ++i) {
         // The standard track is no entry of its own: it cannot be removed.
-        // Its line is kept in the file as it is.
+        // Its line, and a line too long to be a track, is kept in the file
+        // as it is.
+        if (!TrackFile::isTrackLine(m_lines.at(i)))
+            continue;
         const TrackLine t = TrackLine::parse(m_lines.at(i));
         if (t.customerId == s.defaultCustomerId && t.storeId == s.defaultStoreId)
             continue;
@@ -342,7 +346,7 @@ void RemoveTrackDialog::save()
         [=](EngineSide &side) {
             Saved r;
             try {
-                r.sent = publish(side, local, remaining, remoteFolder, name);
+                r.sent = publish(side, local, remaining, remoteFolder, name, &r.written);
             } catch (const LmvError &e) {
                 r.error = e.text();
             }
@@ -358,6 +362,8 @@ void RemoveTrackDialog::saved(const Saved &result, const QVector<Mark> &marks, c
 {
     setBusy(false);
     saveButton->setEnabled(false);
+    if (result.written)
+        emit trackFileChanged();
     if (!result.error.isEmpty()) {
         // The track's files stay; the dialog stays open.
         HandlerGuard::run(m_ctx, [&] { throw LmvError(result.error); });

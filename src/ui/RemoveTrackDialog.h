@@ -3,7 +3,7 @@
 // standard track's track file, takes the marked one out, publishes the
 // shortened file on the server and, if the user agrees, deletes the removed
 // track's publications and register files. The main window shows it
-// modeless from its menu; the selector shows the change from the next start.
+// modeless from its menu and refreshes its selector after a save.
 
 #include <QDialog>
 #include <QStringList>
@@ -45,6 +45,9 @@ signals:
     void listLoaded();
     // A save has ended: the dialog closed, or an error kept it open.
     void saveEnded();
+    // A save has written the local track file (or removed it), also when an
+    // error broke off publishing it afterwards.
+    void trackFileChanged();
 
 protected:
     bool event(QEvent *e) override;
@@ -60,7 +63,8 @@ private:
     struct Saved
     {
         QString error;     // what broke the save off; empty when it went through
-        bool sent = false; // the server's copy has the local size
+        bool sent = false;    // the server's copy has the local size
+        bool written = false; // the local file has been written (or removed)
     };
 
     void buildControls();

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QTabBar>
 
 namespace {
@@ -52,26 +53,36 @@ TrackSelector::TrackSelector(AppContext &ctx, Engine &engine, const Controls &co
     connect(m_c.selector, &QComboBox::activated, this, &TrackSelector::onPicked);
 }
 
-bool TrackSelector::showWhenPresent()
+void TrackSelector::show(const Tracks::Selector &tracks)
 {
-    const bool present = Tracks::load(m_ctx).present;
-    m_c.caption->setVisible(present);
-    m_c.selector->setVisible(present);
-    showImage();
-    return present;
-}
-
-void TrackSelector::fill()
-{
-    const Tracks::Selector tracks = Tracks::load(m_ctx);
     if (tracks.skippedLines > 0)
         m_ctx.activityLog.add(QStringLiteral("Track file: %1 line(s) too long to be a track left out")
                                   .arg(tracks.skippedLines));
+    const QString picked = m_c.selector->currentIndex() >= 0 ? m_c.selector->currentText() : QString();
+    m_c.caption->setVisible(tracks.present);
+    m_c.selector->setVisible(tracks.present);
     m_c.selector->clear();
     m_c.selector->addItems(tracks.entries);
-    m_c.selector->setCurrentIndex(-1);
+    m_c.selector->setCurrentIndex(picked.isNull() ? -1 : int(tracks.entries.indexOf(picked)));
     m_standardIndex = tracks.present ? int(tracks.entries.size()) - 1 : -1;
-    Tracks::makeFolders(m_ctx, tracks.entries);
+    if (!tracks.error.isEmpty())
+        HandlerGuard::run(m_ctx, [&] { throw LmvError(tracks.error); });
+}
+
+void TrackSelector::showAtStart(const Tracks::Selector &tracks)
+{
+    show(tracks);
+    HandlerGuard::run(m_ctx, [this] { showImage(); });
+}
+
+void TrackSelector::refresh()
+{
+    QPointer<TrackSelector> self(this);
+    m_engine.post([](EngineSide &side) { return Tracks::load(side.ctx); },
+                  [self](const Tracks::Selector &tracks) {
+                      if (self)
+                          self->show(tracks);
+                  });
 }
 
 void TrackSelector::retranslate()

@@ -7,6 +7,7 @@
 // written to the settings: the next start is on the standard track again.
 
 #include "session/SignIn.h"
+#include "session/Tracks.h"
 
 #include <QObject>
 #include <QStringList>
@@ -43,13 +44,19 @@ public:
 
     TrackSelector(AppContext &ctx, Engine &engine, const Controls &controls, QObject *parent = nullptr);
 
-    // Shows the caption and the selector when the standard track's local
-    // track file exists (true), hides them otherwise; then shows the track
-    // image of the customer in use when there is one.
-    bool showWhenPresent();
-    // Fills the selector (no entry selected) and makes every track's data
-    // folders; raises LmvError when a folder cannot be made.
-    void fill();
+    // The selector as tracks has it: caption and selector shown when the
+    // standard track's local track file exists, hidden otherwise; its
+    // entries, the entry picked before kept when it is still there (else
+    // none selected). A track file that could not be read gets its error
+    // box once the selector is filled.
+    void show(const Tracks::Selector &tracks);
+    // The first activation's: the selector, then the track image of the
+    // customer in use; an image that cannot be shown gets its error box and
+    // leaves the selector as filled.
+    void showAtStart(const Tracks::Selector &tracks);
+    // Reads the track file again on the engine and shows it: after a track
+    // has been added or removed.
+    void refresh();
     // The track image of the customer in use, centred and scaled to fit;
     // without one the picture stays as it is. A file that is not a metafile
     // raises LmvError; a picture that ends early is shown as far as it got,

@@ -158,6 +158,9 @@ private slots:
         row("", "Ange lösenord för att logga in", "Enter the password to login");
         row("Verification", "Felaktigt lösenord, programmet avslutas",
             "Incorrect password, program is closed");
+        // The add-track dialog's own wording of the same text.
+        row("AddTrackDialog", "Felaktigt lösenord, programmet avslutas",
+            "Incorrect password, the program will be terminated");
         row("", "Avsluta?", "Close?");
         row("", "Felaktigt ID eller Lösen", "Invalid ID or password");
         row("", "ButiksId felaktigt eller Id ej Aktivt", "Store ID  incorrectly or Id Not Active");
@@ -224,6 +227,10 @@ private slots:
         row("AddTrackDialog", "Kontrollera Uppgifter", "Verify information");
         row("AddTrackDialog", "Aktivera Konto", "Activate account");
         row("AddTrackDialog", "Avbryt", "Cancel");
+        row("AddTrackDialog", "Kan inte läsa filen: %1", "Cannot read the file: %1");
+        row("AddTrackDialog", "Spåret finns redan och läggs inte till igen: %1",
+            "The track is already there and is not added again: %1");
+        row("Tracks", "Kan inte läsa filen: %1", "Cannot read the file: %1");
         row("RemoveTrackDialog", "Ta bort Spår", "Delete Track");
         row("RemoveTrackDialog", "Välj spår att ta bort.", "Select tracks to delete.");
         row("RemoveTrackDialog", "Spår", "Track ");

@@ -10,12 +10,14 @@
 
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
+#include "cli/Headless.h"
 #include "store/ServerLayout.h"
 #include "ui/MainWindow.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -427,6 +429,83 @@ private Q_SLOTS:
             home, {QStringLiteral("--list"), QStringLiteral("--track"), partner + QStringLiteral(",5002")});
         QCOMPARE(r.rc, 2);
         QVERIFY2(r.err.contains(QStringLiteral("is not a track of this installation")), qPrintable(r.err));
+    }
+
+    // The own track first, even when the track file cannot be read at all.
+    void allTracksOwnTrackFirst()
+    {
+        const QString serverFile = m_sb.ftpRoot() + QStringLiteral("/%1/0046/reg/AddTrack_%1_1001.txt").arg(kCid);
+        auto restore = qScopeGuard([this] { QVERIFY(m_sb.resetTree()); });
+        QByteArray big;
+        while (big.size() <= 17 * 1024 * 1024)
+            big += "20001-30002-40003;Nordisk Partner AB;5001\r\n";
+        WRITE_FILE(serverFile, big);
+        Home home(m_sb);
+        const Result r = runClient(home, {QStringLiteral("--sync"), QStringLiteral("--all-tracks")});
+        QVERIFY2(r.rc == 1, qPrintable(QStringLiteral("rc %1, stderr: %2").arg(r.rc).arg(r.err)));
+        const QStringList summaries = r.out.filter(QRegularExpression(QStringLiteral("^summary\t")));
+        QCOMPARE(summaries.size(), 1);
+        QVERIFY2(summaries.first().startsWith(QStringLiteral("summary\t%1,1001\tfetched ").arg(kCid)),
+                 qPrintable(summaries.first()));
+        QVERIFY(!summaries.first().contains(QStringLiteral("fetched 0")));
+        QVERIFY2(r.err.contains(QStringLiteral("Kan inte läsa filen")), qPrintable(r.err));
+    }
+
+    // Every line of a big track file is no logon: a track's ids are checked
+    // before anything of it is fetched, its image and its cycle share one
+    // logon, a pair of ids is fetched once, and a run takes a bounded number
+    // of tracks.
+    void allTracksBounded()
+    {
+        const QString partner = QString::fromLatin1(SandboxFixture::TrackCustomerId);
+        const QString serverFile = m_sb.ftpRoot() + QStringLiteral("/%1/0046/reg/AddTrack_%1_1001.txt").arg(kCid);
+        auto restore = qScopeGuard([this] { QVERIFY(m_sb.resetTree()); });
+        const QByteArray partnerLine = partner.toLatin1() + ";Nordisk Partner AB;5001\r\n";
+        QByteArray file = partnerLine + partnerLine + "\r\n" + partnerLine;
+        const int unknown = Headless::MaxTracksPerRun + 5; // customers the database does not know
+        for (int i = 0; i < unknown; ++i)
+            file += QStringLiteral("9%1-1-1;Okänd;1\r\n").arg(i, 4, 10, QLatin1Char('0')).toLatin1();
+        file += partnerLine;
+        WRITE_FILE(serverFile, file);
+
+        QTemporaryDir logDir;
+        const QString log = logDir.filePath(QStringLiteral("commands.log"));
+        FtpTestServer counting(FtpTestServer::Pyftpdlib);
+        counting.setRootFolder(m_sb.ftpRoot());
+        counting.setCredentials(QStringLiteral("lmv"), QStringLiteral("secret"));
+        FtpTestServer::Faults faults;
+        faults.commandLog = log;
+        counting.setFaults(faults);
+        QVERIFY2(counting.start(), qPrintable(counting.errorString()));
+        Home home(m_sb);
+        home.addSettings(QStringLiteral("FtpHost_Text=%1\r\nFtpPort_Text=%2\r\nFtpUsername_Text=lmv\r\n"
+                                        "FtpPassword_Text=secret\r\n")
+                             .arg(counting.host())
+                             .arg(counting.port()));
+
+        const Result r = runClient(home, {QStringLiteral("--sync"), QStringLiteral("--all-tracks")});
+        // The unknown customers are refused.
+        QVERIFY2(r.rc == 2, qPrintable(QStringLiteral("rc %1, stderr: %2").arg(r.rc).arg(r.err.left(2000))));
+        const QStringList summaries = r.out.filter(QRegularExpression(QStringLiteral("^summary\t")));
+        QCOMPARE(summaries.size(), 1 + Headless::MaxTracksPerRun);
+        QVERIFY(summaries.at(0).startsWith(QStringLiteral("summary\t%1,1001\tfetched ").arg(kCid)));
+        QVERIFY2(summaries.at(1).startsWith(QStringLiteral("summary\t%1,5001\tfetched ").arg(partner)),
+                 qPrintable(summaries.at(1)));
+        QVERIFY(!summaries.at(1).contains(QStringLiteral("fetched 0")));
+        QCOMPARE(summaries.filter(partner).size(), 1);
+        QCOMPARE(summaries.filter(QStringLiteral("not fetched (exit 2)")).size(), Headless::MaxTracksPerRun - 1);
+        const QString left = QStringLiteral("%1 more track(s) of the track file left for later")
+                                 .arg(unknown - (Headless::MaxTracksPerRun - 1));
+        QVERIFY2(r.err.contains(left), qPrintable(r.err.left(2000)));
+        QVERIFY(TestFiles::read(home.path(QStringLiteral("Lumi2varaLog.txt"))).contains(left.toLatin1()));
+
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> verbs = f.readAll().split('\n');
+        QCOMPARE(verbs.count("PASS"), 2); // the own track and the partner's
+        // Ids the database did not accept reach neither the disk nor the server.
+        QCOMPARE(QDir(home.path()).entryList({QStringLiteral("*9000*")}, QDir::AllEntries), QStringList());
+        counting.stop();
     }
 
     void explain_data()

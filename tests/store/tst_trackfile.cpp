@@ -15,7 +15,7 @@ private slots:
     void readAndWriteBack();
     void fields_data();
     void fields();
-    void overlongLineDropped();
+    void overlongLineKeptButNoTrack();
 };
 
 void TestTrackFile::readAndWriteBack_data()
@@ -97,12 +97,18 @@ void TestTrackFile::fields()
     QCOMPARE((QStringList{t.customerId, t.name, t.storeId}), fields);
 }
 
-void TestTrackFile::overlongLineDropped()
+// A line too long to be a track is no entry, yet writing the file back
+// (after an added or removed track) keeps it as it was.
+void TestTrackFile::overlongLineKeptButNoTrack()
 {
     const QByteArray big(TrackFile::MaxLineLength + 1, 'x');
-    const TrackFile f = TrackFile::parse("a;b;c\r\n" + big + "\r\nd;e;f\r\n", AnsiCodec());
-    QCOMPARE(f.lines, (QStringList{"a;b;c", "d;e;f"}));
+    const QByteArray bytes = "a;b;c\r\n" + big + "\r\nd;e;f\r\n";
+    TrackFile f = TrackFile::parse(bytes, AnsiCodec());
+    QCOMPARE(f.trackLines(), (QStringList{"a;b;c", "d;e;f"}));
     QCOMPARE(f.skippedLines, 1);
+    QCOMPARE(f.serialize(AnsiCodec()), bytes);
+    f.lines.append(QStringLiteral("g;h;i"));
+    QCOMPARE(f.serialize(AnsiCodec()), bytes + "g;h;i\r\n");
 }
 
 QTEST_APPLESS_MAIN(TestTrackFile)

@@ -258,9 +258,9 @@ private slots:
             ServerLayout::localFile(ServerLayout::registerFolder(s.dataFolder, s.defaultCustomerId),
                                     ServerLayout::trackFileName(s.defaultCustomerId, s.defaultStoreId));
         QVERIFY(TestFiles::write(trackFile, "22222-33333-44444;Partner;P1\r\n"));
-        window().tracks()->fill();
+        window().tracks()->refresh();
         QComboBox *selector = window().trackSelector;
-        QCOMPARE(selector->count(), 2);
+        QTRY_COMPARE(selector->count(), 2);
         selector->setCurrentIndex(1);
         QVERIFY(switchTo(QStringLiteral("English")));
         QCOMPARE(selector->itemText(0), QStringLiteral("22222-33333-44444;Partner;P1"));

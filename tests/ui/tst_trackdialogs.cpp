@@ -9,6 +9,7 @@
 #include "TestFiles.h"
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
+#include "base/Languages.h"
 #include "db/ServiceDatabase.h"
 #include "db/Verification.h"
 #include "session/Engine.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 
@@ -86,7 +88,8 @@ private slots:
     void quitKey();
     void addEndToEnd_data();
     void addEndToEnd();
-    void addWithoutRegisterFolder();
+    void addFileFailure_data();
+    void addFileFailure();
 
     void list_data();
     void list();
@@ -297,27 +300,43 @@ void tst_TrackDialogs::check()
 void tst_TrackDialogs::storePassword_data()
 {
     QTest::addColumn<QString>("answer");
-    QTest::newRow("right") << QString::fromLatin1(SandboxFixture::StoreHamnenPassword);
-    QTest::newRow("wrong") << "hamn41";
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("refusal"); // the warning for a wrong answer
+    const QString right = QString::fromLatin1(SandboxFixture::StoreHamnenPassword);
+    const QString swedish = QStringLiteral("Felaktigt lösenord, programmet avslutas");
+    // The dialog's own wording, not the main window's "program is closed".
+    const QString english = QStringLiteral("Incorrect password, the program will be terminated");
+    QTest::newRow("right") << right << "Swedish" << swedish;
+    QTest::newRow("wrong") << "hamn41"
+                           << "Swedish" << swedish;
+    QTest::newRow("wrong, English") << "hamn41"
+                                    << "English" << english;
+    QTest::newRow("wrong, British") << "hamn41"
+                                    << "English (United Kingdom)" << english;
 }
 
 void tst_TrackDialogs::storePassword()
 {
     QFETCH(QString, answer);
+    QFETCH(QString, language);
+    QFETCH(QString, refusal);
     const bool right = answer == QLatin1String(SandboxFixture::StoreHamnenPassword);
+    QVERIFY(Languages::switchTo(language));
+    auto swedishAgain = qScopeGuard([] { Languages::switchTo(QStringLiteral("Swedish")); });
 
     QVERIFY(openAdd());
     m_prompt.inputAnswers.enqueue(answer);
     checkWith(Cid, QString::fromLatin1(SandboxFixture::CustomerPassword),
               QString::fromLatin1(SandboxFixture::StoreHamnen));
 
-    QCOMPARE(m_prompt.texts(QStringLiteral("input")),
-             QStringList{QStringLiteral("Lösenord|Ange lösenord för att logga in")});
+    QCOMPARE(m_prompt.texts(QStringLiteral("input")).size(), 1);
+    if (language == QLatin1String("Swedish"))
+        QCOMPARE(m_prompt.texts(QStringLiteral("input")),
+                 QStringList{QStringLiteral("Lösenord|Ange lösenord för att logga in")});
     QVERIFY(m_prompt.lastInputMasked);
     QCOMPARE(m_add->addButton->isEnabled(), right);
     QCOMPARE(HandlerGuard::ending(), !right);
-    QCOMPARE(m_prompt.texts(QStringLiteral("warning")),
-             right ? QStringList() : QStringList{QStringLiteral("Felaktigt lösenord, programmet avslutas")});
+    QCOMPARE(m_prompt.texts(QStringLiteral("warning")), right ? QStringList() : QStringList{refusal});
     if (right)
         QCOMPARE(m_add->storeNameValue->text(), QStringLiteral("Butik Hamnen"));
     HandlerGuard::reset();
@@ -409,6 +428,9 @@ void tst_TrackDialogs::addEndToEnd_data()
     QTest::newRow("UTF-8 with byte-order mark") << true << "\xEF\xBB\xBF" + old.toUtf8() << added.toUtf8();
     QTest::newRow("UTF-16 with byte-order mark") << true << "\xFF\xFE" + utf16le(old) << utf16le(added);
     QTest::newRow("no track file yet") << false << QByteArray() << added.toLatin1();
+    // Too long to be a track, yet another installation's line all the same.
+    QTest::newRow("a line too long to be a track")
+        << true << QByteArray(5000, 'x') + "\r\n" + old.toLatin1() << added.toLatin1();
 }
 
 void tst_TrackDialogs::addEndToEnd()
@@ -428,19 +450,18 @@ void tst_TrackDialogs::addEndToEnd()
     const QString groupList = QStringLiteral("grouplist_") + Partner + QStringLiteral(".txt");
     QVERIFY(putOnServer(Partner + QStringLiteral("/0046/reg/") + groupList, "Nordisk\r\n"));
 
-    // Twice: the same track twice in the file.
-    for (int round = 0; round < 2; ++round) {
-        QVERIFY(openAdd());
-        checkWith(Partner, PartnerPassword, PartnerStore);
-        QVERIFY(m_add->addButton->isEnabled());
-        QSignalSpy done(m_add.get(), &AddTrackDialog::transfersDone);
-        QTest::mouseClick(m_add->addButton, Qt::LeftButton);
-        QVERIFY(!m_add->isVisible());
-        QVERIFY(done.wait(60000));
-        QVERIFY(ageServerTrackFile());
-    }
+    QVERIFY(openAdd());
+    checkWith(Partner, PartnerPassword, PartnerStore);
+    QVERIFY(m_add->addButton->isEnabled());
+    QSignalSpy done(m_add.get(), &AddTrackDialog::transfersDone);
+    QSignalSpy changed(m_add.get(), &AddTrackDialog::trackFileChanged);
+    QTest::mouseClick(m_add->addButton, Qt::LeftButton);
+    QVERIFY(!m_add->isVisible());
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(done.wait(60000));
+    QVERIFY(ageServerTrackFile());
 
-    const QByteArray expected = before + line + line;
+    const QByteArray expected = before + line;
     const QStringList onServer = serverTrackFiles();
     QCOMPARE(onServer, QStringList{exists ? TrackFileName : TrackFileName.toLower()});
     QCOMPARE(ftp.readFile(ServerRegister + QLatin1Char('/') + onServer.first()), expected);
@@ -456,11 +477,43 @@ void tst_TrackDialogs::addEndToEnd()
              QByteArray("Nordisk\r\n"));
     QVERIFY(m_prompt.texts(QStringLiteral("error")).isEmpty());
     QCOMPARE(m_ctx->state.storeId, QStringLiteral("2001"));
+
+    // The same track again: refused with a message, nothing written or sent.
+    QVERIFY(openAdd());
+    checkWith(Partner, PartnerPassword, PartnerStore);
+    QVERIFY(m_add->addButton->isEnabled());
+    QTest::mouseClick(m_add->addButton, Qt::LeftButton);
+    QCOMPARE(m_prompt.texts(QStringLiteral("message")),
+             QStringList{QStringLiteral("Spåret finns redan och läggs inte till igen: ") + Partner +
+                         QLatin1Char(';') + PartnerName + QLatin1Char(';') + PartnerStore});
+    QVERIFY(m_add->isVisible());
+    QVERIFY(!m_add->addButton->isEnabled());
+    QVERIFY(!m_engine->busy());
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(TestFiles::read(QDir(registerFolder()).filePath(local.first())), expected);
+    QCOMPARE(ftp.readFile(ServerRegister + QLatin1Char('/') + onServer.first()), expected);
+    QVERIFY(m_prompt.texts(QStringLiteral("error")).isEmpty());
 }
 
-void tst_TrackDialogs::addWithoutRegisterFolder()
+void tst_TrackDialogs::addFileFailure_data()
 {
-    QVERIFY(QDir(registerFolder()).removeRecursively());
+    QTest::addColumn<bool>("registerFolder");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no register folder: cannot write") << false << "Kan inte skriva filen: ";
+    // Beyond the size a track file is read up to.
+    QTest::newRow("a file too big: cannot read") << true << "Kan inte läsa filen: ";
+}
+
+void tst_TrackDialogs::addFileFailure()
+{
+    QFETCH(bool, registerFolder);
+    QFETCH(QString, said);
+    const QString local = QDir(this->registerFolder()).filePath(TrackFileName);
+    if (registerFolder)
+        WRITE_FILE(local, QByteArray(17 * 1024 * 1024, 'x'));
+    else
+        QVERIFY(QDir(this->registerFolder()).removeRecursively());
+    const QByteArray localBefore = TestFiles::read(local);
     const QByteArray server = m_sandbox.ftp().readFile(ServerRegister + QLatin1Char('/') + TrackFileName);
 
     QVERIFY(openAdd());
@@ -469,11 +522,11 @@ void tst_TrackDialogs::addWithoutRegisterFolder()
 
     const QStringList errors = m_prompt.texts(QStringLiteral("error"));
     QCOMPARE(errors.size(), 1);
-    QVERIFY2(errors.first().startsWith(QStringLiteral("Kan inte skriva filen: ")),
-             qPrintable(errors.first()));
+    QVERIFY2(errors.first().startsWith(said), qPrintable(errors.first().left(200)));
     QVERIFY(m_add->isVisible());
     QVERIFY(!m_engine->busy()); // nothing sent or fetched
-    QVERIFY(!QDir(registerFolder()).exists());
+    QCOMPARE(QDir(this->registerFolder()).exists(), registerFolder);
+    QVERIFY(TestFiles::read(local) == localBefore);
     QCOMPARE(m_sandbox.ftp().readFile(ServerRegister + QLatin1Char('/') + TrackFileName), server);
 }
 
@@ -525,6 +578,8 @@ void tst_TrackDialogs::remove_data()
     QTest::newRow("Yes") << lines << true << true << true;
     QTest::newRow("Yes, files only") << lines << true << false << true;
     QTest::newRow("No") << lines << false << true << true;
+    QTest::newRow("a line too long to be a track stays")
+        << QStringList{PartnerLine, OtherLine, QString(5000, QLatin1Char('x'))} << true << false << true;
     QTest::newRow("another track of the same customer")
         << QStringList{PartnerLine, OtherLine, QStringLiteral("20001-30002-40003;Partner Väst;5002")} << true
         << true << false;

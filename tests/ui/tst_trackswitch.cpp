@@ -8,7 +8,9 @@
 #include "TestProgram.h"
 #include "base/AppContext.h"
 #include "ui/MainWindow.h"
+#include "ui/AddTrackDialog.h"
 #include "ui/PublicationListView.h"
+#include "ui/RemoveTrackDialog.h"
 #include "ui/TrackSelector.h"
 
 #include <QAction>
@@ -16,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QToolButton>
@@ -83,7 +87,9 @@ private slots:
     void cleanup() { QVERIFY(m_sandbox.resetTree()); }
     void selector_data();
     void selector();
+    void unreadableImageAtStartStillFillsSelector();
     void switchToPartnerAndBack();
+    void selectorFollowsAddAndRemove();
     void entryWithoutIdsKeepsTrack_data();
     void entryWithoutIdsKeepsTrack();
     void unreadableImageStillSwitches();
@@ -117,21 +123,27 @@ void tst_TrackSwitch::selector_data()
     QTest::addColumn<QByteArray>("file"); // on the server; null: none there
     QTest::addColumn<bool>("shown");
     QTest::addColumn<QStringList>("entries");
-    QTest::addColumn<QStringList>("folders"); // made in the data folder
 
+    // A track's folders are made when it is picked, never at the start.
     const QString partner = PartnerCid + QStringLiteral(";Nordisk Partner AB;") + PartnerStore;
-    QTest::newRow("no track file") << QByteArray() << false << QStringList() << QStringList();
-    QTest::newRow("empty track file") << QByteArray("") << true << QStringList{Standard} << QStringList();
+    QTest::newRow("no track file") << QByteArray() << false << QStringList();
+    QTest::newRow("empty track file") << QByteArray("") << true << QStringList{Standard};
     QTest::newRow("partner, an empty line and a line without ids")
         << (partner.toLatin1() + "\r\n\r\n;Utan id;\r\n") << true
-        << QStringList{partner, QString(), QStringLiteral(";Utan id;"), Standard}
-        << QStringList{QStringLiteral("reg_") + PartnerCid, QStringLiteral("pdf_") + PartnerCid};
+        << QStringList{partner, QString(), QStringLiteral(";Utan id;"), Standard};
     QTest::newRow("the standard track's own line is shown once")
         << (Cid + QStringLiteral(";Egen;") + Store + QStringLiteral("\r\n")).toLatin1() << true
-        << QStringList{Standard} << QStringList();
-    QTest::newRow("ids that cannot name a folder get none")
+        << QStringList{Standard};
+    QTest::newRow("ids that cannot name a folder")
         << QByteArray("..;Bort;1\r\nx/y;Bort;2\r\n") << true
-        << QStringList{QStringLiteral("..;Bort;1"), QStringLiteral("x/y;Bort;2"), Standard} << QStringList();
+        << QStringList{QStringLiteral("..;Bort;1"), QStringLiteral("x/y;Bort;2"), Standard};
+    QByteArray many;
+    QStringList manyEntries;
+    for (int i = 0; i < 4000; ++i) {
+        manyEntries << QStringLiteral("9%1-1-1;Kund %1;%2").arg(i, 4, 10, QLatin1Char('0')).arg(i);
+        many += manyEntries.last().toLatin1() + "\r\n";
+    }
+    QTest::newRow("4,000 tracks") << many << true << manyEntries + QStringList{Standard};
 }
 
 void tst_TrackSwitch::selector()
@@ -139,7 +151,6 @@ void tst_TrackSwitch::selector()
     QFETCH(QByteArray, file);
     QFETCH(bool, shown);
     QFETCH(QStringList, entries);
-    QFETCH(QStringList, folders);
     QFile::remove(serverTrackFile());
     if (!file.isNull()) {
         QFile f(serverTrackFile());
@@ -156,11 +167,34 @@ void tst_TrackSwitch::selector()
     made.removeAll(QStringLiteral("reg_") + Cid);
     made.removeAll(QStringLiteral("pdf_") + Cid);
     made.removeAll(QStringLiteral("Help"));
-    made.sort();
-    folders.sort();
-    QCOMPARE(made, folders);
+    QCOMPARE(made, QStringList());
     // The standard track's image is shown.
     QVERIFY(!p->form->trackImage->pixmap().isNull());
+}
+
+// The standard track's image that is not a metafile gets its error box; the
+// selector is filled all the same.
+void tst_TrackSwitch::unreadableImageAtStartStillFillsSelector()
+{
+    QFile image(m_sandbox.ftpRoot() + QStringLiteral("/%1/track_%1.wmf").arg(Cid));
+    QVERIFY(image.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    image.write("not a picture");
+    image.close();
+    Program p(m_sandbox.deployment());
+    QVERIFY(p.writeSettings(Cid, Store, Country));
+    p.ctx.clock = &p.clock;
+    QVERIFY(p.create());
+    p.activate();
+    QVERIFY(p.waitIdle());
+    QVERIFY(!p.ended());
+    const QStringList errors = p.prompt.texts(QStringLiteral("error"));
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith(QStringLiteral("Kan inte visa spårbilden")), qPrintable(errors.first()));
+    QVERIFY(p.selector()->isVisibleTo(p.form.get()));
+    QCOMPARE(p.entries(), (QStringList{PartnerCid + QStringLiteral(";Nordisk Partner AB;") + PartnerStore,
+                                       Standard}));
+    QVERIFY(p.pick(p.entries().value(0)));
+    QCOMPARE(p.ctx.state.customerId, PartnerCid);
 }
 
 void tst_TrackSwitch::switchToPartnerAndBack()
@@ -173,8 +207,14 @@ void tst_TrackSwitch::switchToPartnerAndBack()
     settings.close();
     const QString partner = p->entries().value(0);
     QVERIFY2(partner.startsWith(PartnerCid), qPrintable(partner));
+    const QStringList partnerFolders{QStringLiteral("reg_") + PartnerCid, QStringLiteral("pdf_") + PartnerCid};
+    for (const QString &folder : partnerFolders)
+        QVERIFY(!QFileInfo::exists(p->path(folder)));
 
     QVERIFY(p->pick(partner));
+    // Picked and checked: now its folders are there.
+    for (const QString &folder : partnerFolders)
+        QVERIFY2(QFileInfo(p->path(folder)).isDir(), qPrintable(folder));
     const AppState &s = p->ctx.state;
     QCOMPARE(s.customerId, PartnerCid);
     QCOMPARE(s.storeId, PartnerStore);
@@ -210,6 +250,48 @@ void tst_TrackSwitch::switchToPartnerAndBack()
     // Nothing of the switch reached the settings: the next start is on the standard track.
     QVERIFY(settings.open(QIODevice::ReadOnly));
     QCOMPARE(settings.readAll(), settingsBefore);
+    QVERIFY(p->prompt.texts(QStringLiteral("error")).isEmpty());
+}
+
+// A track added or removed in the dialogs shows in the selector at once; the
+// track picked stays picked.
+void tst_TrackSwitch::selectorFollowsAddAndRemove()
+{
+    auto p = start();
+    QVERIFY(p);
+    const QString partner = p->entries().value(0);
+    QVERIFY(p->pick(partner));
+
+    // Another store of the installation's own customer, as a track.
+    AddTrackDialog *add = p->form->addTrackDialog;
+    add->show();
+    QVERIFY(QTest::qWaitForWindowActive(add));
+    add->customerIdField->setText(Cid);
+    add->passwordField->setText(QString::fromLatin1(SandboxFixture::CustomerPassword));
+    add->storeIdField->setText(QString::fromLatin1(SandboxFixture::StoreOslo));
+    add->checkButton->click();
+    QVERIFY(add->addButton->isEnabled());
+    add->addButton->click();
+    const QString added = Cid + QStringLiteral(";Lumivara Demo AB;") + QLatin1String(SandboxFixture::StoreOslo);
+    QTRY_COMPARE(p->entries(), (QStringList{partner, added, Standard}));
+    QCOMPARE(p->selector()->currentText(), partner);
+    QVERIFY(p->waitIdle());
+
+    // The partner's track taken out again; its files are kept.
+    RemoveTrackDialog *remove = p->form->removeTrackDialog;
+    QSignalSpy loaded(remove, &RemoveTrackDialog::listLoaded);
+    remove->show();
+    QVERIFY(QTest::qWaitForWindowActive(remove));
+    QVERIFY(loaded.count() > 0 || loaded.wait(60000));
+    remove->trackList->setCurrentIndex(remove->trackList->findText(partner));
+    remove->markButton->click();
+    p->prompt.confirmAnswers.enqueue(false);
+    QSignalSpy saved(remove, &RemoveTrackDialog::saveEnded);
+    remove->saveButton->click();
+    QVERIFY(saved.wait(60000));
+    QTRY_COMPARE(p->entries(), (QStringList{added, Standard}));
+    QCOMPARE(p->selector()->currentIndex(), -1);
+    QVERIFY(p->waitIdle());
     QVERIFY(p->prompt.texts(QStringLiteral("error")).isEmpty());
 }
 
