@@ -277,45 +277,49 @@ void FetchCycle::settleRemovals()
         if (!hold.save(folder, &why))
             note(QStringLiteral("cannot record the publications held back in %1: %2").arg(folder, why));
     };
+    RemovalGuard::Situation situation;
+    situation.localCount = int(local.size());
+    situation.found = found;
+    situation.held = held;
+    situation.manual = m_manual;
+    situation.canAsk = m_ctx.prompt && m_ctx.prompt->canAsk();
+    situation.fetchIntervalMs = s.fetchIntervalMs;
+    const RemovalGuard::Decision d = RemovalGuard::decide(situation);
     const int count = found.names().size();
     if (count == 0) {
         if (!held.isEmpty())
             keepHold(RemovalHold());
         return;
     }
-    const bool mass = count * 2 > local.size() || count > MassRemoval;
-    if (mass) {
-        const bool same = held.sameAs(found);
-        if (same)
-            found.since = held.since;
-        const qint64 waitMs = qMax<qint64>(s.fetchIntervalMs, 60 * 1000);
-        const QString what = QStringLiteral("%1 of the %2 local publications would go (%3 not on the server, "
-                                            "%4 not selected by the store's masks)")
-                                 .arg(count)
-                                 .arg(local.size())
-                                 .arg(found.gone.size())
-                                 .arg(found.notSelected.size());
-        if (m_manual && m_ctx.prompt && m_ctx.prompt->canAsk()) {
-            if (!m_ctx.prompt->confirmWarning(massRemovalQuestion(count, local.size()), false)) {
-                found.declined = true;
-                keepHold(found);
-                note(what + QStringLiteral("; kept, as the user chose"));
-                return;
-            }
-            note(what + QStringLiteral("; removed, as the user confirmed"));
-        } else if (same && !held.declined && (m_manual || held.since.msecsTo(now.toUTC()) >= waitMs)) {
-            note(what + QStringLiteral("; the same as a cycle found at %1, so they go now")
-                            .arg(held.since.toString(Qt::ISODate)));
-        } else {
-            if (same)
-                found.declined = held.declined;
-            keepHold(found);
-            note(what + (found.declined ? QStringLiteral("; kept, as the user chose; nothing removed")
-                                        : QStringLiteral("; nothing removed in this cycle: they go when a "
-                                                         "later cycle (a fetch interval on, or a manual "
-                                                         "fetch) finds the same")));
+    const QString what = QStringLiteral("%1 of the %2 local publications would go (%3 not on the server, "
+                                        "%4 not selected by the store's masks)")
+                             .arg(count)
+                             .arg(local.size())
+                             .arg(found.gone.size())
+                             .arg(found.notSelected.size());
+    switch (d.verdict) {
+    case RemovalGuard::Verdict::Ask:
+        if (!m_ctx.prompt->confirmWarning(massRemovalQuestion(count, int(local.size())), false)) {
+            RemovalHold kept = d.record;
+            kept.declined = true;
+            keepHold(kept);
+            note(what + QStringLiteral("; kept, as the user chose"));
             return;
         }
+        note(what + QStringLiteral("; removed, as the user confirmed"));
+        break;
+    case RemovalGuard::Verdict::Hold:
+        keepHold(d.record);
+        note(what + (d.record.declined ? QStringLiteral("; kept, as the user chose; nothing removed")
+                                       : QStringLiteral("; nothing removed in this cycle: they go when a "
+                                                        "later cycle (a fetch interval on, or a manual "
+                                                        "fetch) finds the same")));
+        return;
+    case RemovalGuard::Verdict::Remove:
+        if (d.confirmed)
+            note(what + QStringLiteral("; the same as a cycle found at %1, so they go now")
+                            .arg(held.since.toString(Qt::ISODate)));
+        break;
     }
     keepHold(RemovalHold());
     for (const QString &name : local) {

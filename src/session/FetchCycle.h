@@ -17,7 +17,7 @@
 //
 // Removed publications go to the trash (PublicationTrash), never straight to
 // nothing. When more than half of the local publications, or more than
-// MassRemoval of them, would go in one cycle, that cycle removes none: the
+// RemovalGuard::MassRemoval of them, would go in one cycle, that cycle removes none: the
 // names are held (RemovalHold) and go only when a later cycle finds the same,
 // at least one fetch interval later or at a manual fetch. A manual fetch
 // where a person can answer asks instead; "no" keeps them until a person
@@ -114,8 +114,6 @@ public:
 
     // "Letar efter nya PDF filer!"
     static QString searchingText();
-    // More removals than this in one cycle are held, whatever the folder holds.
-    static constexpr int MassRemoval = 20;
     // The question a manual fetch asks before many removals.
     static QString massRemovalQuestion(int count, int local);
 
