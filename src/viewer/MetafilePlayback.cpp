@@ -269,13 +269,12 @@ bool Playback::chargeEdges(const QPolygonF &points)
 bool Playback::chargeRaster(const QList<QPolygonF> &polygons, bool closed, bool fill)
 {
     // The rasteriser keeps the cells of a row in order: every cell an edge
-    // leaves in a row is put among those of the edges crossing it, so a row
-    // costs about its crossings times its cells, and a polygon whose many
-    // edges all cross the same rows costs the square of their number on
-    // every row of the target. Counted in bands of rows, in time linear in
-    // the edges. A stroke wider than a pixel is filled as an outline of
-    // about twice the edges; a thinner one is drawn line by line (the edges'
-    // length covers it).
+    // leaves in a row is put among the row's cells so far, so a row costs
+    // about the square of its cells, and a polygon whose many edges all cross
+    // the same rows costs that on every row of the target. Counted in bands
+    // of rows, in time linear in the edges. A stroke wider than a pixel is
+    // filled as an outline of about twice the edges; a thinner one is drawn
+    // line by line (the edges' length covers it).
     if (!m_painter || m_clipRect.isEmpty())
         return true;
     const bool outline = pen(mapping()).widthF() > 1;
@@ -285,7 +284,7 @@ bool Playback::chargeRaster(const QList<QPolygonF> &polygons, bool closed, bool 
     const qreal width = m_clipRect.width() + 1;
     const int bands = qBound(1, qCeil(m_clipRect.height()), 2048);
     const qreal rowsPerBand = qMax<qreal>(1, m_clipRect.height() / bands);
-    std::vector<double> crossings(size_t(bands) + 1, 0), cells(size_t(bands) + 1, 0);
+    std::vector<double> cells(size_t(bands) + 1, 0); // per row, as differences from band to band
     for (const QPolygonF &polygon : polygons) {
         const qsizetype n = polygon.size();
         for (qsizetype i = closed ? 0 : 1; i < n; ++i) {
@@ -293,21 +292,17 @@ bool Playback::chargeRaster(const QList<QPolygonF> &polygons, bool closed, bool 
             const qreal y0 = qMax(qMin(a.y(), b.y()), top), y1 = qMin(qMax(a.y(), b.y()), bottom);
             if (!(y1 > y0))
                 continue; // level, or beside the target
-            const qreal rows = qAbs(b.y() - a.y());
-            const qreal perRow = 1 + qMin(qAbs(b.x() - a.x()), width) / qMax<qreal>(rows, 1);
+            const qreal perRow = 1 + qMin(qAbs(b.x() - a.x()), width) / qMax<qreal>(qAbs(b.y() - a.y()), 1);
             const auto first = size_t(qBound(0, int((y0 - top) / rowsPerBand), bands - 1));
             const auto last = size_t(qBound(0, int((y1 - top) / rowsPerBand), bands - 1)) + 1;
-            crossings[first] += 1;
-            crossings[last] -= 1;
             cells[first] += perRow;
             cells[last] -= perRow;
         }
     }
-    double work = 0, k = 0, c = 0;
+    double work = 0, c = 0;
     for (int band = 0; band < bands; ++band) {
-        k += crossings[size_t(band)];
         c += cells[size_t(band)];
-        work += k * c * rowsPerBand;
+        work += c * c * rowsPerBand;
     }
     // Filled and outlined: the outline's rows cost four times the fill's.
     work *= (fill ? 1 : 0) + (outline ? 4 : 0);

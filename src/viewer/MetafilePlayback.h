@@ -36,7 +36,7 @@ struct Budgets
     // Lengths of polygon edges and lines on the target.
     qint64 edgeLength = 0;
     // The rasteriser's work for polygons, row by row of the target: the
-    // edges crossing a row times the cells they leave in it (see chargeRaster).
+    // square of the cells their edges leave in a row (see chargeRaster).
     qint64 rasterWork = 0;
     int saveDepth = 0;
 };

@@ -44,7 +44,7 @@ public:
     // that a picture is drawn, or refused, in about the same time at any size.
     static constexpr qint64 maxPaintedArea = 256 << 20; // target pixels covered, summed over shapes
     static constexpr qint64 maxEdgeLength = 4 << 20;    // target pixels of polygon edges and lines
-    static constexpr qint64 maxRasterWork = 256 << 20; // polygons: rows times crossings times cells
+    static constexpr qint64 maxRasterWork = 64 << 20;  // polygons: rows times the square of their cells
     static constexpr int maxSaveDepth = 1024;
 
     explicit MetafilePlayer(const QByteArray &bytes);
