@@ -18,7 +18,6 @@
 #include <QFileInfo>
 
 #include <cstdio>
-#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <QSocketNotifier>
@@ -27,25 +26,6 @@
 #endif
 
 namespace {
-
-// Splits off "--home DIR"; what remains are the positional arguments.
-QString takeHome(QStringList &args)
-{
-    QString home;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--home") && i + 1 < args.size()) {
-            home = args.at(i + 1);
-            args.remove(i, 2);
-            break;
-        }
-        if (args.at(i).startsWith(QLatin1String("--home="))) {
-            home = args.at(i).mid(7);
-            args.remove(i);
-            break;
-        }
-    }
-    return home;
-}
 
 // An update whose new version never confirmed its start (it crashed, or
 // the installer ended before it started it) is undone before anything else;
@@ -125,29 +105,30 @@ int main(int argc, char *argv[])
 {
     settleUpdate(argv);
     runCurrentVersion(argv);
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--home") == 0) {
-            ++i;
-            continue;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("%s\n", qPrintable(BuildInfo::versionLine()));
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::printf("%s", qPrintable(Headless::usage()));
-            return 0;
-        }
+    // Read before any application object: a wrong command line is said
+    // without a display.
+    QStringList given;
+    for (int i = 1; i < argc; ++i)
+        given << QString::fromLocal8Bit(argv[i]);
+    const Headless::CommandLine command = Headless::readCommandLine(given);
+    if (!command.error.isEmpty())
+        return Headless::usageError(command.error);
+    if (command.version) {
+        std::printf("%s\n", qPrintable(BuildInfo::versionLine()));
+        return 0;
+    }
+    if (command.help) {
+        std::printf("%s", qPrintable(Headless::usage()));
+        return 0;
     }
     // Scheduled tasks and diagnosis: no window, so no display is needed.
-    if (Headless::wanted(argc, argv)) {
+    if (command.mode) {
         QCoreApplication core(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("LMV Publish Admin"));
         // The system locale's language, as the window has it without the language menu.
         Languages::switchTo(Languages::forLocale(QLocale::system()));
-        QStringList args = QCoreApplication::arguments().mid(1);
-        const QString home = takeHome(args);
-        return Headless::run(args, ProgramFolder::choose(QCoreApplication::applicationDirPath(), home),
+        return Headless::run(command.rest,
+                             ProgramFolder::choose(QCoreApplication::applicationDirPath(), command.home),
                              QCoreApplication::applicationDirPath());
     }
 
@@ -157,8 +138,7 @@ int main(int argc, char *argv[])
     endOnSignals(app);
 #endif
 
-    QStringList args = QApplication::arguments().mid(1);
-    const QString home = takeHome(args);
+    const QString home = command.home;
 
     AppContext ctx;
     ctx.programFolder = ProgramFolder::choose(QApplication::applicationDirPath(), home);
@@ -167,6 +147,10 @@ int main(int argc, char *argv[])
     ctx.codec = AnsiCodec(ctx.deploy.codePage);
     GuiPrompt prompt;
     ctx.prompt = &prompt;
+    if (!ctx.deploy.error.isEmpty()) {
+        prompt.error(ctx.deploy.error);
+        return 1;
+    }
     Clock clock;
     ctx.clock = &clock;
 
@@ -178,7 +162,7 @@ int main(int argc, char *argv[])
 
     progress(1);
     MainWindow form(ctx, progress);
-    form.setArguments(args);
+    form.setArguments(command.identity);
     QString error;
     if (!form.create(&error)) {
         delete splash;

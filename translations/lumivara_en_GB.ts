@@ -91,6 +91,13 @@
     </message>
 </context>
 <context>
+    <name>Deployment</name>
+    <message>
+        <source>Kan inte läsa driftsfilen %1: %2</source>
+        <translation>Cannot read the deployment file %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>DescriptionWindow</name>
     <message>
         <source>Beskrivning PDF</source>
@@ -131,6 +138,13 @@
     <message>
         <source>Kan inte skapa katalog:</source>
         <translation>Can not create directory</translation>
+    </message>
+</context>
+<context>
+    <name>IniFile</name>
+    <message>
+        <source>filen är större än %1 MiB</source>
+        <translation>the file is larger than %1 MiB</translation>
     </message>
 </context>
 <context>
@@ -343,6 +357,21 @@
     </message>
 </context>
 <context>
+    <name>MetafilePlayer</name>
+    <message>
+        <source>filen är inte en Windows Metafile</source>
+        <translation>the file is not a Windows Metafile</translation>
+    </message>
+    <message>
+        <source>bilden är för krävande att rita</source>
+        <translation>the picture is too demanding to draw</translation>
+    </message>
+    <message>
+        <source>filen är skadad</source>
+        <translation>the file is damaged</translation>
+    </message>
+</context>
+<context>
     <name>PdfPrinter</name>
     <message>
         <source>Avbryt</source>
@@ -485,6 +514,10 @@
     <message>
         <source>Kan inte skriva inställningsfilen %1: %2</source>
         <translation>Cannot write the settings file %1: %2</translation>
+    </message>
+    <message>
+        <source>Kan inte läsa inställningsfilen %1: %2</source>
+        <translation>Cannot read the settings file %1: %2</translation>
     </message>
 </context>
 <context>

@@ -3,13 +3,20 @@
 #include "base/IniFile.h"
 #include "base/LocalPaths.h"
 
+#include <QCoreApplication>
+#include <QDir>
+
 Deployment Deployment::load(const QString &programFolder)
 {
     Deployment d;
     d.folder = programFolder;
     IniFile ini;
-    if (ini.load(LocalPaths::resolve(programFolder, QString::fromLatin1(fileName))) !=
-        IniFile::LoadResult::Loaded)
+    const QString path = LocalPaths::resolve(programFolder, QString::fromLatin1(fileName));
+    const IniFile::LoadResult loaded = ini.load(path);
+    if (loaded == IniFile::LoadResult::Failed || loaded == IniFile::LoadResult::TooLarge)
+        d.error = QCoreApplication::translate("Deployment", "Kan inte läsa driftsfilen %1: %2")
+                      .arg(QDir::toNativeSeparators(path), ini.loadError());
+    if (loaded != IniFile::LoadResult::Loaded)
         return d;
     auto v = [&](const char *sec, const char *key) {
         return ini.value(QString::fromLatin1(sec), QString::fromLatin1(key));

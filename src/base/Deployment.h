@@ -23,8 +23,12 @@ struct Deployment
     QString productUrl, partnerUrl;
     QString codePage; // empty = Windows-1252
     QString folder;   // where the deployment file was read from
+    // Why the file could not be read (too large, no access), in the
+    // interface's language; empty when it was read or is missing.
+    QString error;
 
     // Reads programFolder/Lumivara_Deploy.ini; a missing file or key leaves
-    // the member empty (port 3306). The file itself is UTF-8 or has a BOM.
+    // the member empty (port 3306), a file that cannot be read too, with
+    // error set. The file itself is UTF-8 or has a BOM.
     static Deployment load(const QString &programFolder);
 };

@@ -1,5 +1,6 @@
 #include "base/IniFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -8,14 +9,26 @@
 
 IniFile::LoadResult IniFile::load(const QString &path)
 {
+    m_loadError.clear();
     QFile f(path);
     if (!f.exists())
         return LoadResult::Missing;
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_loadError = f.errorString();
         return LoadResult::Failed;
-    parse(f.readAll());
-    if (f.error() != QFileDevice::NoError)
+    }
+    // One byte more than allowed tells a file at the bound from a larger one,
+    // also where the size the file system gives is not the whole story.
+    const QByteArray bytes = f.size() > MaxFileSize ? QByteArray() : f.read(MaxFileSize + 1);
+    if (f.error() != QFileDevice::NoError) {
+        m_loadError = f.errorString();
         return LoadResult::Failed;
+    }
+    if (f.size() > MaxFileSize || bytes.size() > MaxFileSize) {
+        m_loadError = QCoreApplication::translate("IniFile", "filen är större än %1 MiB").arg(MaxFileSize >> 20);
+        return LoadResult::TooLarge;
+    }
+    parse(bytes);
     return LoadResult::Loaded;
 }
 
@@ -41,8 +54,13 @@ void IniFile::parse(const QByteArray &bytes)
     }
 
     Section *current = nullptr;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString line : lines) {
+    // Line by line through the text, without a list of every line first.
+    for (qsizetype start = 0; start <= text.size();) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        QStringView line = QStringView(text).mid(start, end - start);
+        start = end + 1;
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         if (line.size() > MaxLineLength) {
@@ -55,11 +73,11 @@ void IniFile::parse(const QByteArray &bytes)
                 current = nullptr;
             continue;
         }
-        const QString t = line.trimmed();
+        const QStringView t = line.trimmed();
         if (t.isEmpty() || t.startsWith(QLatin1Char(';')))
             continue;
         if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
-            const QString name = t.mid(1, t.size() - 2).trimmed();
+            const QString name = t.mid(1, t.size() - 2).trimmed().toString();
             current = const_cast<Section *>(findSection(name));
             if (!current)
                 current = &addSection(name);
@@ -67,10 +85,10 @@ void IniFile::parse(const QByteArray &bytes)
         }
         if (!current)
             continue;
-        const int eq = t.indexOf(QLatin1Char('='));
+        const qsizetype eq = t.indexOf(QLatin1Char('='));
         if (eq <= 0)
             continue;
-        current->add(t.left(eq).trimmed(), t.mid(eq + 1).trimmed());
+        current->add(t.left(eq).trimmed().toString(), t.mid(eq + 1).trimmed().toString());
     }
 }
 

@@ -5,7 +5,9 @@
 // file is written whole (header, keys, one empty line per section), a file
 // with a byte-order mark keeps its encoding, one without uses the ANSI code page.
 // A line longer than MaxLineLength characters is skipped (no setting comes near
-// it), so reading takes time linear in the file's length.
+// it), so reading takes time linear in the file's length. A file larger than
+// MaxFileSize is not read at all: no settings file comes near it, and reading
+// one would cost memory and time out of all proportion.
 
 #include "base/AnsiCodec.h"
 
@@ -18,8 +20,12 @@ class IniFile
 {
 public:
     enum class Encoding { Ansi, Utf8Bom, Utf16LeBom, Utf16BeBom };
-    enum class LoadResult { Loaded, Missing, Failed };
+    enum class LoadResult { Loaded, Missing, Failed, TooLarge };
     static constexpr int MaxLineLength = 65536;
+    static constexpr qint64 MaxFileSize = 4 << 20; // 4 MiB
+
+    // Why the last load failed (Failed, TooLarge), in the interface's language.
+    QString loadError() const { return m_loadError; }
 
     explicit IniFile(AnsiCodec codec = AnsiCodec()) : m_codec(std::move(codec)) {}
 
@@ -52,6 +58,7 @@ private:
     Section &addSection(const QString &name);
 
     AnsiCodec m_codec;
+    QString m_loadError;
     Encoding m_encoding = Encoding::Ansi;
     QVector<Section> m_sections;
     QHash<QString, int> m_sectionIndex; // case-folded name -> index in m_sections

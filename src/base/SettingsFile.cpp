@@ -5,6 +5,7 @@
 #include "base/LmvError.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 Q_LOGGING_CATEGORY(lcSettings, "lumivara.settings")
 
@@ -28,10 +29,19 @@ QString readWithDefault(const IniFile &ini, const char *key, const QString &def)
     return v.isEmpty() ? def : v;
 }
 
-// Loads for a writer: a missing file counts as empty; false when it cannot be read.
-bool loadForWrite(AppContext &ctx, IniFile &ini)
+[[noreturn]] void cannotRead(const AppContext &ctx, const IniFile &ini)
 {
-    return ini.load(ctx.state.settingsFilePath) != IniFile::LoadResult::Failed;
+    throw LmvError(QCoreApplication::translate("SettingsFile", "Kan inte läsa inställningsfilen %1: %2")
+                       .arg(QDir::toNativeSeparators(ctx.state.settingsFilePath), ini.loadError()));
+}
+
+// Loads for a writer: a missing file counts as empty. A file that cannot be
+// read is not replaced by the few keys a writer knows: that would lose the rest.
+void loadForWrite(AppContext &ctx, IniFile &ini)
+{
+    const IniFile::LoadResult loaded = ini.load(ctx.state.settingsFilePath);
+    if (loaded == IniFile::LoadResult::Failed || loaded == IniFile::LoadResult::TooLarge)
+        cannotRead(ctx, ini);
 }
 
 void writeBack(AppContext &ctx, const IniFile &ini)
@@ -76,7 +86,10 @@ void readSettings(AppContext &ctx)
 {
     AppState &s = ctx.state;
     IniFile ini(ctx.codec);
-    if (ini.load(s.settingsFilePath) != IniFile::LoadResult::Loaded)
+    const IniFile::LoadResult loaded = ini.load(s.settingsFilePath);
+    if (loaded == IniFile::LoadResult::TooLarge)
+        cannotRead(ctx, ini);
+    if (loaded != IniFile::LoadResult::Loaded)
         return;
     const QString programFolder = programFolderWithSeparator(ctx);
     s.writeLogFile = readBool(ini, "Logfile", false);
@@ -106,8 +119,7 @@ void readSettings(AppContext &ctx)
 void writeIdentity(AppContext &ctx, const QString &edCId, const QString &edStoreId, const QString &lbCountry)
 {
     IniFile ini(ctx.codec);
-    if (!loadForWrite(ctx, ini))
-        return;
+    loadForWrite(ctx, ini);
     ini.setValue(kMain, QStringLiteral("CId"), edCId);
     ini.setValue(kMain, QStringLiteral("StoreId"), edStoreId);
     if (!lbCountry.isEmpty()) {
@@ -123,8 +135,7 @@ void writeIdentity(AppContext &ctx, const QString &edCId, const QString &edStore
 void clearSettings(AppContext &ctx)
 {
     IniFile ini(ctx.codec);
-    if (!loadForWrite(ctx, ini))
-        return;
+    loadForWrite(ctx, ini);
     ini.setValue(kMain, QStringLiteral("CId"), QString());
     ini.setValue(kMain, QStringLiteral("StoreId"), QString());
     ini.setValue(kMain, QStringLiteral("FtpPath_Text"), QString());
@@ -134,8 +145,7 @@ void clearSettings(AppContext &ctx)
 void writeLanguageMenu(AppContext &ctx, bool menuLang)
 {
     IniFile ini(ctx.codec);
-    if (!loadForWrite(ctx, ini))
-        return;
+    loadForWrite(ctx, ini);
     ctx.state.languageMenu = menuLang;
     ini.setValue(kMain, QStringLiteral("MenuLang"), menuLang ? QStringLiteral("True") : QStringLiteral("False"));
     writeBack(ctx, ini);

@@ -19,16 +19,19 @@ constexpr const char *fileName = "Lumivara_Store.ini";
 void applyDefaults(AppContext &ctx);
 
 // Reads the file into ctx.state; a missing or unreadable file changes nothing.
+// Throws LmvError with the reason for a file beyond IniFile::MaxFileSize.
 void readSettings(AppContext &ctx);
 
+// The writers throw LmvError when the file cannot be read or written.
+
 // The installation dialog's writer: CId, StoreId and, when the country
-// caption is not empty, FtpPath_Text. Throws LmvError when the file cannot be written.
+// caption is not empty, FtpPath_Text.
 void writeIdentity(AppContext &ctx, const QString &edCId, const QString &edStoreId, const QString &lbCountry);
 
-// Empties CId, StoreId and FtpPath_Text (aborted installation). Throws LmvError on write failure.
+// Empties CId, StoreId and FtpPath_Text (aborted installation).
 void clearSettings(AppContext &ctx);
 
-// The settings overview's writer: MenuLang. Throws LmvError on write failure.
+// The settings overview's writer: MenuLang.
 void writeLanguageMenu(AppContext &ctx, bool menuLang);
 
 // Minutes as text to milliseconds: not a whole number, negative or more than

@@ -30,7 +30,6 @@
 #include <QLoggingCategory>
 #include <QSet>
 
-#include <cstring>
 #include <memory>
 
 namespace Headless {
@@ -68,6 +67,31 @@ struct Options
     bool allTracks = false;
 };
 
+// An id from the command line names local folders and files: the rules of
+// every name that comes from outside.
+QString invalidId(const QString &what, const QString &id)
+{
+    if (LocalPaths::isSafeName(id) && !id.contains(QLatin1Char(';')))
+        return QString();
+    return QStringLiteral("the %1 \"%2\" is not valid: an id is not empty, \".\" or \"..\" and holds no "
+                          "/, \\, :, ; or control characters")
+        .arg(what, id);
+}
+
+QString invalidIds(const QString &customerId, const QString &storeId)
+{
+    const QString customer = invalidId(QStringLiteral("customer id"), customerId);
+    return customer.isEmpty() ? invalidId(QStringLiteral("store id"), storeId) : customer;
+}
+
+// A value that is itself an option was meant as the next option, not as the value.
+QString optionAsValue(const QString &option, const QString &value)
+{
+    if (!value.startsWith(QLatin1Char('-')))
+        return QString();
+    return QStringLiteral("%1 needs a value, not the option \"%2\"").arg(option, value);
+}
+
 bool parse(const QStringList &args, Options *o, QString *error)
 {
     QCommandLineParser parser;
@@ -99,9 +123,19 @@ bool parse(const QStringList &args, Options *o, QString *error)
     o->positional = parser.positionalArguments();
     o->kindGiven = parser.isSet(kind);
     o->kind = parser.value(kind);
+    for (const QCommandLineOption &valued : {kind, track}) {
+        *error = optionAsValue(QStringLiteral("--") + valued.names().first(), parser.value(valued));
+        if (!error->isEmpty())
+            return false;
+    }
     if (o->mode == QLatin1String("--sync") && !(o->positional.isEmpty() || o->positional.size() == 2)) {
         *error = QStringLiteral("--sync takes no arguments or CID and STOREID");
         return false;
+    }
+    if (o->mode == QLatin1String("--sync") && o->positional.size() == 2) {
+        *error = invalidIds(o->positional.at(0), o->positional.at(1));
+        if (!error->isEmpty())
+            return false;
     }
     if (o->mode == QLatin1String("--list") && o->positional.size() > 1) {
         *error = QStringLiteral("--list takes one tab at most");
@@ -134,10 +168,67 @@ bool parse(const QStringList &args, Options *o, QString *error)
             *error = QStringLiteral("--track takes CID,STOREID");
             return false;
         }
+        *error = invalidIds(ids.at(0), ids.at(1));
+        if (!error->isEmpty())
+            return false;
         o->track.customerId = ids.at(0);
         o->track.storeId = ids.at(1);
     }
     return true;
+}
+
+// Qt's own options, which QApplication takes off the window's command line;
+// Qt reads them with one dash or two.
+bool isQtOption(const QString &arg, bool *takesValue)
+{
+    static const char *const valued[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                         "qwindowgeometry", "geometry", "qwindowicon", "icon",
+                                         "qwindowtitle", "title", "session", "display", "name",
+                                         "style", "stylesheet", "qmljsdebugger"};
+    static const char *const flags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+    QString name = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
+    const bool inlineValue = name.contains(QLatin1Char('='));
+    name = name.section(QLatin1Char('='), 0, 0);
+    for (const char *v : valued) {
+        if (name == QLatin1String(v)) {
+            *takesValue = !inlineValue;
+            return true;
+        }
+    }
+    for (const char *f : flags) {
+        if (name == QLatin1String(f) && !inlineValue) {
+            *takesValue = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The window's arguments: Qt's options and the identity for one run (ids
+// collects them as given).
+QString checkWindowArguments(const QStringList &args, QStringList &ids)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (!arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-")) {
+            ids << arg;
+            continue;
+        }
+        bool takesValue = false;
+        if (!isQtOption(arg, &takesValue))
+            return QStringLiteral("unknown option \"%1\"").arg(arg);
+        if (!takesValue)
+            continue;
+        if (i + 1 >= args.size())
+            return QStringLiteral("%1 needs a value").arg(arg);
+        if (const QString e = optionAsValue(arg, args.at(i + 1)); !e.isEmpty())
+            return e;
+        ++i;
+    }
+    // Only two ids, both given, replace the settings' identity (the rest is ignored).
+    if (ids.size() < 2 || ids.at(0).isEmpty() || ids.at(1).isEmpty())
+        return QString();
+    return invalidIds(ids.at(0), ids.at(1));
 }
 
 int tabIndex(const QString &name)
@@ -288,6 +379,10 @@ private:
     // What the main window's creation does: databases, settings.
     int open()
     {
+        if (!m_ctx.deploy.error.isEmpty()) {
+            say(m_ctx.deploy.error);
+            return TransferFailed;
+        }
         m_db = std::make_unique<ServiceDatabase>(m_ctx.deploy);
         const ServiceDatabase::OpenResult opened = m_db->open();
         if (!opened.ok) {
@@ -677,19 +772,55 @@ QString usage()
                "images).\n");
 }
 
-bool wanted(int argc, char **argv)
+CommandLine readCommandLine(const QStringList &args)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--home") == 0) {
-            ++i; // its value is a folder, whatever it is called
+    CommandLine c;
+    bool homeGiven = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (arg == QLatin1String("--home") || arg.startsWith(QLatin1String("--home="))) {
+            const bool inlineValue = arg.size() > 6;
+            if (!inlineValue && i + 1 >= args.size()) {
+                c.error = QStringLiteral("--home needs a folder");
+                return c;
+            }
+            const QString value = inlineValue ? arg.mid(7) : args.at(++i);
+            if (!inlineValue)
+                c.error = optionAsValue(arg, value);
+            if (c.error.isEmpty() && homeGiven)
+                c.error = QStringLiteral("--home is given twice");
+            if (c.error.isEmpty() && value.isEmpty())
+                c.error = QStringLiteral("--home needs a folder");
+            if (c.error.isEmpty() && !QFileInfo(value).isDir())
+                c.error = QStringLiteral("--home: the folder %1 does not exist")
+                              .arg(QDir::toNativeSeparators(QFileInfo(value).absoluteFilePath()));
+            if (!c.error.isEmpty())
+                return c;
+            homeGiven = true;
+            c.home = value;
             continue;
         }
+        if (arg == QLatin1String("--version"))
+            c.version = true;
+        else if (arg == QLatin1String("--help") || arg == QLatin1String("-h"))
+            c.help = true;
+        else
+            c.rest << arg;
         for (const char *m : kModes) {
-            if (std::strcmp(argv[i], m) == 0)
-                return true;
+            if (arg == QLatin1String(m))
+                c.mode = true;
         }
     }
-    return false;
+    if (!c.version && !c.help && !c.mode)
+        c.error = checkWindowArguments(c.rest, c.identity);
+    return c;
+}
+
+int usageError(const QString &error, FILE *err)
+{
+    const QByteArray text = ((error.isEmpty() ? QString() : error + QLatin1Char('\n')) + usage()).toLocal8Bit();
+    std::fwrite(text.constData(), 1, size_t(text.size()), err);
+    return Usage;
 }
 
 int run(const QStringList &args, const QString &programFolder, const QString &executableFolder, FILE *out,

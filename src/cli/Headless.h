@@ -44,9 +44,25 @@ constexpr int MaxTracksPerRun = 50;
 // The command line's usage, the window's start included.
 QString usage();
 
-// True when the arguments ask for one of the modes (checked before any
-// application object exists).
-bool wanted(int argc, char **argv);
+// The command line read before any application object exists (so that a
+// wrong one is said without a display): --home and its folder taken off,
+// --version and --help found, whether one of the modes is asked. The window's
+// arguments are checked here too (the identity, Qt's own options); a mode's
+// are checked by run().
+struct CommandLine
+{
+    QString home;         // the folder of --home; empty when not given
+    QStringList rest;     // the other arguments, in order
+    bool version = false; // --version
+    bool help = false;    // --help or -h
+    bool mode = false;    // --sync, --list or --explain
+    QStringList identity; // the window's arguments other than options: CID STOREID for this run
+    QString error;        // a usage error (exit Usage); empty when none
+};
+CommandLine readCommandLine(const QStringList &args);
+
+// Says a usage error on err with the usage; returns Usage.
+int usageError(const QString &error, FILE *err = stderr);
 
 // Runs the mode named in args (program name and --home already taken off)
 // with programFolder as the program folder. Needs a QCoreApplication.

@@ -29,10 +29,12 @@ Q_LOGGING_CATEGORY(lcAddTrack, "lumivara.addtrack")
 
 namespace {
 
+// Labels show their text as it is: names from the database never become markup.
 QLabel *label(QWidget *parent, const char *name)
 {
     auto *l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText);
     return l;
 }
 

@@ -8,6 +8,7 @@
 #include "db/Verification.h"
 #include "ui/AppHotKey.h"
 #include "ui/FlatButtons.h"
+#include "ui/WebAddresses.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -27,10 +28,12 @@ Q_LOGGING_CATEGORY(lcSetup, "lumivara.setup")
 
 namespace {
 
+// Labels show their text as it is: names from the database never become markup.
 QLabel *label(QWidget *parent, const char *name)
 {
     auto *l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText);
     return l;
 }
 
@@ -393,7 +396,13 @@ void InstallDialog::onHotKey()
 void InstallDialog::onWebClicked()
 {
     HandlerGuard::run(m_ctx, [this] {
-        if (m_ctx.prompt && !m_ctx.deploy.productUrl.isEmpty())
-            m_ctx.prompt->openUrl(m_ctx.deploy.productUrl);
+        const QString address = m_ctx.deploy.productUrl;
+        if (!WebAddresses::isWebAddress(address)) {
+            m_ctx.activityLog.add(
+                QStringLiteral("Product web site: \"%1\" is not an http or https address, not opened").arg(address));
+            return;
+        }
+        if (m_ctx.prompt)
+            m_ctx.prompt->openUrl(address);
     });
 }

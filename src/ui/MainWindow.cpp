@@ -89,10 +89,12 @@ int pageFieldWidth(const QLineEdit *field)
     return std::max(26, needed.width());
 }
 
+// Labels show their text as it is: names from the database never become markup.
 QLabel *label(QWidget *parent, const char *name)
 {
     auto *l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText);
     return l;
 }
 
@@ -359,9 +361,11 @@ void MainWindow::buildBody()
     statusBarWidget->setSizeGripEnabled(false);
     statusText = new QLabel(statusBarWidget);
     statusText->setObjectName(QStringLiteral("StatusPanel0"));
+    statusText->setTextFormat(Qt::PlainText); // it shows names from the server and the database
     statusText->setFixedWidth(400);
     statusExtra = new QLabel(statusBarWidget);
     statusExtra->setObjectName(QStringLiteral("StatusPanel1"));
+    statusExtra->setTextFormat(Qt::PlainText);
     statusExtra->setFixedWidth(50);
     statusBarWidget->addWidget(statusText);
     statusBarWidget->addWidget(statusExtra);
@@ -440,7 +444,13 @@ bool MainWindow::create(QString *error)
     m_ctx.state.settingsFilePath =
         LocalPaths::resolve(m_ctx.programFolder, QString::fromLatin1(SettingsFile::fileName));
     SettingsFile::applyDefaults(m_ctx);
-    SettingsFile::readSettings(m_ctx);
+    try {
+        SettingsFile::readSettings(m_ctx);
+    } catch (const LmvError &e) {
+        if (error)
+            *error = e.text();
+        return false;
+    }
     if (m_progress)
         m_progress(7);
     // 5. The interface language: the system's, or the one chosen last from the menu.

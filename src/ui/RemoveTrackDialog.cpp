@@ -131,6 +131,7 @@ void RemoveTrackDialog::buildControls()
 
     headingLabel = new QLabel(this);
     headingLabel->setObjectName(QStringLiteral("Label1"));
+    headingLabel->setTextFormat(Qt::PlainText);
     QFont bold = headingLabel->font();
     bold.setBold(true);
     headingLabel->setFont(bold);
@@ -138,6 +139,7 @@ void RemoveTrackDialog::buildControls()
 
     trackCaption = new QLabel(this);
     trackCaption->setObjectName(QStringLiteral("lbTrack"));
+    trackCaption->setTextFormat(Qt::PlainText);
     trackCaption->hide();
     v->addWidget(trackCaption);
 

@@ -18,10 +18,13 @@
 
 namespace {
 
+// Labels show their text as it is: names from the database never become markup.
 QLabel *label(QWidget *parent, const char *name, const QString &text = QString())
 {
-    auto *l = new QLabel(text, parent);
+    auto *l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text);
     return l;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/SplashScreen.h"
 
 #include "base/UserPrompt.h"
+#include "ui/WebAddresses.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -38,9 +39,16 @@ SplashScreen::SplashScreen(const QString &productUrl, UserPrompt *prompt)
     progressBar->setTextVisible(false);
     productLink = new QLabel(strip);
     productLink->setObjectName(QStringLiteral("Label2"));
-    productLink->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(m_productUrl.toHtmlEscaped()));
-    productLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    connect(productLink, &QLabel::linkActivated, this, [this] { onProductLinkClicked(); });
+    // A link only to a web site; any other address is shown as it is written.
+    if (WebAddresses::isWebAddress(m_productUrl)) {
+        productLink->setTextFormat(Qt::RichText);
+        productLink->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(m_productUrl.toHtmlEscaped()));
+        productLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+        connect(productLink, &QLabel::linkActivated, this, [this] { onProductLinkClicked(); });
+    } else {
+        productLink->setTextFormat(Qt::PlainText);
+        productLink->setText(m_productUrl);
+    }
 
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(12, 0, 12, 0);
@@ -63,6 +71,6 @@ void SplashScreen::setProgress(int value)
 
 void SplashScreen::onProductLinkClicked()
 {
-    if (m_prompt && !m_productUrl.isEmpty())
+    if (m_prompt && WebAddresses::isWebAddress(m_productUrl))
         m_prompt->openUrl(m_productUrl);
 }

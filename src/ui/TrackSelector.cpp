@@ -100,9 +100,12 @@ void TrackSelector::showImage()
     if (!file.open(QIODevice::ReadOnly) || file.size() > MetafilePlayer::maxFileSize)
         throw LmvError(tr("Kan inte visa spårbilden %1").arg(QDir::toNativeSeparators(path)));
     const MetafilePlayer player(file.readAll());
-    if (!player.result().ok)
+    if (!player.result().ok) {
+        m_ctx.activityLog.add(QStringLiteral("Track image %1 not shown: %2")
+                                  .arg(QDir::toNativeSeparators(path), player.result().reason));
         throw LmvError(tr("Kan inte visa spårbilden %1").arg(QDir::toNativeSeparators(path)) +
-                       QStringLiteral(": ") + player.result().reason);
+                       QStringLiteral(": ") + player.result().userReason());
+    }
     const qreal ratio = m_c.image->devicePixelRatioF();
     QPixmap picture(m_c.image->size() * ratio);
     picture.setDevicePixelRatio(ratio);

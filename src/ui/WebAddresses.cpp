@@ -100,21 +100,35 @@ void link(QTextDocument &doc)
     cursor.endEditBlock();
 }
 
-bool isOpenable(const QString &address)
+namespace {
+
+// The address as a URL, or an invalid one when it holds blanks or control characters.
+QUrl strictUrl(const QString &address)
 {
     for (const QChar c : address) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.isSpace())
-            return false;
+            return QUrl();
     }
-    const QUrl url(address, QUrl::StrictMode);
+    return QUrl(address, QUrl::StrictMode);
+}
+
+} // namespace
+
+bool isOpenable(const QString &address)
+{
+    const QUrl url = strictUrl(address);
+    if (url.isValid() && url.scheme().toLower() == QLatin1String("mailto"))
+        return !url.path().isEmpty();
+    return isWebAddress(address);
+}
+
+bool isWebAddress(const QString &address)
+{
+    const QUrl url = strictUrl(address);
     if (!url.isValid())
         return false;
     const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        return !url.host().isEmpty();
-    if (scheme == QLatin1String("mailto"))
-        return !url.path().isEmpty();
-    return false;
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
 }
 
 } // namespace WebAddresses

@@ -22,4 +22,8 @@ void applyLinkFormat(QTextCharFormat &format, const QString &href);
 // True for an http or https address with a host, or a mailto address.
 bool isOpenable(const QString &address);
 
+// True for an http or https address with a host: what a link to a web site
+// (the product's, the partner's) may open.
+bool isWebAddress(const QString &address);
+
 } // namespace WebAddresses

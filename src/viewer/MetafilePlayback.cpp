@@ -76,10 +76,6 @@ void Playback::setPainter(QPainter *painter, qreal scale, const QPointF &offset,
     m_scale = scale;
     m_offset = offset;
     m_clipRect = clip;
-    // Longer edges in all are allowed on a larger picture.
-    const qreal perimeter = clip.width() + clip.height();
-    m_limits.edgeLength = qBound(m_limits.edgeLength, qint64(perimeter * m_limits.edgeLengthPerPixel),
-                                 m_limits.edgeLength * 8);
 }
 
 bool Playback::fail(const QString &reason)
@@ -89,11 +85,18 @@ bool Playback::fail(const QString &reason)
     return false;
 }
 
+bool Playback::failBudget(const QString &reason)
+{
+    if (m_reason.isEmpty())
+        m_overBudget = true;
+    return fail(reason);
+}
+
 bool Playback::charge(qint64 work)
 {
     m_used.work += work;
     if (m_used.work > m_limits.work)
-        return fail(QStringLiteral("the picture needs more than %1 steps of work").arg(m_limits.work));
+        return failBudget(QStringLiteral("the picture needs more than %1 steps of work").arg(m_limits.work));
     return true;
 }
 
@@ -106,7 +109,7 @@ bool Playback::chargeArea(const QRectF &deviceRect)
         return true;
     m_used.paintedArea += qint64(r.width() * r.height()) + 1;
     if (m_used.paintedArea > m_limits.paintedArea)
-        return fail(
+        return failBudget(
             QStringLiteral("the picture paints more than %1 pixels in all").arg(m_limits.paintedArea));
     return true;
 }
@@ -182,7 +185,7 @@ bool Playback::run()
             break;
         }
         if (++m_used.records > m_limits.records) {
-            ok = fail(QStringLiteral("the picture has more than %1 records").arg(m_limits.records));
+            ok = failBudget(QStringLiteral("the picture has more than %1 records").arg(m_limits.records));
             break;
         }
         if (!charge(1) || !play(record)) {
@@ -258,8 +261,58 @@ bool Playback::chargeEdges(const QPolygonF &points)
     }
     m_used.edgeLength += qint64(length);
     if (m_used.edgeLength > m_limits.edgeLength)
-        return fail(QStringLiteral("the picture's lines and edges are longer than %1 pixels in all")
-                        .arg(m_limits.edgeLength));
+        return failBudget(QStringLiteral("the picture's lines and edges are longer than %1 pixels in all")
+                              .arg(m_limits.edgeLength));
+    return true;
+}
+
+bool Playback::chargeRaster(const QList<QPolygonF> &polygons, bool closed, bool fill)
+{
+    // The rasteriser keeps the cells of a row in order: every cell an edge
+    // leaves in a row is put among the row's cells so far, so a row costs
+    // about the square of its cells, and a polygon whose many edges all cross
+    // the same rows costs that on every row of the target. Counted in bands
+    // of rows, in time linear in the edges. A stroke wider than a pixel is
+    // filled as an outline of about twice the edges; a thinner one is drawn
+    // line by line (the edges' length covers it).
+    if (!m_painter || m_clipRect.isEmpty())
+        return true;
+    const bool outline = pen(mapping()).widthF() > 1;
+    if (!fill && !outline)
+        return true;
+    const qreal top = m_clipRect.top(), bottom = m_clipRect.bottom();
+    const qreal width = m_clipRect.width() + 1;
+    const int bands = qBound(1, qCeil(m_clipRect.height()), 2048);
+    const qreal rowsPerBand = qMax<qreal>(1, m_clipRect.height() / bands);
+    std::vector<double> cells(size_t(bands) + 1, 0); // per row, as differences from band to band
+    for (const QPolygonF &polygon : polygons) {
+        const qsizetype n = polygon.size();
+        for (qsizetype i = closed ? 0 : 1; i < n; ++i) {
+            const QPointF a = polygon.at(i == 0 ? n - 1 : i - 1), b = polygon.at(i);
+            const qreal y0 = qMax(qMin(a.y(), b.y()), top), y1 = qMin(qMax(a.y(), b.y()), bottom);
+            if (!(y1 > y0))
+                continue; // level, or beside the target
+            const qreal perRow = 1 + qMin(qAbs(b.x() - a.x()), width) / qMax<qreal>(qAbs(b.y() - a.y()), 1);
+            const auto first = size_t(qBound(0, int((y0 - top) / rowsPerBand), bands - 1));
+            const auto last = size_t(qBound(0, int((y1 - top) / rowsPerBand), bands - 1)) + 1;
+            cells[first] += perRow;
+            cells[last] -= perRow;
+        }
+    }
+    double work = 0, c = 0;
+    for (int band = 0; band < bands; ++band) {
+        c += cells[size_t(band)];
+        work += c * c * rowsPerBand;
+    }
+    // Filled and outlined: the outline's rows cost four times the fill's.
+    work *= (fill ? 1 : 0) + (outline ? 4 : 0);
+    m_used.rasterWork += qint64(qMin(work, 1e15));
+    if (m_used.rasterWork > m_limits.rasterWork)
+        return failBudget(QStringLiteral("the picture's polygons need more than %1 steps of drawing at %2 x %3 "
+                                         "pixels")
+                              .arg(m_limits.rasterWork)
+                              .arg(qRound(m_clipRect.width()))
+                              .arg(qRound(m_clipRect.height())));
     return true;
 }
 
@@ -331,7 +384,7 @@ bool Playback::play(Record &record)
         return true;
     case SaveDC:
         if (m_saved.size() >= m_limits.saveDepth)
-            return fail(QStringLiteral("the picture saves its state more than %1 times over")
+            return failBudget(QStringLiteral("the picture saves its state more than %1 times over")
                             .arg(m_limits.saveDepth));
         m_saved.append(s);
         return true;
@@ -758,6 +811,8 @@ bool Playback::drawPoly(Params &p, bool closed)
         return false;
     if (points.size() < 2)
         return true;
+    if (!chargeRaster({points}, closed, closed && m_state.brush.style != BrushSpec::Null))
+        return false;
     QPainterPath path;
     path.setFillRule(m_state.winding ? Qt::WindingFill : Qt::OddEvenFill);
     path.addPolygon(points);
@@ -779,6 +834,7 @@ bool Playback::drawPolyPolygon(Params &p)
         c = p.u16();
     QPainterPath path;
     path.setFillRule(m_state.winding ? Qt::WindingFill : Qt::OddEvenFill);
+    QList<QPolygonF> all;
     for (int count : counts) {
         QPolygonF points;
         if (!readPoints(p, count, points) || !chargeEdges(points))
@@ -787,7 +843,10 @@ bool Playback::drawPolyPolygon(Params &p)
             continue;
         path.addPolygon(points);
         path.closeSubpath();
+        all.append(std::move(points));
     }
+    if (!chargeRaster(all, true, m_state.brush.style != BrushSpec::Null))
+        return false;
     paintPath(path, true, true);
     return m_reason.isEmpty();
 }

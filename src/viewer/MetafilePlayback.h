@@ -33,11 +33,11 @@ struct Budgets
     qint64 bitmapPixels = 0; // one bitmap
     qint64 totalBitmapPixels = 0;
     qint64 paintedArea = 0;
-    // Lengths of polygon edges and lines on the target, at least edgeLength,
-    // edgeLengthPerPixel for each pixel of the target's width and height,
-    // at most eight times edgeLength.
+    // Lengths of polygon edges and lines on the target.
     qint64 edgeLength = 0;
-    qint64 edgeLengthPerPixel = 0;
+    // The rasteriser's work for polygons, row by row of the target: the
+    // square of the cells their edges leave in a row (see chargeRaster).
+    qint64 rasterWork = 0;
     int saveDepth = 0;
 };
 
@@ -55,6 +55,8 @@ public:
 
     bool run();
     QString reason() const { return m_reason; }
+    // The run ended on one of the budgets (not on a fault of the file).
+    bool overBudget() const { return m_overBudget; }
 
     // After a measuring run.
     QRectF drawnBounds() const { return m_bounds; }
@@ -65,6 +67,7 @@ public:
 
 private:
     bool fail(const QString &reason);
+    bool failBudget(const QString &reason);
     bool charge(qint64 work);
     bool chargeArea(const QRectF &deviceRect);
     Mapping mapping();
@@ -75,6 +78,7 @@ private:
     const GdiObject *objectAt(quint16 index);
     bool readPoints(Params &p, int count, QPolygonF &out);
     bool chargeEdges(const QPolygonF &points);
+    bool chargeRaster(const QList<QPolygonF> &polygons, bool closed, bool fill);
 
     // Drawing, in the painter's coordinates.
     void measure(const QRectF &deviceRect);
@@ -106,6 +110,7 @@ private:
     Budgets m_limits;
     Budgets m_used;
     QString m_reason;
+    bool m_overBudget = false;
 
     std::vector<GdiObject> m_objects;
     std::priority_queue<int, std::vector<int>, std::greater<int>> m_free;

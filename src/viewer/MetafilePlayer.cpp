@@ -3,6 +3,7 @@
 #include "viewer/MetafilePlayback.h"
 #include "viewer/MetafileRecords.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 
 namespace {
@@ -16,7 +17,7 @@ Wmf::Budgets budgets()
     b.totalBitmapPixels = MetafilePlayer::maxTotalBitmapPixels;
     b.paintedArea = MetafilePlayer::maxPaintedArea;
     b.edgeLength = MetafilePlayer::maxEdgeLength;
-    b.edgeLengthPerPixel = MetafilePlayer::maxEdgeLengthPerPixel;
+    b.rasterWork = MetafilePlayer::maxRasterWork;
     b.saveDepth = MetafilePlayer::maxSaveDepth;
     return b;
 }
@@ -34,6 +35,17 @@ QRectF withThickness(QRectF r)
 
 } // namespace
 
+QString MetafileResult::userReason() const
+{
+    if (ok)
+        return QString();
+    if (notMetafile)
+        return QCoreApplication::translate("MetafilePlayer", "filen är inte en Windows Metafile");
+    if (overBudget)
+        return QCoreApplication::translate("MetafilePlayer", "bilden är för krävande att rita");
+    return QCoreApplication::translate("MetafilePlayer", "filen är skadad");
+}
+
 MetafilePlayer::MetafilePlayer(const QByteArray &bytes) : m_bytes(bytes)
 {
     const Wmf::HeaderResult header = Wmf::readHeader(m_bytes);
@@ -47,6 +59,7 @@ MetafilePlayer::MetafilePlayer(const QByteArray &bytes) : m_bytes(bytes)
     measuring.setReference(bounds);
     if (!measuring.run()) {
         m_result.reason = measuring.reason();
+        m_result.overBudget = measuring.overBudget();
         return;
     }
     m_reference = measuring.reference();
@@ -82,6 +95,7 @@ MetafileResult MetafilePlayer::draw(QPainter &painter, const QRectF &target) con
     if (!drawing.run()) {
         r.ok = false;
         r.reason = drawing.reason();
+        r.overBudget = drawing.overBudget();
     }
     return r;
 }

@@ -21,8 +21,13 @@ struct MetafileResult
 {
     bool ok = false;
     bool notMetafile = false; // the bytes are not a metafile at all
+    bool overBudget = false;  // a metafile that needs more than the player's budgets
     QString reason;           // plain English, for the activity log; empty when ok
     QSizeF size{0, 0};        // natural size in pixels at 96 per inch; 0 x 0 when nothing is drawn
+
+    // Why the picture cannot be shown, in the interface's language: not a
+    // metafile, too demanding to draw, or damaged. Empty when ok.
+    QString userReason() const;
 };
 
 class MetafilePlayer
@@ -35,10 +40,11 @@ public:
     static constexpr qint64 maxWork = 20000000;
     static constexpr qint64 maxBitmapPixels = 16 << 20;      // one bitmap
     static constexpr qint64 maxTotalBitmapPixels = 32 << 20; // all bitmaps read for one drawing
-    static constexpr qint64 maxPaintedArea = 256 << 20;      // target pixels covered, summed over shapes
-    static constexpr qint64 maxEdgeLength = 2 << 20;         // target pixels of polygon edges and lines,
-    static constexpr qint64 maxEdgeLengthPerPixel = 2000;    // or this many for each pixel of width and
-                                                             // height of the target, up to 8 x maxEdgeLength
+    // The budgets of drawing are the same at every size of the target, so
+    // that a picture is drawn, or refused, in about the same time at any size.
+    static constexpr qint64 maxPaintedArea = 256 << 20; // target pixels covered, summed over shapes
+    static constexpr qint64 maxEdgeLength = 4 << 20;    // target pixels of polygon edges and lines
+    static constexpr qint64 maxRasterWork = 64 << 20;  // polygons: rows times the square of their cells
     static constexpr int maxSaveDepth = 1024;
 
     explicit MetafilePlayer(const QByteArray &bytes);

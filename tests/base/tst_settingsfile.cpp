@@ -1,6 +1,7 @@
 // The settings file: reading with defaults, the writers, encodings.
 
 #include "base/AppContext.h"
+#include "base/Deployment.h"
 #include "base/IniFile.h"
 #include "base/LmvError.h"
 #include "base/SettingsFile.h"
@@ -50,16 +51,17 @@ private Q_SLOTS:
         QVERIFY(m_ctx.state.ftpNoHost);
     }
 
-    // A file of 200,000 sections (and a section of 200,000 keys) reads as any
-    // other: sections and keys are found through an index, not by a search
-    // for every header (which took minutes).
+    // A file of 120,000 sections (and a section of 120,000 keys; the file
+    // within its bound of 4 MiB) reads as any other: sections and keys are
+    // found through an index, not by a search for every header (which took
+    // minutes).
     void manySectionsAndKeys()
     {
         QByteArray bytes;
-        for (int i = 0; i < 200000; ++i)
+        for (int i = 0; i < 120000; ++i)
             bytes += "[s" + QByteArray::number(i) + "]\r\nk=v\r\n";
         bytes += "[MAIN]\r\n";
-        for (int i = 0; i < 200000; ++i)
+        for (int i = 0; i < 120000; ++i)
             bytes += "key" + QByteArray::number(i) + "=x\r\n";
         bytes += "cid=last\r\nCId=second\r\n[s7]\r\nk=again\r\n";
         write(bytes);
@@ -67,9 +69,9 @@ private Q_SLOTS:
         QCOMPARE(m_ctx.state.customerId, QStringLiteral("last")); // the first of a repeated key counts
         IniFile ini;
         QCOMPARE(ini.load(m_ctx.state.settingsFilePath), IniFile::LoadResult::Loaded);
-        QCOMPARE(ini.value(QStringLiteral("S199999"), QStringLiteral("K")), QStringLiteral("v"));
+        QCOMPARE(ini.value(QStringLiteral("S119999"), QStringLiteral("K")), QStringLiteral("v"));
         QCOMPARE(ini.value(QStringLiteral("s7"), QStringLiteral("k")), QStringLiteral("v"));
-        QVERIFY(!ini.hasKey(QStringLiteral("s200000"), QStringLiteral("k")));
+        QVERIFY(!ini.hasKey(QStringLiteral("s120000"), QStringLiteral("k")));
     }
 
     // A line longer than the bound is skipped, whatever it holds; the lines
@@ -306,6 +308,65 @@ private Q_SLOTS:
         QCOMPARE(read(), QByteArray("[main]\r\nCId=\r\nStoreId=\r\nFtpPath_Text=\r\n\r\n"));
         SettingsFile::readSettings(m_ctx);
         QVERIFY(m_ctx.state.customerId.isEmpty() && m_ctx.state.storeId.isEmpty());
+    }
+
+    // The settings and the deployment file are refused beyond IniFile::MaxFileSize,
+    // with a reason; up to it they read as any other, however many lines they hold.
+    void sizeBound_data()
+    {
+        QTest::addColumn<bool>("deployment");
+        QTest::addColumn<qint64>("size");
+        for (const bool deployment : {false, true}) {
+            const char *file = deployment ? "deployment" : "settings";
+            QTest::addRow("%s file at the bound", file) << deployment << IniFile::MaxFileSize;
+            QTest::addRow("%s file one byte over", file) << deployment << IniFile::MaxFileSize + 1;
+            QTest::addRow("%s file of 8 MiB", file) << deployment << (qint64(8) << 20);
+        }
+    }
+    void sizeBound()
+    {
+        QFETCH(bool, deployment);
+        QFETCH(qint64, size);
+        // Newlines around the keys the test looks for, as in the file that
+        // once took minutes and gigabytes.
+        const QByteArray keys = deployment ? "[Ftp]\r\nHost=deploy.example\r\n" : "[main]\r\nCid=far\r\n";
+        const QByteArray bytes = QByteArray(size - keys.size(), '\n') + keys;
+        const QString path = deployment ? m_dir.filePath(QStringLiteral("Lumivara_Deploy.ini"))
+                                        : m_ctx.state.settingsFilePath;
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(f.write(bytes), size);
+        }
+        const bool within = size <= IniFile::MaxFileSize;
+        if (deployment) {
+            const Deployment d = Deployment::load(m_dir.path());
+            QFile::remove(path);
+            QCOMPARE(d.ftpHost, within ? QStringLiteral("deploy.example") : QString());
+            QCOMPARE(d.error.isEmpty(), within);
+            if (!within)
+                QVERIFY2(d.error.contains(QStringLiteral("Lumivara_Deploy.ini")) &&
+                             d.error.contains(QStringLiteral("4 MiB")),
+                         qPrintable(d.error));
+            return;
+        }
+        QString error;
+        try {
+            SettingsFile::readSettings(m_ctx);
+        } catch (const LmvError &e) {
+            error = e.text();
+        }
+        QCOMPARE(m_ctx.state.customerId, within ? QStringLiteral("far") : QString());
+        QCOMPARE(error.isEmpty(), within);
+        if (within)
+            return;
+        QVERIFY2(error.contains(QStringLiteral("Lumivara_Store.ini")) && error.contains(QStringLiteral("4 MiB")),
+                 qPrintable(error));
+        // A writer does not put its few keys in place of a file it could not read.
+        QVERIFY_THROWS_EXCEPTION(LmvError, SettingsFile::writeLanguageMenu(m_ctx, true));
+        QVERIFY_THROWS_EXCEPTION(LmvError, SettingsFile::writeIdentity(m_ctx, "a", "b", "SE"));
+        QVERIFY_THROWS_EXCEPTION(LmvError, SettingsFile::clearSettings(m_ctx));
+        QCOMPARE(QFileInfo(path).size(), size);
     }
 
     void writeFailureRaises()

@@ -249,6 +249,13 @@ private slots:
             "Lumivara is updated through the system's package manager.");
         row("UpdateController", "Vill du söka efter en ny version av Lumivara Client?",
             "Do you want to look for a new version of Lumivara Client?");
+        // Files the program cannot read, pictures it cannot show.
+        row("SettingsFile", "Kan inte läsa inställningsfilen %1: %2", "Cannot read the settings file %1: %2");
+        row("Deployment", "Kan inte läsa driftsfilen %1: %2", "Cannot read the deployment file %1: %2");
+        row("IniFile", "filen är större än %1 MiB", "the file is larger than %1 MiB");
+        row("MetafilePlayer", "filen är inte en Windows Metafile", "the file is not a Windows Metafile");
+        row("MetafilePlayer", "bilden är för krävande att rita", "the picture is too demanding to draw");
+        row("MetafilePlayer", "filen är skadad", "the file is damaged");
         row("UpdateController",
             "Den nya versionen kunde inte installeras; version %1 används som förut. Orsaken står i WUPDATE.LOG.",
             "The new version could not be installed; version %1 is used as before. The reason is in WUPDATE.LOG.");

@@ -73,7 +73,8 @@ struct Home
     }
 };
 
-Result runClient(const Home &home, const QStringList &args, const QString &locale = QString())
+// home: given as --home before args; null: args as they stand.
+Result runClient(const Home *home, const QStringList &args, const QString &locale = QString())
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -86,7 +87,8 @@ Result runClient(const Home &home, const QStringList &args, const QString &local
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(LMV_CLIENT_PATH), QStringList{QStringLiteral("--home"), home.path()} + args);
+    p.start(QStringLiteral(LMV_CLIENT_PATH),
+            (home ? QStringList{QStringLiteral("--home"), home->path()} : QStringList()) + args);
     p.closeWriteChannel(); // standard input is no terminal
     Result r;
     if (!p.waitForFinished(120000))
@@ -95,6 +97,11 @@ Result runClient(const Home &home, const QStringList &args, const QString &local
     r.out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
+}
+
+Result runClient(const Home &home, const QStringList &args, const QString &locale = QString())
+{
+    return runClient(&home, args, locale);
 }
 
 } // namespace
@@ -162,6 +169,86 @@ private Q_SLOTS:
             for (const QString &prefix : {QStringLiteral("pdf_"), QStringLiteral("reg_")})
                 QVERIFY(!QFileInfo::exists(home.path(prefix + args.at(1))));
         }
+    }
+
+    // A wrong command line is a usage error said on stderr, for the modes
+    // and for the window alike: no window is started, nothing is made.
+    void usageErrors_data()
+    {
+        QTest::addColumn<bool>("home"); // --home HOME in front of args
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("says");
+        const QString sync = QStringLiteral("--sync");
+        const QString list = QStringLiteral("--list");
+        QTest::newRow("unknown option, window") << true << QStringList{"--bogus"} << "unknown option \"--bogus\"";
+        QTest::newRow("unknown option with the ids, window")
+            << true << QStringList{kCid, "1001", "--bogus"} << "unknown option \"--bogus\"";
+        QTest::newRow("unknown option, mode") << true << QStringList{sync, "--bogus"} << "Unknown option";
+        QTest::newRow("--home without its folder") << false << QStringList{"--home"} << "--home needs a folder";
+        QTest::newRow("--home with an option for a folder")
+            << false << QStringList{"--home", sync} << "--home needs a value, not the option \"--sync\"";
+        QTest::newRow("--home naming no folder")
+            << false << QStringList{"--home", "/nonexistent/lumivara-home", sync} << "does not exist";
+        QTest::newRow("--home naming no folder, window")
+            << false << QStringList{"--home", "/nonexistent/lumivara-home"} << "does not exist";
+        QTest::newRow("--kind without its value") << true << QStringList{list, "--kind"} << "Missing value";
+        QTest::newRow("--kind with an option for a value")
+            << true << QStringList{list, "--kind", sync} << "--kind needs a value, not the option \"--sync\"";
+        QTest::newRow("--track with an option for a value")
+            << true << QStringList{sync, "--track", "--all-tracks"}
+            << "--track needs a value, not the option \"--all-tracks\"";
+        QTest::newRow("Qt option without its value, window") << true << QStringList{"-style"} << "needs a value";
+        QTest::newRow("customer id with ../, mode")
+            << true << QStringList{sync, "../" + kCid, "1001"} << "customer id \"../" + kCid + "\" is not valid";
+        QTest::newRow("store id with a slash, mode")
+            << true << QStringList{sync, kCid, "10/01"} << "store id \"10/01\" is not valid";
+        QTest::newRow("customer id with ../, window")
+            << true << QStringList{"../" + kCid, "1001"} << "customer id \"../" + kCid + "\" is not valid";
+        QTest::newRow("track's customer id with ../")
+            << true << QStringList{list, "--track", "../x,1001"} << "customer id \"../x\" is not valid";
+    }
+    void usageErrors()
+    {
+        QFETCH(bool, home);
+        QFETCH(QStringList, args);
+        QFETCH(QString, says);
+        Home folder(m_sb);
+        const QByteArray settingsBefore = TestFiles::read(folder.path(QStringLiteral("Lumivara_Store.ini")));
+        const Result r = runClient(home ? &folder : nullptr, args);
+        QVERIFY2(r.rc == 64, qPrintable(QStringLiteral("rc %1, stderr: %2").arg(r.rc).arg(r.err)));
+        QVERIFY2(r.err.contains(says), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("usage:")), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(TestFiles::read(folder.path(QStringLiteral("Lumivara_Store.ini"))), settingsBefore);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // A settings or deployment file beyond the bound is refused with the
+    // reason, in the locale's language, and left as it is.
+    void oversizedFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("settings") << "Lumivara_Store.ini" << "Cannot read the settings file";
+        QTest::newRow("deployment") << "Lumivara_Deploy.ini" << "Cannot read the deployment file";
+    }
+    void oversizedFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, says);
+        Home home(m_sb);
+        {
+            QFile f(home.path(file));
+            QVERIFY(f.open(QIODevice::Append));
+            QVERIFY(f.write(QByteArray(4 << 20, '\n')) == 4 << 20);
+        }
+        const QByteArray before = TestFiles::read(home.path(file));
+        const Result r = runClient(home, {QStringLiteral("--sync")}, QStringLiteral("en_US.UTF-8"));
+        QVERIFY2(r.rc == 1, qPrintable(QStringLiteral("rc %1, stderr: %2").arg(r.rc).arg(r.err)));
+        QVERIFY2(r.err.contains(says) && r.err.contains(QStringLiteral("the file is larger than 4 MiB")),
+                 qPrintable(r.err));
+        QCOMPARE(TestFiles::read(home.path(file)), before);
+        QVERIFY(!QFileInfo::exists(home.path(QStringLiteral("pdf_") + kCid)));
     }
 
     // The system locale chooses the language of the messages.

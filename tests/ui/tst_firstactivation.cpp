@@ -8,6 +8,9 @@
 #include "ui/FetchController.h"
 #include "ui/InstallDialog.h"
 #include "ui/MainWindow.h"
+#include "ui/RemoveTrackDialog.h"
+#include "ui/SettingsOverview.h"
+#include "ui/AddTrackDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -223,6 +226,55 @@ private Q_SLOTS:
         if (ends && !answer.isNull())
             QCOMPARE(p.prompt.texts(QStringLiteral("warning")),
                      QStringList{QStringLiteral("Felaktigt lösenord, programmet avslutas")});
+    }
+
+    // Names from the database are shown as they are written, never taken
+    // for markup: every label of the window and of its dialogs is plain text.
+    void namesArePlainText()
+    {
+        const QString storeName = QStringLiteral("<b>Butik</b> <a href=\"file:///etc/passwd\">Fyra</a>");
+        QVERIFY(m_tdb.exec(TestDatabase::Store,
+                           QStringLiteral("INSERT INTO Lumivara_Store (Scid, Sstore, Sname, Scountry, Sactive, "
+                                          "Scity, Smail, Spassword, Ssort1, Ssort2) VALUES ('11111-22222-33333', "
+                                          "'S4', :name, 'SE', 1, :city, 's4@example.net', NULL, 'A', 'B')"),
+                           {{QStringLiteral("name"), storeName}, {QStringLiteral("city"), QStringLiteral("<i>Lund</i>")}}));
+        Program p(m_tdb.deployment(), {QStringLiteral("11111-22222-33333"), QStringLiteral("S4")});
+        QVERIFY(p.create());
+        p.activate();
+        QVERIFY(!p.ended());
+        QCOMPARE(p.form->settingsOverview->storeNameValue->text(), storeName);
+        QCOMPARE(p.form->settingsOverview->cityValue->text(), QStringLiteral("<i>Lund</i>"));
+        QStringList rich;
+        for (QWidget *w : QList<QWidget *>{p.form.get(), p.form->installDialog, p.form->settingsOverview,
+                                           p.form->addTrackDialog, p.form->removeTrackDialog}) {
+            for (const QLabel *l : w->findChildren<QLabel *>()) {
+                if (l->textFormat() != Qt::PlainText && l->pixmap().isNull())
+                    rich << w->objectName() + QLatin1Char('/') + l->objectName();
+            }
+        }
+        QVERIFY2(rich.isEmpty(), qPrintable(rich.join(QStringLiteral(", "))));
+    }
+
+    // A settings file beyond the bound: creation fails with the reason, the
+    // file is left as it is.
+    void oversizedSettingsFile()
+    {
+        Program p(m_tdb.deployment(), {});
+        const QString path = p.home.filePath(QStringLiteral("Lumivara_Store.ini"));
+        const QByteArray bytes = QByteArray("[main]\r\nCid=11111-22222-33333\r\nStoreId=S1\r\n") +
+                                 QByteArray(4 << 20, '\n');
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(bytes), qint64(bytes.size()));
+        }
+        QString err;
+        QVERIFY(!p.form->create(&err));
+        QCOMPARE(err, QStringLiteral("Kan inte läsa inställningsfilen %1: filen är större än 4 MiB")
+                          .arg(QDir::toNativeSeparators(path)));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), bytes);
     }
 
     // A database that cannot be reached: creation fails with a clear message.

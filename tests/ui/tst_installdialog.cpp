@@ -11,6 +11,7 @@
 #include "db/Verification.h"
 #include "ui/AppHotKey.h"
 #include "ui/InstallDialog.h"
+#include "ui/SplashScreen.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,6 +81,8 @@ private slots:
     void quitKeyIsHeldOnce();
     void escapeAndEnterDoNothing();
     void webSiteButton();
+    void productLinksOnlyToWebSites_data();
+    void productLinksOnlyToWebSites();
     void storePasswordAccepted();
     // Ends the program: keep it last.
     void refusedStorePasswordLeavesNoOutcome();
@@ -568,6 +571,41 @@ void TstSetupStore::webSiteButton()
 {
     QTest::mouseClick(m_form->webButton, Qt::LeftButton);
     QCOMPARE(m_prompt.texts(QStringLiteral("url")), QStringList{kUrl});
+}
+
+// The product's address opens from the splash and from this dialog only
+// when it is a web site's, as every other link of the program.
+void TstSetupStore::productLinksOnlyToWebSites_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("https") << kUrl << true;
+    QTest::newRow("http") << "http://www.lumivara.example/" << true;
+    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("javascript") << "javascript:alert(1)" << false;
+    QTest::newRow("program path") << "/usr/bin/xterm" << false;
+    QTest::newRow("mailto") << "mailto:info@lumivara.example" << false;
+    QTest::newRow("markup") << "<b>x</b>" << false;
+}
+
+void TstSetupStore::productLinksOnlyToWebSites()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, opens);
+    m_ctx->deploy.productUrl = address;
+    const QStringList expected = opens ? QStringList{address} : QStringList();
+
+    QTest::mouseClick(m_form->webButton, Qt::LeftButton);
+    QCOMPARE(m_prompt.texts(QStringLiteral("url")), expected);
+
+    m_prompt.shown.clear();
+    SplashScreen splash(address, &m_prompt);
+    QCOMPARE(splash.productLink->textFormat(), opens ? Qt::RichText : Qt::PlainText);
+    QVERIFY(splash.productLink->text().contains(opens ? address.toHtmlEscaped() : address));
+    emit splash.productLink->linkActivated(address);
+    splash.onProductLinkClicked();
+    const QStringList twice = opens ? QStringList{address, address} : QStringList();
+    QCOMPARE(m_prompt.texts(QStringLiteral("url")), twice);
 }
 
 void TstSetupStore::storePasswordAccepted()

@@ -13,6 +13,7 @@
 #include "db/ServiceDatabase.h"
 #include "db/Verification.h"
 #include "session/Engine.h"
+#include "session/EngineSide.h"
 #include "ui/AddTrackDialog.h"
 #include "ui/RemoveTrackDialog.h"
 
@@ -28,6 +29,7 @@
 #include <QScopeGuard>
 #include <QtTest>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -86,6 +88,8 @@ private slots:
     void returnFromBoxKeepsFields();
     void quitKey_data();
     void quitKey();
+    void fetchAfterQuitKey_data();
+    void fetchAfterQuitKey();
     void addEndToEnd_data();
     void addEndToEnd();
     void addFileFailure_data();
@@ -413,6 +417,46 @@ void tst_TrackDialogs::quitKey()
     QCOMPARE(m_add->isVisible(), !yes);
     if (!yes)
         QVERIFY(m_add->addButton->isEnabled());
+}
+
+// The quit key's Yes ends the work under way; a fetch asked for afterwards
+// runs as any other, on the track in use, instead of ending "Cancelled".
+void tst_TrackDialogs::fetchAfterQuitKey_data()
+{
+    QTest::addColumn<bool>("installation");
+    // The installation dialog's quit key leaves the request in the window's state.
+    QTest::newRow("installation dialog") << true;
+    // The add-track dialog's cancels the engine's transfer.
+    QTest::newRow("add-track dialog") << false;
+}
+
+void tst_TrackDialogs::fetchAfterQuitKey()
+{
+    QFETCH(bool, installation);
+    if (installation) {
+        m_ctx->state.cancelRequested = true;
+    } else {
+        QVERIFY(openAdd());
+        m_prompt.confirmAnswers.enqueue(true);
+        QTest::keyClick(m_add->customerIdField, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(m_prompt.texts(QStringLiteral("confirm")), QStringList{QStringLiteral("Avsluta?")});
+        QVERIFY(!m_add->isVisible());
+    }
+
+    QSignalSpy failed(m_engine.get(), &Engine::transferFailed);
+    std::optional<FetchCycle::Result> result;
+    m_engine->post(
+        [](EngineSide &side) {
+            side.cycle.manualFetch();
+            return side.cycle.result();
+        },
+        [&result](const FetchCycle::Result &r) { result = r; });
+    QTRY_VERIFY_WITH_TIMEOUT(!m_engine->busy(), 120000);
+    QVERIFY(result);
+    QVERIFY2(result->failedTransfers == 0 && failed.isEmpty(),
+             qPrintable(result->lastFailure + QLatin1Char('|') +
+                        (failed.isEmpty() ? QString() : failed.first().first().toString())));
+    QVERIFY(!result->fetched.isEmpty());
 }
 
 void tst_TrackDialogs::addEndToEnd_data()

@@ -336,6 +336,9 @@ void tst_TrackSwitch::unreadableImageStillSwitches()
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().startsWith(QStringLiteral("Kan inte visa spårbilden")),
              qPrintable(errors.first()));
+    // The reason in the interface's language too; the log keeps the reader's own words.
+    QVERIFY2(errors.first().endsWith(QStringLiteral(": filen är inte en Windows Metafile")),
+             qPrintable(errors.first()));
     QCOMPARE(p->form->statusText->text(), QStringLiteral("Butiksid OK!"));
 }
 

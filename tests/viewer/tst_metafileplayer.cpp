@@ -2,6 +2,7 @@
 // metafiles written by another program, hostile files that must end with a
 // reason, and the lumivara-metafile command.
 
+#include "TestFiles.h"
 #include "TestPaths.h"
 #include "WmfWriter.h"
 #include "viewer/MetafilePlayer.h"
@@ -72,6 +73,25 @@ QRect ink(const QImage &image)
     return box;
 }
 
+// A filled polygon of count points spread over the whole picture, from a
+// fixed sequence: most of its edges cross most rows, and one another.
+QByteArray crossingPolygon(int count)
+{
+    QList<QPoint> points;
+    quint32 seed = 1;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % 1001);
+    };
+    for (int i = 0; i < count; ++i) {
+        const int x = next();
+        points.append(QPoint(x, next()));
+    }
+    WmfWriter w;
+    w.windowOrg(0, 0).windowExt(1000, 1000).pen(0, 1, Qt::black).select(0).brush(kRed).select(1).polyFillMode(2);
+    return w.polygon(points).bytes();
+}
+
 QByteArray pie(quint16 function, int xStart, int yStart, int xEnd, int yEnd)
 {
     return square()
@@ -104,6 +124,10 @@ private slots:
     void otherProgramsFiles();
     void hostile_data();
     void hostile();
+    void userReasons_data();
+    void userReasons();
+    void sameBudgetAtEveryWidth_data();
+    void sameBudgetAtEveryWidth();
     void drawsIntoTargetCentred();
     void command_data();
     void command();
@@ -717,6 +741,7 @@ void tst_MetafilePlayer::hostile_data()
     for (int i = 0; i < 8000; ++i)
         zigzag.append(QPoint(i % 100, i % 2 ? 100 : 0));
     QTest::newRow("edges too long in all") << square().polygon(zigzag).bytes() << false << "longer than";
+    QTest::newRow("4,000 points crossing every row") << crossingPolygon(4000) << false << "steps of drawing";
 }
 
 void tst_MetafilePlayer::hostile()
@@ -733,6 +758,59 @@ void tst_MetafilePlayer::hostile()
     QVERIFY(image.isNull());
     QCOMPARE(result.notMetafile, notMetafile);
     QVERIFY2(result.reason.contains(reason), qPrintable(result.reason));
+}
+
+// What the window says of a picture it cannot show, in the interface's
+// language (the reader's own reason stays for the log).
+void tst_MetafilePlayer::userReasons_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("not a metafile") << QByteArray("AddTrack;1001;Lumivara;1\r\n")
+                                    << "filen är inte en Windows Metafile";
+    QTest::newRow("damaged") << square().rawRecord(0x7FFFFFFF, 0x041B, QByteArray(8, '\0')).bytes()
+                             << "filen är skadad";
+    WmfWriter deep = square();
+    for (int i = 0; i <= MetafilePlayer::maxSaveDepth; ++i)
+        deep.save();
+    QTest::newRow("beyond a budget") << deep.bytes() << "bilden är för krävande att rita";
+    QTest::newRow("beyond a budget of drawing") << crossingPolygon(4000) << "bilden är för krävande att rita";
+}
+
+void tst_MetafilePlayer::userReasons()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    MetafileResult result;
+    QVERIFY(render(bytes, 1024, &result).isNull());
+    QCOMPARE(result.userReason(), reason);
+    QVERIFY(!result.reason.isEmpty() && result.reason != reason);
+}
+
+// The budgets of drawing do not grow with the target: a picture that needs
+// more than they allow is refused at every width, and one within them is
+// drawn at every width.
+void tst_MetafilePlayer::sameBudgetAtEveryWidth_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("drawn");
+    QTest::newRow("4,000 points crossing every row") << crossingPolygon(4000) << false;
+    QTest::newRow("star") << TestFiles::read(TestPaths::sourceDir() + "/tests/viewer/fixtures/star.wmf") << true;
+    QTest::newRow("logo") << TestFiles::read(TestPaths::sourceDir() + "/tests/viewer/fixtures/logo.wmf") << true;
+}
+
+void tst_MetafilePlayer::sameBudgetAtEveryWidth()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, drawn);
+    const MetafilePlayer player(bytes);
+    QVERIFY2(player.ok(), qPrintable(player.result().reason));
+    for (const int width : {64, 256, 1024, 4096}) {
+        MetafileResult result;
+        const QImage image = player.toImage(width, Qt::white, &result);
+        QVERIFY2(result.ok == drawn, qPrintable(QStringLiteral("%1 pixels: %2").arg(width).arg(result.reason)));
+        QCOMPARE(image.isNull(), !drawn);
+    }
 }
 
 void tst_MetafilePlayer::drawsIntoTargetCentred()
@@ -767,6 +845,11 @@ void tst_MetafilePlayer::command_data()
     QTest::newRow("not a metafile") << QStringList{"README.md"} << 1 << QSize() << "not a Windows Metafile";
     QTest::newRow("missing file") << QStringList{"nothing.wmf"} << 1 << QSize() << "nothing.wmf";
     QTest::newRow("bad width") << QStringList{"logo.wmf", "wide"} << 2 << QSize() << "usage";
+    // Refused at once at any width, where drawing it took minutes.
+    QTest::newRow("4,000-point polygon at 1024") << QStringList{"polygon4000.wmf", "1024"} << 1 << QSize()
+                                                 << "steps of drawing at 1024 x 1024 pixels";
+    QTest::newRow("4,000-point polygon at 4096") << QStringList{"polygon4000.wmf", "4096"} << 1 << QSize()
+                                                 << "lines and edges are longer than";
 }
 
 void tst_MetafilePlayer::command()
