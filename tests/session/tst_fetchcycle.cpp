@@ -140,6 +140,20 @@ struct Client
         return SignIn(ctx, db).verify().storeActive;
     }
     void useFtpPort(quint16 port) { ctx.state.ftpPort = QString::number(port); }
+    // Starts the fault server on the sandbox's tree and fetches from it.
+    bool useFaultyServer(FtpTestServer &server, const QString &root, const FtpTestServer::Faults &faults)
+    {
+        server.setRootFolder(root);
+        server.setCredentials(QStringLiteral("lmv"), QStringLiteral("secret"));
+        server.setFaults(faults);
+        if (!server.start())
+            return false;
+        ctx.state.ftpHost = server.host();
+        ctx.state.ftpUsername = server.user();
+        ctx.state.ftpPassword = server.password();
+        useFtpPort(server.port());
+        return true;
+    }
     QString folder() const { return ServerLayout::publicationFolder(ctx.state); }
     // The folder's entries but the records of the server's spellings and of held removals.
     QStringList files() const
@@ -325,18 +339,11 @@ private Q_SLOTS:
         const QStringList all = c.files();
         QVERIFY(!all.isEmpty());
 
-        FtpTestServer faulty(FtpTestServer::Pyftpdlib);
-        faulty.setRootFolder(sb->ftpRoot());
-        faulty.setCredentials(QStringLiteral("lmv"), QStringLiteral("secret"));
         FtpTestServer::Faults faults;
         faults.mdtmReply = mdtmReply;
         faults.stallOn = stallOn;
-        faulty.setFaults(faults);
-        QVERIFY2(faulty.start(), qPrintable(faulty.errorString()));
-        c.ctx.state.ftpHost = faulty.host();
-        c.ctx.state.ftpUsername = faulty.user();
-        c.ctx.state.ftpPassword = faulty.password();
-        c.useFtpPort(faulty.port());
+        FtpTestServer faulty(FtpTestServer::Pyftpdlib);
+        QVERIFY2(c.useFaultyServer(faulty, sb->ftpRoot(), faults), qPrintable(faulty.errorString()));
         if (deleteOnServer) {
             const SandboxFixture::Publication p = sb->publicationsIn(kCid, QStringLiteral("0046")).first();
             QVERIFY(all.contains(p.fileName().toLower()));
@@ -425,17 +432,10 @@ private Q_SLOTS:
             gone << local;
         }
 
-        FtpTestServer faulty(FtpTestServer::Pyftpdlib);
-        faulty.setRootFolder(sb->ftpRoot());
-        faulty.setCredentials(QStringLiteral("lmv"), QStringLiteral("secret"));
         FtpTestServer::Faults faults;
         faults.listing = listing;
-        faulty.setFaults(faults);
-        QVERIFY2(faulty.start(), qPrintable(faulty.errorString()));
-        c.ctx.state.ftpHost = faulty.host();
-        c.ctx.state.ftpUsername = faulty.user();
-        c.ctx.state.ftpPassword = faulty.password();
-        c.useFtpPort(faulty.port());
+        FtpTestServer faulty(FtpTestServer::Pyftpdlib);
+        QVERIFY2(c.useFaultyServer(faulty, sb->ftpRoot(), faults), qPrintable(faulty.errorString()));
         c.ctx.activityLog.clear();
 
         c.cycle.timerFetch();
@@ -597,17 +597,10 @@ private Q_SLOTS:
             QVERIFY(QFile::remove(QDir(c.folder()).filePath(a)));
         QHash<QString, qint64> before = stamps(c.folder());
 
-        FtpTestServer faulty(FtpTestServer::Pyftpdlib);
-        faulty.setRootFolder(sb->ftpRoot());
-        faulty.setCredentials(QStringLiteral("lmv"), QStringLiteral("secret"));
         FtpTestServer::Faults faults;
         faults.dropAfterBytes = 1000;
-        faulty.setFaults(faults);
-        QVERIFY2(faulty.start(), qPrintable(faulty.errorString()));
-        c.ctx.state.ftpHost = faulty.host();
-        c.ctx.state.ftpUsername = faulty.user();
-        c.ctx.state.ftpPassword = faulty.password();
-        c.useFtpPort(faulty.port());
+        FtpTestServer faulty(FtpTestServer::Pyftpdlib);
+        QVERIFY2(c.useFaultyServer(faulty, sb->ftpRoot(), faults), qPrintable(faulty.errorString()));
 
         c.cycle.timerFetch();
         QCOMPARE(c.cycle.failedTransfers(), 2);
@@ -629,17 +622,10 @@ private Q_SLOTS:
         QVERIFY(sb);
         Client c(sb->deployment(), storeCase(QStringLiteral("1001")));
         QVERIFY(c.signIn());
-        FtpTestServer faulty(FtpTestServer::Pyftpdlib);
-        faulty.setRootFolder(sb->ftpRoot());
-        faulty.setCredentials(QStringLiteral("lmv"), QStringLiteral("secret"));
         FtpTestServer::Faults faults;
         faults.stallOn = QStringLiteral("RETR");
-        faulty.setFaults(faults);
-        QVERIFY2(faulty.start(), qPrintable(faulty.errorString()));
-        c.ctx.state.ftpHost = faulty.host();
-        c.ctx.state.ftpUsername = faulty.user();
-        c.ctx.state.ftpPassword = faulty.password();
-        c.useFtpPort(faulty.port());
+        FtpTestServer faulty(FtpTestServer::Pyftpdlib);
+        QVERIFY2(c.useFaultyServer(faulty, sb->ftpRoot(), faults), qPrintable(faulty.errorString()));
         FtpTransferService::Timing t = c.transfer.timing();
         t.openTimeoutMs = 300;
         c.transfer.setTiming(t);
