@@ -9,6 +9,7 @@
 #include "session/Tracks.h"
 #include "store/DownloadMasks.h"
 #include "store/PublicationTrash.h"
+#include "store/RemovalEvidence.h"
 #include "store/RemovalHold.h"
 #include "store/ServerLayout.h"
 #include "store/ServerSpellings.h"
@@ -158,43 +159,27 @@ void FetchCycle::removeGone()
     };
     // The same listing answers the downloads' masks afterwards.
     const FtpFolderListing folderListing = m_transfer.listFolder(remote);
-    if (!folderListing.listed) {
-        note(QStringLiteral("no listing of %1 (%2), nothing removed")
-                 .arg(remote, ActivityLog::printable(folderListing.why)));
+    RemovalEvidence::Listing listing;
+    listing.listed = folderListing.listed;
+    listing.why = ActivityLog::printable(folderListing.why);
+    listing.doubt = folderListing.listing.doubt;
+    for (const FtpListEntry &e : folderListing.listing.entries)
+        listing.names.append(e.name);
+    const RemovalEvidence::Result evidence = RemovalEvidence::compare(local, listing);
+    if (!evidence.stop.isEmpty()) {
+        note(QStringLiteral("%1: %2, nothing removed").arg(remote, evidence.stop));
         return;
     }
-    if (!folderListing.listing.doubt.isEmpty()) {
-        note(QStringLiteral("the listing of %1 is not complete (%2), nothing removed")
-                 .arg(remote, folderListing.listing.doubt));
-        return;
-    }
-    const QList<FtpListEntry> &listing = folderListing.listing.entries;
     ServerSpellings spellings(folder);
-    QSet<QString> localNames;
-    for (const QString &name : local)
-        localNames.insert(name.toLower());
-    QSet<QString> onServer;
-    for (const FtpListEntry &e : listing) {
-        onServer.insert(e.name.toCaseFolded());
-        if (localNames.contains(e.name.toLower()))
-            spellings.remember(e.name.toLower(), e.name);
-    }
-    QStringList missing;
-    for (const QString &name : local) {
-        if (!onServer.contains(name.toCaseFolded()))
-            missing.append(name);
-    }
-    if (missing.size() == local.size()) {
-        note(QStringLiteral("the listing of %1 names none of the %2 local publications, nothing removed")
-                 .arg(remote)
-                 .arg(local.size()));
-        return;
-    }
+    for (auto it = evidence.spelling.constBegin(); it != evidence.spelling.constEnd(); ++it)
+        spellings.remember(it.key(), it.value());
 
     // Not listed: the server must also say so for the file itself.
-    for (const QString &name : qAsConst(missing)) {
+    for (const QString &name : evidence.notListed) {
         const QString spelled = spellings.spelling(name);
-        if (m_transfer.ask(remote, QStringLiteral("MDTM"), spelled.isEmpty() ? name : spelled).code == 550)
+        const FtpReply reply =
+            m_transfer.ask(remote, QStringLiteral("MDTM"), spelled.isEmpty() ? name : spelled);
+        if (RemovalEvidence::saysGone(reply.code))
             m_gone.append(name);
     }
     QString why;

@@ -4,6 +4,7 @@
 
 #include "TestFiles.h"
 #include "store/PublicationTrash.h"
+#include "store/RemovalEvidence.h"
 #include "store/RemovalHold.h"
 
 #include <QTemporaryDir>
@@ -38,6 +39,59 @@ class tst_Removals : public QObject
     Q_OBJECT
 
 private slots:
+    // What a listing is evidence of: nothing when it did not come, is not
+    // whole or names none of ours; otherwise the local publications it leaves
+    // out, compared without regard to case, with the server's spellings.
+    void evidence_data()
+    {
+        QTest::addColumn<QStringList>("local");
+        QTest::addColumn<QString>("listing"); // "refused", "doubt", or the names, comma-separated
+        QTest::addColumn<QString>("stop");    // a word of the reason, or empty
+        QTest::addColumn<QStringList>("notListed");
+        QTest::addColumn<QString>("spelled"); // "local=server" of one learnt spelling, or empty
+        const QStringList abc{"a.pdf", "b.pdf", "c.pdf"};
+        QTest::newRow("nothing local") << QStringList() << "refused"
+                                       << "" << QStringList() << "";
+        QTest::newRow("refused") << abc << "refused"
+                                 << "no listing" << QStringList() << "";
+        QTest::newRow("not whole") << abc << "doubt"
+                                   << "not complete" << QStringList() << "";
+        QTest::newRow("empty") << abc << ""
+                               << "names none" << QStringList() << "";
+        QTest::newRow("another folder") << abc << "x.pdf,y.pdf"
+                                        << "names none" << QStringList() << "";
+        QTest::newRow("all there") << abc << "a.pdf,b.pdf,c.pdf"
+                                   << "" << QStringList() << "";
+        QTest::newRow("one left out") << abc << "a.pdf,c.pdf"
+                                      << "" << QStringList{"b.pdf"} << "";
+        QTest::newRow("server's own case") << abc << "A.PDF,b.Pdf"
+                                           << "" << QStringList{"c.pdf"} << "a.pdf=A.PDF";
+        QTest::newRow("all but one left out") << abc << "c.pdf"
+                                              << "" << QStringList{"a.pdf", "b.pdf"} << "c.pdf=c.pdf";
+    }
+    void evidence()
+    {
+        QFETCH(QStringList, local);
+        QFETCH(QString, listing);
+        QFETCH(QString, stop);
+        QFETCH(QStringList, notListed);
+        QFETCH(QString, spelled);
+        RemovalEvidence::Listing l;
+        l.listed = listing != "refused";
+        l.why = "550 no such folder";
+        l.doubt = listing == "doubt" ? "2 line(s) of the listing could not be read" : "";
+        if (l.listed && listing != "doubt" && !listing.isEmpty())
+            l.names = listing.split(',');
+        const RemovalEvidence::Result r = RemovalEvidence::compare(local, l);
+        QVERIFY2(stop.isEmpty() ? r.stop.isEmpty() : r.stop.contains(stop), qPrintable(r.stop));
+        QCOMPARE(r.notListed, notListed);
+        if (!spelled.isEmpty())
+            QCOMPARE(r.spelling.value(spelled.section('=', 0, 0)), spelled.section('=', 1));
+        QVERIFY(RemovalEvidence::saysGone(550));
+        QVERIFY(!RemovalEvidence::saysGone(213) && !RemovalEvidence::saysGone(502) &&
+                !RemovalEvidence::saysGone(0));
+    }
+
     void decide_data()
     {
         QTest::addColumn<int>("local");
