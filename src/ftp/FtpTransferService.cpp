@@ -123,14 +123,14 @@ bool FtpTransferService::clientConfig(FtpClientConfig *out, QString *why)
     return true;
 }
 
-FtpJobResult FtpTransferService::download(const QString &FtpSrcFile, const QString &FtpLocDir,
-                                          const QString &FtpSrcDir, bool SubDir)
+FtpJobResult FtpTransferService::download(const QString &mask, const QString &localFolder,
+                                          const QString &remoteFolder, bool subFolders)
 {
     FtpDownloadRequest req;
-    req.mask = FtpSrcFile;
-    req.localDir = FtpLocDir;
-    req.remoteDir = FtpSrcDir;
-    req.subDirs = SubDir;
+    req.mask = mask;
+    req.localDir = localFolder;
+    req.remoteDir = remoteFolder;
+    req.subDirs = subFolders;
     return download(req);
 }
 
@@ -139,13 +139,13 @@ FtpJobResult FtpTransferService::download(const FtpDownloadRequest &request)
     return runTransfer([&request](FtpTransferJob &job) { return job.download(request); });
 }
 
-FtpJobResult FtpTransferService::upload(const QString &FtpUpFile, const QString &FtpSrcPath,
-                                        const QString &FtpSrcName)
+FtpJobResult FtpTransferService::upload(const QString &localFile, const QString &remoteFolder,
+                                        const QString &remoteName)
 {
     FtpUploadRequest req;
-    req.localFile = FtpUpFile;
-    req.remoteDir = FtpSrcPath;
-    req.remoteName = FtpSrcName;
+    req.localFile = localFile;
+    req.remoteDir = remoteFolder;
+    req.remoteName = remoteName;
     return runTransfer([&req](FtpTransferJob &job) { return job.upload(req); });
 }
 

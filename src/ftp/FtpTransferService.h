@@ -42,12 +42,12 @@ public:
     bool configureClient(FtpClientConfig *out, QString *why = nullptr);
     // Why nothing can be sent or fetched when no FTP host is configured.
     static QString notConfiguredText();
-    // Fetches from FtpSrcDir every file matching FtpSrcFile into FtpLocDir.
-    FtpJobResult download(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir,
-                          bool SubDir);
+    // Fetches from remoteFolder every file matching mask into localFolder.
+    FtpJobResult download(const QString &mask, const QString &localFolder, const QString &remoteFolder,
+                          bool subFolders);
     FtpJobResult download(const FtpDownloadRequest &request);
-    // Sends FtpUpFile to the folder FtpSrcPath as FtpSrcName, when the server's copy is older.
-    FtpJobResult upload(const QString &FtpUpFile, const QString &FtpSrcPath, const QString &FtpSrcName);
+    // Sends localFile to the folder remoteFolder as remoteName, when the server's copy is older.
+    FtpJobResult upload(const QString &localFile, const QString &remoteFolder, const QString &remoteName);
     // Asks the running transfer, and the query connection, to stop. Safe
     // from any thread; the transfer ends with TaskResAbort.
     void cancel();

@@ -2,19 +2,19 @@
 
 #include "ftp/FtpTransferService.h"
 
-PrintMarkTransport::Fetch FtpPrintMarkTransport::download(const QString &FtpSrcFile, const QString &FtpLocDir,
-                                                          const QString &FtpSrcDir, bool SubDir)
+PrintMarkTransport::Fetch FtpPrintMarkTransport::download(const QString &mask, const QString &localFolder,
+                                                          const QString &remoteFolder, bool subFolders)
 {
-    const FtpJobResult r = m_service.download(FtpSrcFile, FtpLocDir, FtpSrcDir, SubDir);
+    const FtpJobResult r = m_service.download(mask, localFolder, remoteFolder, subFolders);
     if (r.failed())
         return Fetch::Failed;
     return r.filesDone + r.filesSkipped > 0 ? Fetch::Fetched : Fetch::NotOnServer;
 }
 
-void FtpPrintMarkTransport::upload(const QString &FtpUpFile, const QString &FtpSrcPath,
-                                   const QString &FtpSrcName)
+void FtpPrintMarkTransport::upload(const QString &localFile, const QString &remoteFolder,
+                                   const QString &remoteName)
 {
-    m_service.upload(FtpUpFile, FtpSrcPath, FtpSrcName);
+    m_service.upload(localFile, remoteFolder, remoteName);
 }
 
 qint64 FtpPrintMarkTransport::remoteSize(const QString &path)

@@ -10,9 +10,9 @@ class FtpPrintMarkTransport : public PrintMarkTransport
 public:
     explicit FtpPrintMarkTransport(FtpTransferService &service) : m_service(service) {}
 
-    Fetch download(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir,
-                  bool SubDir) override;
-    void upload(const QString &FtpUpFile, const QString &FtpSrcPath, const QString &FtpSrcName) override;
+    Fetch download(const QString &mask, const QString &localFolder, const QString &remoteFolder,
+                   bool subFolders) override;
+    void upload(const QString &localFile, const QString &remoteFolder, const QString &remoteName) override;
     qint64 remoteSize(const QString &path) override;
 
 private:

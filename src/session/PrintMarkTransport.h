@@ -16,12 +16,12 @@ public:
         NotOnServer, // the server was asked and has no such file
         Failed       // the server could not be asked, or the transfer failed
     };
-    // Fetches every file of FtpSrcDir matching FtpSrcFile into FtpLocDir
+    // Fetches every file of remoteFolder matching mask into localFolder
     // (lower-case names, folder created when missing). Never raises.
-    virtual Fetch download(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir,
-                           bool SubDir) = 0;
-    // Sends one local file to FtpSrcPath as FtpSrcName. Never raises, no outcome.
-    virtual void upload(const QString &FtpUpFile, const QString &FtpSrcPath, const QString &FtpSrcName) = 0;
+    virtual Fetch download(const QString &mask, const QString &localFolder, const QString &remoteFolder,
+                           bool subFolders) = 0;
+    // Sends one local file to remoteFolder as remoteName. Never raises, no outcome.
+    virtual void upload(const QString &localFile, const QString &remoteFolder, const QString &remoteName) = 0;
     // The server's size of a file: -1 when the server has no such file, -2
     // when it cannot tell. Opens and closes its own query connection;
     // connection and command errors are raised (LmvError).

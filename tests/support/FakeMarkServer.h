@@ -38,21 +38,21 @@ public:
         return m_root + QLatin1Char('/') + r;
     }
 
-    Fetch download(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir,
+    Fetch download(const QString &mask, const QString &localFolder, const QString &remoteFolder,
                    bool) override
     {
         ++downloads;
         if (!reachable || downloadsFail)
             return Fetch::Failed;
         Fetch found = Fetch::NotOnServer;
-        const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(FtpSrcFile.toLower()));
-        const QDir dir(serverPath(FtpSrcDir));
+        const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(mask.toLower()));
+        const QDir dir(serverPath(remoteFolder));
         const QStringList entries = dir.entryList(QDir::Files);
         for (const QString &e : entries) {
             if (!re.match(e.toLower()).hasMatch())
                 continue;
-            QDir().mkpath(FtpLocDir);
-            const QString target = FtpLocDir + QLatin1Char('/') + e.toLower();
+            QDir().mkpath(localFolder);
+            const QString target = localFolder + QLatin1Char('/') + e.toLower();
             QFile::remove(target);
             QFile::copy(dir.filePath(e), target);
             found = Fetch::Fetched;
@@ -60,7 +60,7 @@ public:
         return found;
     }
 
-    void upload(const QString &FtpUpFile, const QString &FtpSrcPath, const QString &FtpSrcName) override
+    void upload(const QString &localFile, const QString &remoteFolder, const QString &remoteName) override
     {
         ++sends;
         if (!reachable)
@@ -69,10 +69,10 @@ public:
             --failSends;
             return;
         }
-        const QString target = serverPath(FtpSrcPath + QLatin1Char('/') + FtpSrcName);
+        const QString target = serverPath(remoteFolder + QLatin1Char('/') + remoteName);
         QDir().mkpath(QFileInfo(target).path());
         QFile::remove(target);
-        QFile::copy(FtpUpFile, target);
+        QFile::copy(localFile, target);
     }
 
     qint64 remoteSize(const QString &path) override
