@@ -29,12 +29,16 @@ class LocalCopyTransport : public PrintMarkTransport
 {
 public:
     explicit LocalCopyTransport(QString root) : m_root(std::move(root)) {}
-    void download(const QString &FtpSrcFile, const QString &FtpLocDir, const QString &FtpSrcDir,
-                  bool) override
+    Fetch download(const QString &mask, const QString &localFolder, const QString &remoteFolder,
+                   bool) override
     {
-        const QString src = m_root + QLatin1Char('/') + FtpSrcDir + QLatin1Char('/') + FtpSrcFile;
-        QDir().mkpath(FtpLocDir);
-        QFile::copy(src, FtpLocDir + QLatin1Char('/') + FtpSrcFile.toLower());
+        const QString src = m_root + QLatin1Char('/') + remoteFolder + QLatin1Char('/') + mask;
+        QDir().mkpath(localFolder);
+        if (!QFile::exists(src))
+            return Fetch::NotOnServer;
+        QFile::remove(localFolder + QLatin1Char('/') + mask.toLower());
+        return QFile::copy(src, localFolder + QLatin1Char('/') + mask.toLower()) ? Fetch::Fetched
+                                                                                  : Fetch::Failed;
     }
     void upload(const QString &, const QString &, const QString &) override {}
     qint64 remoteSize(const QString &) override { return -2; }
