@@ -88,7 +88,7 @@ private:
     AppContext &m_window;
     QThread m_thread;
     EngineWorker *m_worker = nullptr;
-    std::unique_ptr<PromptRequests> m_prompts; // the questions the engine asks the window
+    std::unique_ptr<PromptRequests> m_prompts;             // the questions the engine asks the window
     std::atomic<FtpTransferService *> m_transfer{nullptr}; // the engine's, for cancel
     friend class EngineWorker;
     int m_pending = 0;

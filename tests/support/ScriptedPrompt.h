@@ -61,7 +61,7 @@ public:
     QList<Shown> shown;
     QQueue<bool> confirmAnswers;
     QQueue<QString> inputAnswers; // a null QString answers "cancel"
-    bool askable = true; // false: a run nobody watches
+    bool askable = true;          // false: a run nobody watches
     bool lastConfirmDefaultYes = false;
     bool lastInputMasked = false;
     // Runs while an input box shows, before it is answered: what the user
