@@ -8,6 +8,7 @@
 #include "TestProgram.h"
 #include "base/AppContext.h"
 #include "session/Engine.h"
+#include "session/EngineSide.h"
 #include "ui/MainWindow.h"
 #include "ui/AddTrackDialog.h"
 #include "ui/PublicationListView.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QToolButton>
@@ -105,6 +107,7 @@ private slots:
     void inactiveTrackStoreEndsProgram();
     void storePasswordAskedWhileBusy();
     void windowClosedWhileStorePasswordAsked();
+    void windowClosedBeforeQuestionShows();
 };
 
 void tst_TrackSwitch::initTestCase()
@@ -410,6 +413,28 @@ void tst_TrackSwitch::windowClosedWhileStorePasswordAsked()
     QTRY_VERIFY_WITH_TIMEOUT(asked, 60000);
     QCOMPARE(engineGone.count(), 1);
     QVERIFY(!p->form);
+}
+
+// The window goes after the engine asked but before the window got to the
+// question: the question is refused, never shown, and the engine ends.
+void tst_TrackSwitch::windowClosedBeforeQuestionShows()
+{
+    auto p = start();
+    QVERIFY(p);
+    QSignalSpy engineGone(p->form->engine(), &QObject::destroyed);
+    QSemaphore asking;
+    int answered = -1; // read after the engine's thread has ended
+    p->form->engine()->post([&asking, &answered](EngineSide &side) {
+        asking.release();
+        QString entry;
+        answered = side.ctx.prompt->input(QStringLiteral("Lösenord"), QStringLiteral("Ange lösenord för att logga in"),
+                                          true, entry);
+    });
+    asking.acquire(); // the window's thread takes no event until it goes
+    p->form.reset();
+    QCOMPARE(engineGone.count(), 1);
+    QCOMPARE(answered, 0);
+    QVERIFY(p->prompt.texts(QStringLiteral("input")).isEmpty());
 }
 
 QTEST_MAIN(tst_TrackSwitch)
