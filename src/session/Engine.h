@@ -10,6 +10,9 @@
 // An LmvError raised by a piece ends it and goes to the window's standard
 // error box (the handler edge); ProgramEnd ends the program. Cancel reaches
 // the running transfer at once, from the window's thread.
+//
+// A piece that asks the user waits for the window's answer; when the engine
+// goes first, the question gets its refusing answer (cancel, No) instead.
 
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
