@@ -1,7 +1,6 @@
 #include "db/LmvQuery.h"
 
 #include "db/DatabaseError.h"
-#include "db/WaitCursor.h"
 
 #include <QSqlDriver>
 #include <QSqlField>
@@ -143,7 +142,6 @@ void LmvQuery::Open()
 void LmvQuery::execute(const QString &sql, const QVector<QVariant> &binds)
 {
     QSqlDatabase db = openDatabase();
-    WaitCursor wait;
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
@@ -376,7 +374,6 @@ void LmvQuery::postUpdate()
     if (!byKey)
         sql += QStringLiteral(" LIMIT 1");
 
-    WaitCursor wait;
     QSqlQuery q(db);
     if (!q.prepare(sql))
         throw DatabaseError(m_name, q.lastError());
@@ -408,7 +405,6 @@ void LmvQuery::postInsert()
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(drv->escapeIdentifier(m_table, QSqlDriver::TableName),
                                  cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    WaitCursor wait;
     QSqlQuery q(db);
     if (!q.prepare(sql))
         throw DatabaseError(m_name, q.lastError());

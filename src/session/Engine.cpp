@@ -7,6 +7,12 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <vector>
+
 namespace {
 
 // The engine's status line: shown on the window's, in the order written.
@@ -24,56 +30,172 @@ private:
     Engine *m_engine;
 };
 
-// Questions asked in the middle of a piece: the window asks them, the piece
-// waits for the answer.
+} // namespace
+
+// Questions asked in the middle of a piece: the window answers them, the
+// piece waits for the answer. They are requests and answers, never a blocking
+// call into the window: when the engine shuts down, every question still
+// waiting gets the refusing answer (cancel, No), and one asked after that
+// gets it at once, so a window that goes while a question waits never holds
+// the engine's thread.
+class PromptRequests
+{
+public:
+    class Request
+    {
+    public:
+        // False when the question was answered already (by the shutdown).
+        bool answer(std::function<void()> store)
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_settled)
+                return false;
+            store();
+            m_answered = m_settled = true;
+            m_cond.notify_all();
+            return true;
+        }
+        bool settled() const
+        {
+            std::lock_guard lock(m_mutex);
+            return m_settled;
+        }
+
+    private:
+        friend class PromptRequests;
+        mutable std::mutex m_mutex;
+        std::condition_variable m_cond;
+        bool m_settled = false;
+        bool m_answered = false; // by the window, not the shutdown
+    };
+
+    // Waits until the window answers the request or the engine shuts down;
+    // true when the window answered.
+    bool wait(const std::shared_ptr<Request> &request)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_closed)
+                return false;
+            m_waiting.push_back(request);
+        }
+        bool answered;
+        {
+            std::unique_lock lock(request->m_mutex);
+            request->m_cond.wait(lock, [&] { return request->m_settled; });
+            answered = request->m_answered;
+        }
+        std::lock_guard lock(m_mutex);
+        m_waiting.erase(std::remove(m_waiting.begin(), m_waiting.end(), request), m_waiting.end());
+        return answered;
+    }
+
+    // Refuses every question waiting and every one asked later.
+    void close()
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        for (const std::shared_ptr<Request> &r : m_waiting) {
+            std::lock_guard requestLock(r->m_mutex);
+            r->m_settled = true;
+            r->m_cond.notify_all();
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    bool m_closed = false;
+    std::vector<std::shared_ptr<Request>> m_waiting;
+};
+
+namespace {
+
 class ForwardedPrompt : public UserPrompt
 {
 public:
-    ForwardedPrompt(Engine *engine, UserPrompt *window) : m_engine(engine), m_window(window) {}
+    ForwardedPrompt(Engine *engine, UserPrompt *window, PromptRequests *requests)
+        : m_engine(engine), m_window(window), m_requests(requests)
+    {
+    }
     void message(const QString &text) override
     {
-        call([&] { m_window->message(text); });
+        ask<bool>(false, [text](UserPrompt &w) {
+            w.message(text);
+            return true;
+        });
     }
     void warning(const QString &text) override
     {
-        call([&] { m_window->warning(text); });
+        ask<bool>(false, [text](UserPrompt &w) {
+            w.warning(text);
+            return true;
+        });
     }
     void error(const QString &text) override
     {
-        call([&] { m_window->error(text); });
+        ask<bool>(false, [text](UserPrompt &w) {
+            w.error(text);
+            return true;
+        });
     }
     bool confirm(const QString &text, bool defaultYes) override
     {
-        bool yes = defaultYes;
-        call([&] { yes = m_window->confirm(text, defaultYes); });
-        return yes;
+        return ask<bool>(false, [=](UserPrompt &w) { return w.confirm(text, defaultYes); });
     }
     bool confirmWarning(const QString &text, bool defaultYes) override
     {
-        bool yes = defaultYes;
-        call([&] { yes = m_window->confirmWarning(text, defaultYes); });
-        return yes;
+        return ask<bool>(false, [=](UserPrompt &w) { return w.confirmWarning(text, defaultYes); });
     }
     bool input(const QString &caption, const QString &prompt, bool password, QString &value) override
     {
-        bool ok = false;
-        call([&] { ok = m_window->input(caption, prompt, password, value); });
-        return ok;
+        using Entry = std::optional<QString>;
+        const Entry entry = ask<Entry>(std::nullopt, [=](UserPrompt &w) -> Entry {
+            QString v = value;
+            if (!w.input(caption, prompt, password, v))
+                return std::nullopt;
+            return v;
+        });
+        if (!entry)
+            return false;
+        value = *entry;
+        return true;
     }
     void openUrl(const QString &url) override
     {
-        call([&] { m_window->openUrl(url); });
+        ask<bool>(false, [url](UserPrompt &w) {
+            w.openUrl(url);
+            return true;
+        });
     }
     bool canAsk() const override { return m_window && m_window->canAsk(); }
 
 private:
-    template <typename F> void call(F f)
+    // Asks the window on its thread and waits for the answer; refusal when
+    // the engine shuts down first.
+    template <typename Answer, typename Question> Answer ask(Answer refusal, Question question)
     {
-        if (m_window)
-            QMetaObject::invokeMethod(m_engine, f, Qt::BlockingQueuedConnection);
+        if (!m_window)
+            return refusal;
+        auto request = std::make_shared<PromptRequests::Request>();
+        auto answer = std::make_shared<Answer>(refusal);
+        // Dropped by Qt when the engine is gone before the window gets to it.
+        QMetaObject::invokeMethod(
+            m_engine,
+            [request, answer, window = m_window, question = std::move(question)] {
+                if (request->settled())
+                    return; // the engine shut down: nobody waits for it
+                Answer a = question(*window);
+                request->answer([&] { *answer = std::move(a); });
+            },
+            Qt::QueuedConnection);
+        if (!m_requests->wait(request))
+            return refusal;
+        return *answer;
     }
+
     Engine *m_engine;
     UserPrompt *m_window;
+    PromptRequests *m_requests;
 };
 
 } // namespace
@@ -82,8 +204,8 @@ private:
 class EngineWorker : public QObject
 {
 public:
-    EngineWorker(Engine *engine, const AppContext &window)
-        : m_engine(engine), m_window(window), m_status(engine), m_prompt(engine, window.prompt)
+    EngineWorker(Engine *engine, const AppContext &window, PromptRequests *requests)
+        : m_engine(engine), m_window(window), m_status(engine), m_prompt(engine, window.prompt, requests)
     {
     }
 
@@ -127,7 +249,8 @@ private:
 Engine::Engine(AppContext &window, QObject *parent) : QObject(parent), m_window(window)
 {
     m_thread.setObjectName(QStringLiteral("lumivara-engine"));
-    m_worker = new EngineWorker(this, window);
+    m_prompts = std::make_unique<PromptRequests>();
+    m_worker = new EngineWorker(this, window, m_prompts.get());
     m_worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread.start();
@@ -135,6 +258,9 @@ Engine::Engine(AppContext &window, QObject *parent) : QObject(parent), m_window(
 
 Engine::~Engine()
 {
+    // A question waiting for the window gets its refusing answer: the window
+    // that would answer it is going.
+    m_prompts->close();
     // The piece running now ends at its next wait, and so do the transfers
     // it would still start: nothing keeps the window from closing.
     if (FtpTransferService *t = m_transfer.load())

@@ -10,6 +10,9 @@
 // An LmvError raised by a piece ends it and goes to the window's standard
 // error box (the handler edge); ProgramEnd ends the program. Cancel reaches
 // the running transfer at once, from the window's thread.
+//
+// A piece that asks the user waits for the window's answer; when the engine
+// goes first, the question gets its refusing answer (cancel, No) instead.
 
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
@@ -25,6 +28,7 @@
 #include <optional>
 
 class EngineSide;
+class PromptRequests;
 class EngineWorker;
 
 class Engine : public QObject
@@ -32,7 +36,9 @@ class Engine : public QObject
     Q_OBJECT
 public:
     explicit Engine(AppContext &window, QObject *parent = nullptr);
-    ~Engine() override; // cancels the running piece and waits for the thread
+    // Refuses the questions the running piece waits for, cancels it and
+    // waits for the thread.
+    ~Engine() override;
 
     // Runs work(side) on the engine's thread; done(value) follows on this
     // object's thread unless the work raised (its error box is shown then),
@@ -85,6 +91,7 @@ private:
     AppContext &m_window;
     QThread m_thread;
     EngineWorker *m_worker = nullptr;
+    std::unique_ptr<PromptRequests> m_prompts;             // the questions the engine asks the window
     std::atomic<FtpTransferService *> m_transfer{nullptr}; // the engine's, for cancel
     friend class EngineWorker;
     int m_pending = 0;

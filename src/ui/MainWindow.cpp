@@ -145,6 +145,13 @@ MainWindow::MainWindow(AppContext &ctx, std::function<void(int)> progress)
     connect(m_engine.get(), &Engine::note, this, &MainWindow::addNote);
     connect(m_engine.get(), &Engine::statusText, this,
             [this](const QString &text, bool busy) { m_ctx.showStatus(text, busy); });
+    // The busy cursor while the engine works: the window itself stays usable.
+    connect(m_engine.get(), &Engine::busyChanged, this, [this](bool busy) {
+        if (busy)
+            setCursor(Qt::BusyCursor);
+        else
+            unsetCursor();
+    });
     m_publications = std::make_unique<PublicationList>(m_ctx);
     m_updates = new UpdateController(
         m_ctx, *m_engine, ProgramFolder::installationRoot(QCoreApplication::applicationDirPath()), this);

@@ -5,6 +5,7 @@
 
 #include <QQueue>
 #include <QStringList>
+#include <functional>
 
 class ScriptedPrompt : public UserPrompt
 {
@@ -34,6 +35,8 @@ public:
     {
         shown.append({QStringLiteral("input"), caption + QLatin1Char('|') + prompt});
         lastInputMasked = password;
+        if (whileAsking)
+            whileAsking();
         if (inputAnswers.isEmpty())
             return false; // cancelled
         const QString a = inputAnswers.dequeue();
@@ -58,7 +61,10 @@ public:
     QList<Shown> shown;
     QQueue<bool> confirmAnswers;
     QQueue<QString> inputAnswers; // a null QString answers "cancel"
-    bool askable = true; // false: a run nobody watches
+    bool askable = true;          // false: a run nobody watches
     bool lastConfirmDefaultYes = false;
     bool lastInputMasked = false;
+    // Runs while an input box shows, before it is answered: what the user
+    // or the window system does meanwhile.
+    std::function<void()> whileAsking;
 };

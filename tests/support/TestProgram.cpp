@@ -1,6 +1,7 @@
 #include "TestProgram.h"
 
 #include "TestFiles.h"
+#include "ThreadWarnings.h"
 
 #include "base/HandlerGuard.h"
 #include "session/Engine.h"
@@ -11,6 +12,7 @@
 
 TestProgram::TestProgram(const Deployment &deploy, const QStringList &args)
 {
+    ThreadWarnings::failOnThem();
     HandlerGuard::reset();
     ctx.programFolder = home.path();
     ctx.deploy = deploy;

@@ -3,6 +3,7 @@
 
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
+#include "ThreadWarnings.h"
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
 #include "base/IniFile.h"
@@ -105,6 +106,7 @@ private:
 
 void TstSetupStore::initTestCase()
 {
+    ThreadWarnings::failOnThem();
     QVERIFY2(m_tdb.create(QStringLiteral("tst_setupstore")), qPrintable(m_tdb.errorString()));
 }
 

@@ -6,6 +6,7 @@
 #include "CupsTestQueue.h"
 #include "PrintTestPdf.h"
 #include "TestPrintSeam.h"
+#include "ThreadWarnings.h"
 #include "ui/CupsJob.h"
 #include "ui/PdfPrinter.h"
 #include "viewer/PdfView.h"
@@ -123,6 +124,7 @@ private:
 
 void tst_PdfPrinter::initTestCase()
 {
+    ThreadWarnings::failOnThem();
     m_haveCups = m_cups.open(&m_noCups);
     QVERIFY(m_dir.isValid());
     m_nine = file(QStringLiteral("nine.pdf"));

@@ -4,6 +4,7 @@
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
 #include "TestFiles.h"
+#include "ThreadWarnings.h"
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
 #include "base/IniFile.h"
@@ -69,6 +70,7 @@ private:
 
 void TstOptDlg::initTestCase()
 {
+    ThreadWarnings::failOnThem();
     QVERIFY2(m_tdb.create(QStringLiteral("tst_optdlg")), qPrintable(m_tdb.errorString()));
     QVERIFY(m_tdb.loadScript(QString::fromUtf8(kFixture)));
 }

@@ -7,6 +7,7 @@
 #include "SandboxFixture.h"
 #include "ScriptedPrompt.h"
 #include "TestFiles.h"
+#include "ThreadWarnings.h"
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
 #include "base/Languages.h"
@@ -136,6 +137,7 @@ private:
 
 void tst_TrackDialogs::initTestCase()
 {
+    ThreadWarnings::failOnThem();
     QVERIFY2(m_sandbox.start(QStringLiteral("trackdialogs")), qPrintable(m_sandbox.errorString()));
     QVERIFY(m_sandbox.db().exec(TestDatabase::Customer,
                                 QStringLiteral("UPDATE Lumivara_Cid SET cWpUser = :n WHERE Cid = :c"),

@@ -7,6 +7,8 @@
 #include "ScriptedPrompt.h"
 #include "TestProgram.h"
 #include "base/AppContext.h"
+#include "session/Engine.h"
+#include "session/EngineSide.h"
 #include "ui/MainWindow.h"
 #include "ui/AddTrackDialog.h"
 #include "ui/PublicationListView.h"
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QToolButton>
@@ -34,6 +37,7 @@ const QString PartnerCid = QString::fromLatin1(SandboxFixture::TrackCustomerId);
 const QString PartnerStore = QString::fromLatin1(SandboxFixture::TrackStore);
 const QDate Today(2024, 3, 15);
 const QString Standard = Cid + QStringLiteral(";Standard Spår;") + Store;
+const QString PasswordTrack = Cid + QStringLiteral(";Hamnen;") + QLatin1String(SandboxFixture::StoreHamnen);
 
 } // namespace
 
@@ -81,6 +85,13 @@ private:
         return m_sandbox.ftpRoot() + QStringLiteral("/%1/%2/reg/AddTrack_%1_%3.txt").arg(Cid, Country, Store);
     }
     std::unique_ptr<Program> start();
+    // The track file's only entry: the store with a store password.
+    bool writePasswordTrack() const
+    {
+        QFile f(serverTrackFile());
+        return f.open(QIODevice::WriteOnly) &&
+               f.write((PasswordTrack + QStringLiteral("\r\n")).toLatin1()) > 0;
+    }
 
 private slots:
     void initTestCase();
@@ -94,6 +105,9 @@ private slots:
     void entryWithoutIdsKeepsTrack();
     void unreadableImageStillSwitches();
     void inactiveTrackStoreEndsProgram();
+    void storePasswordAskedWhileBusy();
+    void windowClosedWhileStorePasswordAsked();
+    void windowClosedBeforeQuestionShows();
 };
 
 void tst_TrackSwitch::initTestCase()
@@ -358,6 +372,69 @@ void tst_TrackSwitch::inactiveTrackStoreEndsProgram()
     QTRY_VERIFY_WITH_TIMEOUT(p->ended(), 60000);
     QCOMPARE(p->prompt.texts(QStringLiteral("message")),
              QStringList{QStringLiteral("ButiksID ej aktiverat. (1003)")});
+}
+
+// The store password of the picked track is asked while the engine works on
+// the switch: the window shows its busy cursor meanwhile, and the answer
+// finishes the switch.
+void tst_TrackSwitch::storePasswordAskedWhileBusy()
+{
+    QVERIFY(writePasswordTrack());
+    auto p = start();
+    QVERIFY(p);
+    QCOMPARE(p->form->cursor().shape(), Qt::ArrowCursor);
+    Qt::CursorShape whileAsked = Qt::ArrowCursor;
+    p->prompt.inputAnswers.enqueue(QString::fromLatin1(SandboxFixture::StoreHamnenPassword));
+    p->prompt.whileAsking = [&] { whileAsked = p->form->cursor().shape(); };
+    QVERIFY(p->pick(PasswordTrack));
+    QCOMPARE(p->prompt.texts(QStringLiteral("input")).size(), 1);
+    QCOMPARE(whileAsked, Qt::BusyCursor);
+    QCOMPARE(p->ctx.state.storeId, QLatin1String(SandboxFixture::StoreHamnen));
+    QCOMPARE(p->form->cursor().shape(), Qt::ArrowCursor);
+}
+
+// The window goes while the engine waits for the store password: the
+// question gets the refusing answer, and the engine ends with the window
+// instead of waiting for an answer nobody can give.
+void tst_TrackSwitch::windowClosedWhileStorePasswordAsked()
+{
+    QVERIFY(writePasswordTrack());
+    auto p = start();
+    QVERIFY(p);
+    QSignalSpy engineGone(p->form->engine(), &QObject::destroyed);
+    bool asked = false;
+    p->prompt.whileAsking = [&] {
+        asked = true;
+        p->form.reset();
+    };
+    const int index = p->selector()->findText(PasswordTrack);
+    QVERIFY(index >= 0);
+    emit p->selector()->activated(index);
+    QTRY_VERIFY_WITH_TIMEOUT(asked, 60000);
+    QCOMPARE(engineGone.count(), 1);
+    QVERIFY(!p->form);
+}
+
+// The window goes after the engine asked but before the window got to the
+// question: the question is refused, never shown, and the engine ends.
+void tst_TrackSwitch::windowClosedBeforeQuestionShows()
+{
+    auto p = start();
+    QVERIFY(p);
+    QSignalSpy engineGone(p->form->engine(), &QObject::destroyed);
+    QSemaphore asking;
+    int answered = -1; // read after the engine's thread has ended
+    p->form->engine()->post([&asking, &answered](EngineSide &side) {
+        asking.release();
+        QString entry;
+        answered = side.ctx.prompt->input(QStringLiteral("Lösenord"), QStringLiteral("Ange lösenord för att logga in"),
+                                          true, entry);
+    });
+    asking.acquire(); // the window's thread takes no event until it goes
+    p->form.reset();
+    QCOMPARE(engineGone.count(), 1);
+    QCOMPARE(answered, 0);
+    QVERIFY(p->prompt.texts(QStringLiteral("input")).isEmpty());
 }
 
 QTEST_MAIN(tst_TrackSwitch)

@@ -7,6 +7,7 @@
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
 #include "UpdateFixture.h"
+#include "ThreadWarnings.h"
 #include "base/HandlerGuard.h"
 #include "session/Engine.h"
 #include "session/EngineSide.h"
@@ -34,6 +35,7 @@ private:
 private slots:
     void initTestCase()
     {
+        ThreadWarnings::failOnThem();
         QString error;
         QVERIFY2(m_fx.start(&error), qPrintable(error));
     }

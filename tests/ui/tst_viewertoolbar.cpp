@@ -3,6 +3,7 @@
 
 #include "ScriptedPrompt.h"
 #include "TestPdf.h"
+#include "ThreadWarnings.h"
 #include "ui/ViewerToolbar.h"
 #include "viewer/PdfPageView.h"
 #include "viewer/PdfThumbnailBar.h"
@@ -52,6 +53,7 @@ private:
 
 void tst_ViewerToolbar::initTestCase()
 {
+    ThreadWarnings::failOnThem();
     QVERIFY(m_dir.isValid());
     m_doc = m_dir.filePath(QStringLiteral("Sample_12.pdf"));
     QVERIFY(TestPdf::write(m_doc, TestPdf::standardPages()));

@@ -4,6 +4,7 @@
 // xcb platform; elsewhere it is skipped.
 
 #include "ScriptedPrompt.h"
+#include "ThreadWarnings.h"
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
 #include "ui/Application.h"
@@ -58,6 +59,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        ThreadWarnings::failOnThem();
         Application::setUp();
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs an X server (the test command runs it under Xvfb)");
