@@ -26,13 +26,15 @@ FetchController::FetchController(AppContext &ctx, Engine &engine, const Controls
 
 void FetchController::onFetchClicked()
 {
-    if (m_running || !m_c.fetchButton->isEnabled())
+    if (m_running || m_held || !m_c.fetchButton->isEnabled())
         return;
     start(Kind::Manual);
 }
 
 void FetchController::onTimerTick()
 {
+    if (m_held)
+        return; // the next tick tries again
     if (!m_c.fetchButton->isEnabled()) {
         // Clearing the print marks: this tick runs when the manual fetch has ended.
         if (m_running && m_phase == int(FetchCycle::Phase::Clearing))
@@ -58,7 +60,7 @@ void FetchController::start(Kind kind)
     auto onWindow = [this](auto f) { QMetaObject::invokeMethod(this, f, Qt::QueuedConnection); };
     FetchCycle::Hooks hooks;
     hooks.setFetchEnabled = [this, onWindow](bool on) {
-        onWindow([this, on] { m_c.fetchButton->setEnabled(on); });
+        onWindow([this, on] { m_c.fetchButton->setEnabled(on && !m_held); });
     };
     hooks.setBusy = [this, onWindow](bool on) {
         onWindow([this, on] {
@@ -98,6 +100,12 @@ void FetchController::start(Kind kind)
         [this](const FetchCycle::Result &result) { m_result = result; }, [this] { ended(); });
 }
 
+void FetchController::setHeld(bool held)
+{
+    m_held = held;
+    m_c.fetchButton->setEnabled(!held && !m_running);
+}
+
 void FetchController::ended()
 {
     const FetchCycle::Result result = m_result;
@@ -105,7 +113,7 @@ void FetchController::ended()
     m_running = false;
     m_phase = int(FetchCycle::Phase::Idle);
     // The cycle has restored the button; an error that ended it early too.
-    m_c.fetchButton->setEnabled(true);
+    m_c.fetchButton->setEnabled(!m_held);
     if (m_tickAfterCycle) {
         m_tickAfterCycle = false;
         QTimer::singleShot(0, this, &FetchController::onTimerTick);

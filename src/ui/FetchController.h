@@ -53,6 +53,11 @@ public:
     void startTimer();
     // Right after an installation was activated.
     void fetchAfterInstallation();
+    // While a track switch runs no cycle may start: it would take the
+    // identity the switch is replacing. The button stays disabled, clicks
+    // and ticks do nothing; a cycle that ends meanwhile leaves it disabled.
+    void setHeld(bool held);
+    bool held() const { return m_held; }
 
     // A cycle has been posted and has not yet ended.
     bool running() const { return m_running; }
@@ -72,6 +77,7 @@ private:
     Engine &m_engine;
     Controls m_c;
     bool m_running = false;
+    bool m_held = false;
     int m_stepsPerTick = 1;
     int m_stepsDone = 0;
     FetchCycle::Result m_result; // of the running cycle, once it has one

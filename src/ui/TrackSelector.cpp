@@ -135,7 +135,7 @@ void TrackSelector::onPicked(int index)
         m_ctx.showStatus(tr("Kontrollerar ButiksID"), true);
         m_switching = true;
         m_c.selector->setEnabled(false);
-        m_c.fetchButton->setEnabled(false); // the timer waits too
+        m_c.fetch->setHeld(true); // the timer waits too
         auto ended = std::make_shared<bool>(false);
         m_engine.post(
             [next](EngineSide &side) {
@@ -151,7 +151,7 @@ void TrackSelector::onPicked(int index)
                 // An error box has been shown; the track in use stays.
                 m_switching = false;
                 m_c.selector->setEnabled(true);
-                m_c.fetchButton->setEnabled(true);
+                m_c.fetch->setHeld(false);
                 emit switched(false);
             });
     });
@@ -167,7 +167,6 @@ void TrackSelector::finish(const AppState &state, const SignIn::Result &signedIn
     }
     takeIdentity(m_ctx.state, state);
     applyKinds(signedIn.kinds);
-    m_c.fetchButton->setEnabled(true);
     // An image that cannot be shown gets its error box; the switch goes on,
     // so the list, the marks and the fetch follow the new identity.
     HandlerGuard::run(m_ctx, [this] { showImage(); });
@@ -179,7 +178,7 @@ void TrackSelector::finish(const AppState &state, const SignIn::Result &signedIn
     m_c.list->rebuild(tab, [this](bool) {
         m_c.list->openRow(m_c.list->firstRow());
         m_ctx.showStatus(QString(), false);
-        m_c.fetchButton->setEnabled(true);
+        m_c.fetch->setHeld(false);
         m_c.fetch->startTimer();
         m_ctx.showStatus(tr("Butiksid OK!"), false);
         m_switching = false;

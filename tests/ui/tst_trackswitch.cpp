@@ -11,6 +11,7 @@
 #include "session/EngineSide.h"
 #include "ui/MainWindow.h"
 #include "ui/AddTrackDialog.h"
+#include "ui/FetchController.h"
 #include "ui/PublicationListView.h"
 #include "ui/RemoveTrackDialog.h"
 #include "ui/TrackSelector.h"
@@ -108,6 +109,7 @@ private slots:
     void storePasswordAskedWhileBusy();
     void windowClosedWhileStorePasswordAsked();
     void windowClosedBeforeQuestionShows();
+    void noFetchUnderOldIdentityDuringSwitch();
 };
 
 void tst_TrackSwitch::initTestCase()
@@ -435,6 +437,49 @@ void tst_TrackSwitch::windowClosedBeforeQuestionShows()
     QCOMPARE(engineGone.count(), 1);
     QCOMPARE(answered, 0);
     QVERIFY(p->prompt.texts(QStringLiteral("input")).isEmpty());
+}
+
+// A fetch that ends while a track switch waits on the engine leaves the
+// fetch button disabled, and neither a click nor a tick starts a cycle
+// under the identity the switch replaces; after the switch the list shows
+// the new track's publications, and the button works for it.
+void tst_TrackSwitch::noFetchUnderOldIdentityDuringSwitch()
+{
+    auto p = start();
+    QVERIFY(p);
+    FetchController *fetch = p->form->fetchController();
+    Engine *engine = p->form->engine();
+    QSemaphore first, second;
+    engine->post([&first](EngineSide &) { first.acquire(); });
+    QSignalSpy cycles(fetch, &FetchController::cycleFinished);
+    p->form->fetchButton->click(); // waits behind the first piece
+    engine->post([&second](EngineSide &) { second.acquire(); });
+    QSignalSpy done(p->form->tracks(), &TrackSelector::switched);
+    const QString partner = p->entries().value(0);
+    QVERIFY(partner.startsWith(PartnerCid));
+    const int index = p->selector()->findText(partner);
+    p->selector()->setCurrentIndex(index);
+    emit p->selector()->activated(index); // waits behind the second piece
+    first.release();
+    QTRY_COMPARE_WITH_TIMEOUT(cycles.count(), 1, 60000);
+    // The switch has not run yet: the cycle's end must not free the button.
+    QCOMPARE(done.count(), 0);
+    QVERIFY(!p->form->fetchButton->isEnabled());
+    p->form->fetchButton->click();
+    fetch->onTimerTick();
+    second.release();
+    QVERIFY(done.wait(60000));
+    QVERIFY(done.first().first().toBool());
+    QVERIFY(p->waitIdle());
+    QCOMPARE(cycles.count(), 1); // no cycle started under the old identity
+    QCOMPARE(p->ctx.state.customerId, PartnerCid);
+    QVERIFY(p->listed().isEmpty()); // nothing of the old store's on the partner's list
+    QVERIFY(p->form->fetchButton->isEnabled());
+    p->form->fetchButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(cycles.count(), 2, 60000);
+    QVERIFY(!p->listed().isEmpty());
+    for (const QString &name : p->listed())
+        QVERIFY2(name.contains(PartnerCid), qPrintable(name));
 }
 
 QTEST_MAIN(tst_TrackSwitch)
