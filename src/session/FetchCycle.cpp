@@ -45,8 +45,7 @@ void FetchCycle::begin()
     m_result = Result();
     m_written.clear();
     m_gone.clear();
-    m_groups.clear();
-    m_groupsKnown = false;
+    m_groups.reset();
     m_timeLimitNoted = false;
     m_silentServer.clear();
     m_clock.start();
@@ -71,7 +70,6 @@ void FetchCycle::finish()
                               .arg(m_result.logons)
                               .arg(m_result.commands));
     setPhase(Phase::Idle);
-    m_holdButton = false;
     m_manual = false;
     if (m_hooks.setFetchEnabled)
         m_hooks.setFetchEnabled(true);
@@ -87,7 +85,6 @@ void FetchCycle::manualFetch()
     if (running())
         return;
     begin();
-    m_holdButton = true;
     m_manual = true;
     try {
         removalCheck();
@@ -215,9 +212,9 @@ void FetchCycle::settleRemovals()
     RemovalHold found;
     found.storeId = s.storeId;
     found.since = now.toUTC();
-    if (m_groupsKnown) {
+    if (m_groups) {
         QStringList masks = DownloadMasks::storeMasks(s);
-        masks += DownloadMasks::groupMasks(m_groups, s.country);
+        masks += DownloadMasks::groupMasks(*m_groups, s.country);
         for (const QString &name : local) {
             const bool selected = std::any_of(
                 masks.begin(), masks.end(), [&name](const QString &m) { return FtpMask::matches(m, name); });
@@ -262,6 +259,12 @@ void FetchCycle::settleRemovals()
         if (!hold.save(folder, &why))
             note(QStringLiteral("cannot record the publications held back in %1: %2").arg(folder, why));
     };
+    const int count = found.names().size();
+    if (count == 0) {
+        if (!held.isEmpty())
+            keepHold(RemovalHold());
+        return;
+    }
     RemovalGuard::Situation situation;
     situation.localCount = int(local.size());
     situation.found = found;
@@ -270,12 +273,6 @@ void FetchCycle::settleRemovals()
     situation.canAsk = m_ctx.prompt && m_ctx.prompt->canAsk();
     situation.fetchIntervalMs = s.fetchIntervalMs;
     const RemovalGuard::Decision d = RemovalGuard::decide(situation);
-    const int count = found.names().size();
-    if (count == 0) {
-        if (!held.isEmpty())
-            keepHold(RemovalHold());
-        return;
-    }
     const QString what = QStringLiteral("%1 of the %2 local publications would go (%3 not on the server, "
                                         "%4 not selected by the store's masks)")
                              .arg(count)
@@ -343,7 +340,7 @@ void FetchCycle::downloadAll()
     const QString localDir = ServerLayout::publicationFolder(s);
     const QString remoteDir = ServerLayout::countryFolder(s);
     auto end = [&] {
-        if (m_hooks.setFetchEnabled && !m_holdButton)
+        if (m_hooks.setFetchEnabled && !m_manual)
             m_hooks.setFetchEnabled(true);
         if (m_hooks.setBusy)
             m_hooks.setBusy(false);
@@ -373,7 +370,6 @@ bool FetchCycle::downloadGroups()
     const QString localDir = ServerLayout::publicationFolder(s);
     const QString remoteDir = ServerLayout::countryFolder(s);
     m_groups = groups;
-    m_groupsKnown = true;
     for (const QString &group : groups)
         download(DownloadMasks::groupMask(group, s.country), localDir, remoteDir);
     return true;

@@ -41,6 +41,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 struct AppContext;
 struct FtpWrittenFile;
@@ -140,13 +141,12 @@ private:
     Hooks m_hooks;
     GroupLoader m_groupLoader;
     Phase m_phase = Phase::Idle;
-    bool m_holdButton = false; // a manual fetch keeps the button disabled until its end
+    // A manual fetch: it keeps the button disabled until its end, and may ask before many removals.
+    bool m_manual = false;
     Result m_result;
-    QList<FtpWrittenFile> m_written; // files the downloads wrote, not yet reported
-    bool m_manual = false;           // the cycle is a manual fetch
-    QStringList m_gone;              // local publications the server says are gone
-    QStringList m_groups;            // the store's groups, as the downloads used them
-    bool m_groupsKnown = false;
+    QList<FtpWrittenFile> m_written;     // files the downloads wrote, not yet reported
+    QStringList m_gone;                  // local publications the server says are gone
+    std::optional<QStringList> m_groups; // the store's groups, once the downloads have read them
     bool m_timeLimitNoted = false;
     QString m_silentServer; // why the server stopped answering in this cycle
     QElapsedTimer m_clock;
