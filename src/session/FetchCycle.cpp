@@ -10,6 +10,7 @@
 #include "store/DownloadMasks.h"
 #include "store/PublicationTrash.h"
 #include "store/RemovalEvidence.h"
+#include "store/RemovalGuard.h"
 #include "store/RemovalHold.h"
 #include "store/ServerLayout.h"
 #include "store/ServerSpellings.h"

@@ -5,6 +5,7 @@
 #include "TestFiles.h"
 #include "store/PublicationTrash.h"
 #include "store/RemovalEvidence.h"
+#include "store/RemovalGuard.h"
 #include "store/RemovalHold.h"
 
 #include <QTemporaryDir>
