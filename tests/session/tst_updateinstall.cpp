@@ -20,6 +20,24 @@ class tst_UpdateInstall : public QObject
 private:
     UpdateFixture m_fx;
 
+    // Version 2.0.0 in root (plain: a freshly unpacked archive) finds 2.1.0,
+    // published as entries, and installs it into *r.
+    void installNewer(const QString &root, bool plain, const QList<Entry> &entries, UpdateInstall::Result *r)
+    {
+        const QString old = m_fx.installOld(root, plain);
+        QVERIFY2(old.isEmpty(), qPrintable(old));
+        QVERIFY(m_fx.publish(QStringLiteral("2.1.0"), entries));
+        const AppContext ctx = m_fx.context(root, m_fx.server().port());
+        const UpdateCheck::Result found =
+            UpdateInstall::check(ctx, QStringLiteral("2.0.0"), UpdateCheck::Timing());
+        QCOMPARE(int(found.outcome), int(UpdateCheck::Outcome::Newer));
+        UpdateInstall::Target target;
+        target.root = ProgramFolder::installationRoot(root);
+        QCOMPARE(target.root, QDir::cleanPath(root));
+        target.currentVersion = QStringLiteral("2.0.0");
+        *r = UpdateInstall::install(ctx, found.control, target, UpdateInstall::Timing());
+    }
+
 private slots:
     void initTestCase()
     {
@@ -223,19 +241,10 @@ private slots:
         QFETCH(bool, startsUp);
         QTemporaryDir unpacked;
         const QString root = unpacked.path();
-        const QString old = m_fx.installOld(root, true);
-        QVERIFY2(old.isEmpty(), qPrintable(old));
-        QVERIFY(m_fx.publish(QStringLiteral("2.1.0"), release(QStringLiteral("2.1.0"), startsUp)));
-        const AppContext ctx = m_fx.context(root, m_fx.server().port());
-        const UpdateCheck::Result found =
-            UpdateInstall::check(ctx, QStringLiteral("2.0.0"), UpdateCheck::Timing());
-        QCOMPARE(int(found.outcome), int(UpdateCheck::Outcome::Newer));
-        UpdateInstall::Target target;
-        target.root = ProgramFolder::installationRoot(root);
-        QCOMPARE(target.root, QDir::cleanPath(root));
-        target.currentVersion = QStringLiteral("2.0.0");
-        const UpdateInstall::Result r =
-            UpdateInstall::install(ctx, found.control, target, UpdateInstall::Timing());
+        UpdateInstall::Result r;
+        installNewer(root, true, release(QStringLiteral("2.1.0"), startsUp), &r);
+        if (QTest::currentTestFailed())
+            return;
 
         QCOMPARE(int(r.outcome),
                  int(startsUp ? UpdateInstall::Outcome::Started : UpdateInstall::Outcome::RolledBack));
@@ -286,18 +295,10 @@ private slots:
         QFETCH(bool, oldStarts);
         QTemporaryDir installation;
         const QString root = installation.path();
-        const QString old = m_fx.installOld(root, plain);
-        QVERIFY2(old.isEmpty(), qPrintable(old));
-        QVERIFY(m_fx.publish(QStringLiteral("2.1.0"), release(QStringLiteral("2.1.0"), newOne)));
-        const AppContext ctx = m_fx.context(root, m_fx.server().port());
-        const UpdateCheck::Result found =
-            UpdateInstall::check(ctx, QStringLiteral("2.0.0"), UpdateCheck::Timing());
-        QCOMPARE(int(found.outcome), int(UpdateCheck::Outcome::Newer));
-        UpdateInstall::Target target;
-        target.root = ProgramFolder::installationRoot(root);
-        target.currentVersion = QStringLiteral("2.0.0");
-        const UpdateInstall::Result r =
-            UpdateInstall::install(ctx, found.control, target, UpdateInstall::Timing());
+        UpdateInstall::Result r;
+        installNewer(root, plain, release(QStringLiteral("2.1.0"), newOne), &r);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(int(r.outcome), int(UpdateInstall::Outcome::Started));
         // The installer ends here, as the program before does; nothing confirms.
         const QString newBin = QDir(root).filePath(QStringLiteral("releases/2.1.0/bin"));
