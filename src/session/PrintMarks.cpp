@@ -192,10 +192,7 @@ QStringList PrintMarks::fetch(const QString &statusText)
             marks.append(p.name);
         return marks;
     }
-    if (fetched)
-        m_fetchedCopy = local;
-    else
-        m_fetchedCopy.clear();
+    m_fetchedCopy = fetched ? local : QString();
 
     QStringList lines = readLines(local, m_ctx.codec);
     if (waiting.isEmpty())
