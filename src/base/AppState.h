@@ -45,6 +45,5 @@ struct AppState
     QString acceptedStorePassword; // store password accepted last in this run, memory only
 
     // Flags.
-    bool firstActivationDone = false;
     bool cancelRequested = false;
 };

@@ -5,19 +5,14 @@
 #include "base/ProgramFolder.h"
 #include "base/SettingsFile.h"
 #include "cli/TerminalPrompt.h"
-#include "db/DatabaseError.h"
-#include "db/DbLoads.h"
-#include "db/ServiceDatabase.h"
-#include "db/Verification.h"
-#include "ftp/FtpMask.h"
-#include "ftp/FtpTransferService.h"
 #include "session/FetchCycle.h"
-#include "session/FtpPrintMarkTransport.h"
 #include "session/PrintMarks.h"
+#include "session/SessionCore.h"
 #include "session/SignIn.h"
 #include "session/TrackDownloads.h"
 #include "session/Tracks.h"
 #include "store/DownloadMasks.h"
+#include "base/FtpMask.h"
 #include "store/PublicationList.h"
 #include "store/PublicationName.h"
 #include "store/PublicationTrash.h"
@@ -257,20 +252,13 @@ class Run
 
 public:
     Run(const QString &programFolder, const QString &deploymentFolder, FILE *out, FILE *err)
-        : m_out(out), m_prompt(err), m_transfer(m_ctx), m_transport(m_transfer), m_marks(m_ctx, m_transport),
-          m_list(m_ctx)
+        : m_out(out), m_prompt(err), m_core(context(programFolder, deploymentFolder), &m_status, &m_prompt),
+          m_ctx(m_core.ctx)
     {
-        m_ctx.programFolder = programFolder;
-        m_ctx.deploy = Deployment::load(deploymentFolder);
-        m_ctx.codec = AnsiCodec(m_ctx.deploy.codePage);
-        m_ctx.prompt = &m_prompt;
-        m_ctx.status = &m_status;
         m_ctx.clock = &m_clock;
-        QObject::connect(&m_transfer, &FtpTransferService::transferEnded, [this](const FtpJobResult &r) {
-            if (r.failed()) {
-                ++m_failedTransfers;
-                m_lastFailure = r.response;
-            }
+        m_core.onFailedTransfer([this](const QString &reply) {
+            ++m_failedTransfers;
+            m_lastFailure = reply;
         });
     }
 
@@ -301,15 +289,12 @@ private:
         } catch (const ProgramEnd &) {
             // A refused or cancelled store password.
             return Refused;
-        } catch (const DatabaseError &e) {
-            say(e.text());
-            return Unreachable;
         } catch (const FetchServerError &e) {
             say(e.text());
             return Unreachable;
         } catch (const LmvError &e) {
             say(e.text());
-            return TransferFailed;
+            return SessionCore::isDatabaseError(e) ? Unreachable : TransferFailed;
         } catch (const std::exception &e) {
             say(QString::fromLocal8Bit(e.what()));
             return TransferFailed;
@@ -383,17 +368,14 @@ private:
             say(m_ctx.deploy.error);
             return TransferFailed;
         }
-        m_db = std::make_unique<ServiceDatabase>(m_ctx.deploy);
-        const ServiceDatabase::OpenResult opened = m_db->open();
+        const SessionCore::Opened opened = m_core.open();
         if (!opened.ok) {
             say(tr("Kan inte ansluta till databasen. Programmet avslutas.") + QLatin1Char(' ') +
                 opened.object + QStringLiteral(": ") + opened.driverText);
             return Unreachable;
         }
-        m_loads = std::make_unique<DbLoads>(m_ctx, *m_db);
-        m_cycle = std::make_unique<FetchCycle>(m_ctx, m_transfer, m_db.get(), &m_marks);
         readSettings();
-        m_loads->checkStartupObjects();
+        m_core.checkStartupObjects();
         return Ok;
     }
 
@@ -408,8 +390,7 @@ private:
                                "(give CID STOREID, or install with the window first)."));
             return Refused;
         }
-        SignIn signIn(m_ctx, *m_db);
-        const SignIn::Result r = signIn.verify();
+        const SignIn::Result r = m_core.verify();
         m_kinds = r.kinds;
         if (!r.storeActive) {
             say(tr("ButiksID ej aktiverat.") + QStringLiteral(" (") + s.storeId + QLatin1Char(')'));
@@ -417,11 +398,11 @@ private:
         }
         // Folders only for ids the database has accepted.
         if (full)
-            signIn.makeDataFolders();
+            SignIn::makeDataFolders(s.dataFolder, s.customerId);
         // After the store check: on a first run with the ids on the command
         // line only the verified store names the folder of the track file.
         if (full)
-            TrackDownloads::fetch(m_ctx, m_transfer);
+            TrackDownloads::fetch(m_ctx, m_core.transfer);
         return Ok;
     }
 
@@ -456,8 +437,7 @@ private:
                     .arg(line.text()));
             return Refused;
         }
-        const SignIn::Result r = full ? Tracks::signIn(m_ctx, *m_db, m_transfer).signIn
-                                      : SignIn(m_ctx, *m_db).verify(SignIn::Identity::Track);
+        const SignIn::Result r = full ? m_core.signInTrack().signIn : m_core.verify(SignIn::Identity::Track);
         m_kinds = r.kinds;
         if (!r.storeActive) {
             say(tr("ButiksID ej aktiverat.") + QStringLiteral(" (") + s.storeId + QLatin1Char(')'));
@@ -472,7 +452,7 @@ private:
     int sync(const Options &o)
     {
         // The track downloads and the fetch cycle on one logon.
-        const TrackDownloads::OneLogon logon(m_transfer);
+        const TrackDownloads::OneLogon logon(m_core.transfer);
         if (int rc = signIn(o.positional, true); rc != Ok)
             return rc;
         if (o.allTracks)
@@ -529,7 +509,7 @@ private:
         for (const TrackLine &line : qAsConst(chosen)) {
             m_ctx.state = own;
             const int rc = guarded([&] {
-                const TrackDownloads::OneLogon logon(m_transfer);
+                const TrackDownloads::OneLogon logon(m_core.transfer);
                 const int signedIn = signInTrack(line, true);
                 return signedIn == Ok ? cycle(ids(m_ctx.state)) : signedIn;
             });
@@ -548,21 +528,21 @@ private:
     {
         m_fetched = m_removed = m_failedTransfers = 0;
         m_lastFailure.clear();
-        QObject::connect(m_cycle.get(), &FetchCycle::fileFetched, m_cycle.get(), [this](const QString &name) {
+        QObject::connect(&m_core.cycle, &FetchCycle::fileFetched, &m_core.cycle, [this](const QString &name) {
             ++m_fetched;
             print(QStringLiteral("fetched\t") + name);
         });
-        QObject::connect(m_cycle.get(), &FetchCycle::fileRemoved, m_cycle.get(), [this](const QString &name) {
+        QObject::connect(&m_core.cycle, &FetchCycle::fileRemoved, &m_core.cycle, [this](const QString &name) {
             ++m_removed;
             print(QStringLiteral("removed\t") + name);
         });
         FetchCycle::Hooks hooks;
         hooks.currentTab = [] { return int(PublicationList::Aktuella); };
-        hooks.rebuildList = [this](int tab) { m_list.rebuild(tab, windowKind(), m_marks.fetchForList(tab)); };
-        m_cycle->setHooks(hooks);
-        m_cycle->manualFetch();
-        QObject::disconnect(m_cycle.get(), &FetchCycle::fileFetched, m_cycle.get(), nullptr);
-        QObject::disconnect(m_cycle.get(), &FetchCycle::fileRemoved, m_cycle.get(), nullptr);
+        hooks.rebuildList = [this](int tab) { m_core.list.rebuild(tab, windowKind(), m_core.marks.fetchForList(tab)); };
+        m_core.cycle.setHooks(hooks);
+        m_core.cycle.manualFetch();
+        QObject::disconnect(&m_core.cycle, &FetchCycle::fileFetched, &m_core.cycle, nullptr);
+        QObject::disconnect(&m_core.cycle, &FetchCycle::fileRemoved, &m_core.cycle, nullptr);
         print(QStringLiteral("summary\t%1fetched %2\tremoved %3\tfailed transfers %4")
                   .arg(track.isEmpty() ? QString() : track + QLatin1Char('\t'))
                   .arg(m_fetched)
@@ -591,7 +571,7 @@ private:
                 return rc;
         }
         const PublicationList::Result r =
-            m_list.rebuild(tab, o.kindGiven ? o.kind : windowKind(), m_marks.fetchForList(tab));
+            m_core.list.rebuild(tab, o.kindGiven ? o.kind : windowKind(), m_core.marks.fetchForList(tab));
         for (const PublicationRow &row : r.rows) {
             print(QStringList{row.name, row.start, row.end,
                               row.printed ? QStringLiteral("yes") : QStringLiteral("no"), row.fileName}
@@ -633,7 +613,7 @@ private:
         for (int i = 0; i < 9; ++i)
             print(QStringLiteral("%1 %2\t%3").arg(i + 1).arg(fieldNames[i], values[i]));
 
-        const QStringList groups = m_cycle->storeGroups();
+        const QStringList groups = m_core.cycle.storeGroups();
         const QStringList store = DownloadMasks::storeMasks(s);
         bool selected = false;
         if (!FtpMask::isIgnoredExtension(given)) {
@@ -738,18 +718,21 @@ private:
                     .arg(QDir::toNativeSeparators(path), error));
     }
 
+    static AppContext context(const QString &programFolder, const QString &deploymentFolder)
+    {
+        AppContext ctx;
+        ctx.programFolder = programFolder;
+        ctx.deploy = Deployment::load(deploymentFolder);
+        ctx.codec = AnsiCodec(ctx.deploy.codePage);
+        return ctx;
+    }
+
     FILE *m_out;
-    AppContext m_ctx;
     TerminalPrompt m_prompt;
     NullStatusLine m_status;
     Clock m_clock;
-    FtpTransferService m_transfer;
-    FtpPrintMarkTransport m_transport;
-    PrintMarks m_marks;
-    PublicationList m_list;
-    std::unique_ptr<ServiceDatabase> m_db;
-    std::unique_ptr<DbLoads> m_loads;
-    std::unique_ptr<FetchCycle> m_cycle;
+    SessionCore m_core; // the session's objects, used on this thread
+    AppContext &m_ctx;  // the session's context
     QStringList m_kinds;
     int m_failedTransfers = 0;
     QString m_lastFailure; // the reason the last failed transfer gave

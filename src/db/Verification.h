@@ -8,7 +8,7 @@
 
 #include "base/AppContext.h"
 #include "db/ServiceDatabase.h"
-#include "db/SetupFields.h"
+#include "base/SetupFields.h"
 
 #include <QCoreApplication>
 
@@ -33,18 +33,7 @@ public:
     bool markStoreInstalled();
 
     // Another customer's store, to be taken as a track.
-    struct TrackAccount
-    {
-        // Typed.
-        QString customerId;
-        QString password;
-        QString storeId;
-        // Found: the customer's name once the customer passed, the store's
-        // name and country code (as stored) once the store passed.
-        QString customerName;
-        QString storeName;
-        QString country;
-    };
+    using TrackAccount = ::TrackAccount;
     enum class TrackCheck { CustomerRefused, StoreRefused, Passed };
 
     // The customer and its password, letter case aside (lower case by the

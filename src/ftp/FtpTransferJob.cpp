@@ -2,7 +2,7 @@
 
 #include "base/LocalPaths.h"
 #include "ftp/FtpListCommand.h"
-#include "ftp/FtpMask.h"
+#include "base/FtpMask.h"
 #include "ftp/FtpReplaceRule.h"
 #include "ftp/FtpSession.h"
 #include "ftp/ModeZInflater.h"

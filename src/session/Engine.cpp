@@ -3,7 +3,9 @@
 #include "base/StatusLine.h"
 #include "base/UserPrompt.h"
 #include "db/DatabaseError.h"
-#include "session/EngineSide.h"
+#include "ftp/FtpTransferService.h"
+#include "session/FetchCycle.h"
+#include "session/SessionCore.h"
 
 #include <QMetaObject>
 
@@ -205,14 +207,18 @@ class EngineWorker : public QObject
 {
 public:
     EngineWorker(Engine *engine, const AppContext &window, PromptRequests *requests)
-        : m_engine(engine), m_window(window), m_status(engine), m_prompt(engine, window.prompt, requests)
+        : m_engine(engine), m_status(engine), m_prompt(engine, window.prompt, requests)
     {
     }
 
-    void run(const AppState &state, const std::function<void(EngineSide &)> &piece)
+    // window: a copy of the window's context taken on the window's thread
+    // when the first piece was posted; the engine's thread never reads the
+    // window's own.
+    void run(const std::shared_ptr<const AppContext> &window, const AppState &state,
+             const std::function<void(SessionCore &)> &piece)
     {
         if (!m_side)
-            create();
+            create(*window);
         m_side->ctx.state = state;
         // A cancel ends the work it reached; a request made later starts
         // afresh, whatever the window's copy of the flag still says.
@@ -223,9 +229,9 @@ public:
     void destroySide() { m_side.reset(); }
 
 private:
-    void create()
+    void create(const AppContext &window)
     {
-        m_side = std::make_unique<EngineSide>(m_window, &m_status, &m_prompt);
+        m_side = std::make_unique<SessionCore>(window, &m_status, &m_prompt);
         FtpTransferService &t = m_side->transfer;
         FetchCycle &c = m_side->cycle;
         m_engine->m_transfer = &t;
@@ -240,10 +246,9 @@ private:
     }
 
     Engine *m_engine;
-    const AppContext &m_window;
     ForwardedStatus m_status;
     ForwardedPrompt m_prompt;
-    std::unique_ptr<EngineSide> m_side;
+    std::unique_ptr<SessionCore> m_side;
 };
 
 Engine::Engine(AppContext &window, QObject *parent) : QObject(parent), m_window(window)
@@ -279,10 +284,16 @@ void Engine::cancel()
         t->cancel();
 }
 
-void Engine::enqueue(const AppState &state, std::function<void(EngineSide &)> piece)
+void Engine::enqueue(const AppState &state, std::function<void(SessionCore &)> piece)
 {
+    // The whole context once, for the engine's session; then the state with each piece.
+    std::shared_ptr<const AppContext> window;
+    if (!m_contextGiven) {
+        window = std::make_shared<const AppContext>(m_window);
+        m_contextGiven = true;
+    }
     QMetaObject::invokeMethod(
-        m_worker, [w = m_worker, state, piece = std::move(piece)] { w->run(state, piece); },
+        m_worker, [w = m_worker, window, state, piece = std::move(piece)] { w->run(window, state, piece); },
         Qt::QueuedConnection);
 }
 

@@ -5,7 +5,8 @@
 // the window never waits for a server. The window posts a piece of work and
 // gets its value back, on its own thread, by a callback; pieces run one at a
 // time in the order posted, never interleaved. Each piece sees a copy of the
-// window's state taken when it was posted.
+// window's state taken when it was posted. The window reaches it through its
+// session (StoreSession), which names every piece.
 //
 // An LmvError raised by a piece ends it and goes to the window's standard
 // error box (the handler edge); ProgramEnd ends the program. Cancel reaches
@@ -17,7 +18,6 @@
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
 #include "base/LmvError.h"
-#include "ftp/FtpTransferService.h"
 
 #include <QObject>
 #include <QThread>
@@ -27,7 +27,8 @@
 #include <memory>
 #include <optional>
 
-class EngineSide;
+class FtpTransferService;
+class SessionCore;
 class PromptRequests;
 class EngineWorker;
 
@@ -49,7 +50,7 @@ public:
     template <typename Work> void post(Work work)
     {
         post(
-            [work = std::move(work)](EngineSide &side) mutable {
+            [work = std::move(work)](SessionCore &side) mutable {
                 work(side);
                 return true;
             },
@@ -83,7 +84,7 @@ private:
         bool endProgram = false;
         int code = 0;
     };
-    void enqueue(const AppState &state, std::function<void(EngineSide &)> piece);
+    void enqueue(const AppState &state, std::function<void(SessionCore &)> piece);
     void begin();
     void end(const std::optional<Failure> &failure);
     static Failure failureOf(std::exception_ptr error);
@@ -95,13 +96,14 @@ private:
     std::atomic<FtpTransferService *> m_transfer{nullptr}; // the engine's, for cancel
     friend class EngineWorker;
     int m_pending = 0;
+    bool m_contextGiven = false; // the engine's session has its copy of the window's context
 };
 
 template <typename Work, typename Done> void Engine::post(Work work, Done done, std::function<void()> finally)
 {
     begin();
     enqueue(m_window.state, [this, work = std::move(work), done = std::move(done),
-                             finally = std::move(finally)](EngineSide &side) mutable {
+                             finally = std::move(finally)](SessionCore &side) mutable {
         using Value = std::decay_t<decltype(work(side))>;
         std::optional<Value> value;
         std::optional<Failure> failure;

@@ -3,7 +3,7 @@
 #include "base/AppContext.h"
 #include "base/LocalPaths.h"
 #include "db/ServiceDatabase.h"
-#include "ftp/FtpMask.h"
+#include "base/FtpMask.h"
 #include "ftp/FtpTransferService.h"
 #include "session/PrintMarks.h"
 #include "session/Tracks.h"
@@ -21,9 +21,17 @@
 #include <QSet>
 #include <algorithm>
 
+struct FetchCycle::Written
+{
+    QList<FtpWrittenFile> files;
+};
+
+FetchCycle::~FetchCycle() = default;
+
 FetchCycle::FetchCycle(AppContext &ctx, FtpTransferService &transfer, ServiceDatabase *db, PrintMarks *marks,
                        QObject *parent)
-    : QObject(parent), m_ctx(ctx), m_transfer(transfer), m_db(db), m_marks(marks)
+    : QObject(parent), m_ctx(ctx), m_transfer(transfer), m_db(db), m_marks(marks),
+      m_written(std::make_unique<Written>())
 {
     connect(&m_transfer, &FtpTransferService::progress, this, &FetchCycle::onProgress);
 }
@@ -44,7 +52,7 @@ void FetchCycle::setPhase(Phase phase)
 void FetchCycle::begin()
 {
     m_result = Result();
-    m_written.clear();
+    m_written->files.clear();
     m_gone.clear();
     m_groups.reset();
     m_timeLimitNoted = false;
@@ -72,10 +80,6 @@ void FetchCycle::finish()
                               .arg(m_result.commands));
     setPhase(Phase::Idle);
     m_manual = false;
-    if (m_hooks.setFetchEnabled)
-        m_hooks.setFetchEnabled(true);
-    if (m_hooks.setBusy)
-        m_hooks.setBusy(false);
     // Also after an error: a busy indicator left running would claim work
     // that no longer goes on.
     m_ctx.showStatus(QString(), false);
@@ -331,20 +335,12 @@ void FetchCycle::downloadAll()
 {
     const Phase outer = m_phase;
     setPhase(Phase::Downloads);
-    if (m_hooks.setBusy)
-        m_hooks.setBusy(true);
     const int tab = m_hooks.currentTab ? m_hooks.currentTab() : 1;
-    if (m_hooks.setFetchEnabled)
-        m_hooks.setFetchEnabled(false);
 
     const AppState &s = m_ctx.state;
     const QString localDir = ServerLayout::publicationFolder(s);
     const QString remoteDir = ServerLayout::countryFolder(s);
     auto end = [&] {
-        if (m_hooks.setFetchEnabled && !m_manual)
-            m_hooks.setFetchEnabled(true);
-        if (m_hooks.setBusy)
-            m_hooks.setBusy(false);
         if (outer == Phase::Idle)
             setPhase(Phase::Idle); // called on its own, outside a flow
     };
@@ -400,7 +396,7 @@ void FetchCycle::download(const QString &mask, const QString &localDir, const QS
     if (!m_silentServer.isEmpty())
         return;
     const FtpJobResult r = m_transfer.download(mask, localDir, remoteDir, false);
-    m_written.append(r.written);
+    m_written->files.append(r.written);
     if (!r.written.isEmpty()) {
         // The folder the files went to: a missing one is made in lower case.
         const QString folder = QFileInfo(r.written.first().localPath).absolutePath();
@@ -434,12 +430,12 @@ void FetchCycle::download(const QString &mask, const QString &localDir, const QS
 void FetchCycle::reportFetched()
 {
     QStringList names;
-    for (const FtpWrittenFile &file : qAsConst(m_written)) {
+    for (const FtpWrittenFile &file : qAsConst(m_written->files)) {
         const QString name = QFileInfo(file.localPath).fileName();
         if (name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) && !names.contains(name))
             names.append(name);
     }
-    m_written.clear();
+    m_written->files.clear();
     names.sort(Qt::CaseInsensitive);
     for (const QString &name : qAsConst(names)) {
         m_result.fetched.append(name);

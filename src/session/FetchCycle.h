@@ -3,7 +3,8 @@
 // the store's masks and groups (downloadAll, downloadGroups), the list rebuild
 // and, after a manual fetch, the clearing of stale print marks. It runs the
 // same for the window (fetch button, timer, after an installation) and for
-// the headless sync; what it needs of a window it gets through Hooks.
+// the headless sync; the list it leaves behind it hands over through Hooks,
+// and its phase (phaseChanged) tells the rest.
 //
 // The removal check finds the local publications that have left the server:
 // one listing of the country folder (names compared without regard to case)
@@ -41,6 +42,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 struct AppContext;
@@ -64,12 +66,10 @@ class FetchCycle : public QObject
 public:
     struct Hooks
     {
-        std::function<void(bool)> setFetchEnabled; // SpeedButton1
-        std::function<void(bool)> setBusy;         // ProgressBar1 without a status text
-        std::function<int()> currentTab;           // TabSet1's index when the downloads start
-        std::function<void(int)> rebuildList;      // rebuild for that tab, then openRow
+        std::function<int()> currentTab;      // the tab shown when the downloads start
+        std::function<void(int)> rebuildList; // the downloads have ended: the list of that tab afresh
     };
-    // Reads the store's group names; by default the parameterised query on ADQuery_GroupItem.
+    // Reads the store's group names (the store's rows of the group table).
     using GroupLoader = std::function<QStringList()>;
 
     enum class Phase { Idle, RemovalCheck, Downloads, Clearing };
@@ -77,6 +77,7 @@ public:
     // db and marks may be null where a caller has none (no groups query, no clearing).
     FetchCycle(AppContext &ctx, FtpTransferService &transfer, ServiceDatabase *db, PrintMarks *marks,
                QObject *parent = nullptr);
+    ~FetchCycle() override;
 
     void setHooks(const Hooks &hooks) { m_hooks = hooks; }
     void setGroupLoader(const GroupLoader &loader) { m_groupLoader = loader; }
@@ -144,7 +145,8 @@ private:
     // A manual fetch: it keeps the button disabled until its end, and may ask before many removals.
     bool m_manual = false;
     Result m_result;
-    QList<FtpWrittenFile> m_written;     // files the downloads wrote, not yet reported
+    struct Written;
+    std::unique_ptr<Written> m_written; // files the downloads wrote, not yet reported
     QStringList m_gone;                  // local publications the server says are gone
     std::optional<QStringList> m_groups; // the store's groups, once the downloads have read them
     bool m_timeLimitNoted = false;

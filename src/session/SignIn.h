@@ -35,6 +35,7 @@ public:
     {
         bool storeActive = false; // the store check passed
         QStringList kinds;        // the customer's kind names, in the order of the rows
+        QString storeId;          // the store checked
     };
     // Own: the installation's own identity (the standard track), which a
     // passed check makes the run's default. Track: another track's identity,

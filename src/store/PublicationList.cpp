@@ -102,6 +102,5 @@ PublicationList::Result PublicationList::rebuild(int Tabid, const QString &kindF
             m_ctx.activityLog.add(QStringLiteral("Publication skipped, start or end is not a date: ") + s);
         }
     }
-    m_ctx.state.firstActivationDone = true;
     return r;
 }

@@ -47,7 +47,7 @@ public:
     explicit PublicationList(AppContext &ctx);
 
     // The rebuild for tab Tabid: enumerates the publication folder, places
-    // each file, flags those named in printMarks and sets firstActivationDone. Skipped
+    // each file and flags those named in printMarks. Skipped
     // names are logged (and added to activityLog once per run).
     Result rebuild(int Tabid, const QString &kindFilter, const QStringList &printMarks);
 

@@ -2,12 +2,7 @@
 
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
-#include "db/Verification.h"
-#include "ftp/FtpTransferService.h"
-#include "session/ConfirmedUpload.h"
-#include "session/Engine.h"
-#include "session/EngineSide.h"
-#include "session/TrackDownloads.h"
+#include "session/StoreSession.h"
 #include "store/ServerLayout.h"
 #include "store/TrackFile.h"
 #include "ui/AppHotKey.h"
@@ -46,21 +41,6 @@ QLineEdit *entry(QWidget *parent, const char *name)
     return e;
 }
 
-// Shows the busy bar however the check ends.
-struct BusyBar
-{
-    explicit BusyBar(QProgressBar *bar) : m_bar(bar)
-    {
-        m_bar->show();
-        // The check blocks: paint the emptied labels and the bar now.
-        m_bar->window()->repaint();
-    }
-    ~BusyBar() { m_bar->hide(); }
-    BusyBar(const BusyBar &) = delete;
-    BusyBar &operator=(const BusyBar &) = delete;
-    QProgressBar *m_bar;
-};
-
 // The name stands between two separators of a track line: a ";" or a line
 // break in the stored name would shift or split the fields.
 QString lineField(QString text)
@@ -76,8 +56,8 @@ QString lineField(QString text)
 
 } // namespace
 
-AddTrackDialog::AddTrackDialog(AppContext &ctx, Verification *verification, Engine *engine, QWidget *parent)
-    : QDialog(parent), m_ctx(ctx), m_verification(verification), m_engine(engine)
+AddTrackDialog::AddTrackDialog(AppContext &ctx, StoreSession *session, QWidget *parent)
+    : QDialog(parent), m_ctx(ctx), m_session(session)
 {
     setObjectName(QStringLiteral("AddTrack"));
     buildControls();
@@ -271,34 +251,56 @@ void AddTrackDialog::check()
     addButton->setEnabled(false);
     for (QLabel *l : {customerNameValue, storeNameValue, countryValue})
         showResult(l, QString(), false);
-    if (!m_verification) {
-        qCWarning(lcAddTrack, "add-track dialog without verification");
+    if (!m_session) {
+        qCWarning(lcAddTrack, "add-track dialog without a session");
         return;
     }
-    BusyBar busy(busyBar);
-
-    Verification::TrackAccount account;
+    TrackAccount account;
     account.customerId = customerIdField->text();
     account.password = passwordField->text();
     account.storeId = storeIdField->text();
+    busyBar->show();
+    for (QLineEdit *f : {customerIdField, passwordField, storeIdField})
+        f->setEnabled(false);
+    QPointer<AddTrackDialog> self(this);
     // The dialog's own wording of the refused store password.
-    const Verification::TrackCheck result =
-        m_verification->checkTrack(account, tr("Felaktigt lösenord, programmet avslutas"));
+    m_session->checkTrack(
+        account, tr("Felaktigt lösenord, programmet avslutas"),
+        [self](const StoreSession::TrackCheck &r) {
+            if (self)
+                HandlerGuard::run(self->m_ctx, [&] { self->checked(r); });
+        },
+        [self] {
+            if (!self)
+                return;
+            self->busyBar->hide();
+            for (QLineEdit *f : {self->customerIdField, self->passwordField, self->storeIdField})
+                f->setEnabled(true);
+            emit self->checkEnded();
+        });
+}
 
-    if (result == Verification::TrackCheck::CustomerRefused) {
+void AddTrackDialog::checked(const StoreSession::TrackCheck &r)
+{
+    using Outcome = StoreSession::TrackCheck::Outcome;
+    // The fields were emptied while the check ran (the dialog opened afresh):
+    // what would be added is no longer what was checked.
+    if (r.account.customerId != customerIdField->text() || r.account.storeId != storeIdField->text())
+        return;
+    if (r.outcome == Outcome::CustomerRefused) {
         customerIdField->clear();
         passwordField->clear();
         showResult(customerNameValue, tr("Felaktigt ID eller Lösen"), true);
         return;
     }
-    showResult(customerNameValue, account.customerName, false);
-    if (result == Verification::TrackCheck::StoreRefused) {
+    showResult(customerNameValue, r.account.customerName, false);
+    if (r.outcome == Outcome::StoreRefused) {
         storeIdField->clear();
         showResult(storeNameValue, tr("ButiksId felaktigt eller Id ej Aktivt"), true);
         return;
     }
-    showResult(storeNameValue, account.storeName, false);
-    showResult(countryValue, account.country, false);
+    showResult(storeNameValue, r.account.storeName, false);
+    showResult(countryValue, r.account.country, false);
     addButton->setEnabled(true);
 }
 
@@ -348,8 +350,8 @@ void AddTrackDialog::add()
     emit trackFileChanged();
 
     close();
-    if (!m_engine) {
-        qCWarning(lcAddTrack, "add-track dialog without engine: nothing sent");
+    if (!m_session) {
+        qCWarning(lcAddTrack, "add-track dialog without a session: nothing sent");
         return;
     }
     // Every track's file lies in the standard track's folder on the server.
@@ -359,37 +361,10 @@ void AddTrackDialog::add()
     const QString groupFolder =
         ServerLayout::customerFolder(customerId) + QLatin1Char('/') + country + QStringLiteral("/reg");
     QPointer<AddTrackDialog> self(this);
-    m_engine->post(
-        [=](EngineSide &side) {
-            if (remoteFolder.isEmpty()) {
-                qCWarning(lcAddTrack, "no server folder of the standard track: %s not sent",
-                          qPrintable(fileName));
-            } else {
-                QString remoteName = fileName;
-                try {
-                    FtpTransferService::QueryScope query(side.transfer);
-                    QStringList spellings;
-                    if (ConfirmedUpload::serverSpellings(query.connection(), remoteFolder, fileName,
-                                                         &spellings) &&
-                        !spellings.isEmpty())
-                        remoteName = spellings.first();
-                } catch (const LmvError &e) {
-                    // The upload tries the server itself and logs its outcome.
-                    qCWarning(lcAddTrack, "%s", qPrintable(e.text()));
-                }
-                side.transfer.upload(local, remoteFolder, remoteName);
-            }
-            TrackDownloads::fetchImage(side.ctx, side.transfer, customerId);
-            const QString reg = ServerLayout::registerFolder(side.ctx.state.dataFolder, customerId);
-            if (!reg.isEmpty())
-                side.transfer.download(ServerLayout::groupListFileName(customerId), reg, groupFolder, false);
-            return true;
-        },
-        [](bool) {},
-        [self] {
-            if (self)
-                emit self->transfersDone();
-        });
+    m_session->sendAddedTrack(local, remoteFolder, fileName, customerId, groupFolder, [self] {
+        if (self)
+            emit self->transfersDone();
+    });
 }
 
 void AddTrackDialog::onAbortClicked()
@@ -402,8 +377,8 @@ void AddTrackDialog::onHotKey()
     HandlerGuard::run(m_ctx, [this] {
         if (!m_ctx.prompt || !m_ctx.prompt->confirm(tr("Avsluta?"), false))
             return;
-        if (m_engine)
-            m_engine->cancel();
+        if (m_session)
+            m_session->cancel();
         if (isVisible())
             close();
     });

@@ -6,16 +6,17 @@
 // and group list; a track already in the file is refused. The main window
 // shows it modeless from its menu and refreshes its selector after an add.
 
+#include "session/StoreSession.h"
+
 #include <QDialog>
 
 struct AppContext;
 class AppHotKey;
-class Engine;
+class StoreSession;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class Verification;
 
 class AddTrackDialog : public QDialog
 {
@@ -23,7 +24,7 @@ class AddTrackDialog : public QDialog
 public:
     // verification: the window's customer and store checks; engine: where
     // the upload and the downloads run.
-    AddTrackDialog(AppContext &ctx, Verification *verification, Engine *engine, QWidget *parent = nullptr);
+    AddTrackDialog(AppContext &ctx, StoreSession *session, QWidget *parent = nullptr);
 
     // Handlers, as connected to the controls (each catches its own errors).
     void onActivated();
@@ -52,6 +53,8 @@ signals:
     void trackFileChanged();
     // The server work of an added track (upload, image, group list) has ended.
     void transfersDone();
+    // A check has had its answer.
+    void checkEnded();
 
 protected:
     bool event(QEvent *e) override;
@@ -64,11 +67,11 @@ private:
     void fieldChanged(bool &flag, const QLineEdit *field);
     void showResult(QLabel *label, const QString &text, bool refused);
     void check();
+    void checked(const StoreSession::TrackCheck &r);
     void add();
 
     AppContext &m_ctx;
-    Verification *m_verification = nullptr;
-    Engine *m_engine = nullptr;
+    StoreSession *m_session = nullptr;
     // Left for a box of its own (a question, the store password): coming
     // back from it is no new opening.
     bool m_leftForBox = false;

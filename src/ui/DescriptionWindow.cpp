@@ -1,13 +1,14 @@
 #include "ui/DescriptionWindow.h"
 
 #include "base/AppContext.h"
-#include "db/Descriptions.h"
+#include "session/StoreSession.h"
 #include "ui/RtfReader.h"
 #include "ui/WebAddresses.h"
 
 #include <QCloseEvent>
 #include <QLoggingCategory>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
@@ -65,15 +66,17 @@ void DescriptionWindow::changeEvent(QEvent *e)
 
 void DescriptionWindow::loadDescription(const QString &fileName)
 {
-    if (!m_descriptions)
+    if (!m_session)
         return;
-    const QString text = m_descriptions->loadDescription(fileName);
-    if (text.isEmpty())
-        return; // the selection handling closed the window just before
-    setDescription(text);
-    placeOnScreen();
-    show();
-    m_ctx.state.firstActivationDone = true;
+    const int asked = ++m_asked;
+    QPointer<DescriptionWindow> self(this);
+    m_session->description(fileName, [self, asked](const QString &text) {
+        if (!self || asked != self->m_asked || text.isEmpty())
+            return; // the selection handling closed the window just before
+        self->setDescription(text);
+        self->placeOnScreen();
+        self->show();
+    });
 }
 
 void DescriptionWindow::setDescription(const QString &text)
@@ -145,5 +148,6 @@ void DescriptionWindow::closeEvent(QCloseEvent *e)
 
 void DescriptionWindow::onClosed()
 {
-    m_ctx.state.firstActivationDone = true;
+    // A description still on its way stays away.
+    ++m_asked;
 }

@@ -6,7 +6,7 @@
 #include <QDialog>
 
 struct AppContext;
-class Descriptions;
+class StoreSession;
 class QTextBrowser;
 
 class DescriptionWindow : public QDialog
@@ -16,10 +16,12 @@ public:
     DescriptionWindow(AppContext &ctx, QWidget *parent = nullptr);
 
     // Where loadDescription looks descriptions up; without it there are none.
-    void setDescriptions(Descriptions *descriptions) { m_descriptions = descriptions; }
+    void setSession(StoreSession *session) { m_session = session; }
 
-    // Looks the description of fileName up and, when there is one, shows the
-    // window (not modal) with it. Database errors are raised.
+    // Asks the session for the description of fileName and, when there is
+    // one, shows the window (not modal) with it, unless the window was closed
+    // or another description asked for meanwhile. A database error gets the
+    // standard error box.
     void loadDescription(const QString &fileName);
     // Puts a description into descriptionText: RTF with its formatting, anything else
     // as plain text; web addresses become links.
@@ -44,6 +46,7 @@ private:
     void placeOnScreen();
 
     AppContext &m_ctx;
-    Descriptions *m_descriptions = nullptr;
+    StoreSession *m_session = nullptr;
+    int m_asked = 0; // the last description asked for; a reply to an earlier one is dropped
     bool m_placed = false;
 };

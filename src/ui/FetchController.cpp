@@ -1,8 +1,6 @@
 #include "ui/FetchController.h"
 
 #include "base/AppContext.h"
-#include "session/Engine.h"
-#include "session/EngineSide.h"
 #include "ui/PublicationListView.h"
 #include "viewer/PdfView.h"
 
@@ -15,105 +13,71 @@
 
 #include <climits>
 
-FetchController::FetchController(AppContext &ctx, Engine &engine, const Controls &controls, QObject *parent)
-    : QObject(parent), m_ctx(ctx), m_engine(engine), m_c(controls)
+FetchController::FetchController(AppContext &ctx, StoreSession &session, const Controls &controls, QObject *parent)
+    : QObject(parent), m_ctx(ctx), m_session(session), m_c(controls)
 {
-    qRegisterMetaType<FetchCycle::Result>();
-    connect(&m_engine, &Engine::downloadProgress, this, &FetchController::showProgress);
-    connect(&m_engine, &Engine::transferEnded, this, &FetchController::restoreStatus);
-    connect(&m_engine, &Engine::cyclePhase, this, [this](int phase) { m_phase = phase; });
+    connect(&m_session, &StoreSession::downloadProgress, this, &FetchController::showProgress);
+    connect(&m_session, &StoreSession::transferEnded, this, &FetchController::restoreStatus);
+    connect(&m_session, &StoreSession::changed, this, &FetchController::follow);
+    connect(&m_session, &StoreSession::listRebuilt, this, [this](const StoreSession::Listing &listing) {
+        if (m_c.list && m_c.list->show(listing))
+            m_c.list->openRow(m_c.list->firstRow());
+    });
+    follow(m_session.snapshot());
+}
+
+void FetchController::follow(const StoreSession::Snapshot &snapshot)
+{
+    m_c.fetchButton->setEnabled(snapshot.phase == StoreSession::Phase::Idle);
+    // The downloads show the busy indicator; the status texts of the other
+    // steps bring their own.
+    const bool now = snapshot.phase == StoreSession::Phase::Fetching &&
+                     snapshot.cyclePhase == FetchCycle::Phase::Downloads;
+    if (now != m_downloading) {
+        m_downloading = now;
+        m_c.busyBar->setVisible(now);
+        if (now)
+            m_c.busyBar->raise();
+    }
 }
 
 void FetchController::onFetchClicked()
 {
-    if (m_running || m_held || !m_c.fetchButton->isEnabled())
-        return;
-    start(Kind::Manual);
+    start(StoreSession::FetchKind::Manual);
 }
 
 void FetchController::onTimerTick()
 {
-    if (m_held)
-        return; // the next tick tries again
-    if (!m_c.fetchButton->isEnabled()) {
+    const StoreSession::Snapshot &s = m_session.snapshot();
+    if (s.phase == StoreSession::Phase::Fetching) {
         // Clearing the print marks: this tick runs when the manual fetch has ended.
-        if (m_running && m_phase == int(FetchCycle::Phase::Clearing))
+        if (s.cyclePhase == FetchCycle::Phase::Clearing)
             m_tickAfterCycle = true;
         return;
     }
+    if (s.phase != StoreSession::Phase::Idle)
+        return; // the next tick tries again
     if (m_c.viewer && m_c.viewer->selectedPageCount() != 0)
         return;
-    if (m_running)
-        return;
-    start(Kind::Timer);
+    start(StoreSession::FetchKind::Timer);
 }
 
 void FetchController::fetchAfterInstallation()
 {
-    start(Kind::AfterInstallation);
+    start(StoreSession::FetchKind::AfterInstallation);
 }
 
-void FetchController::start(Kind kind)
+void FetchController::start(StoreSession::FetchKind kind)
 {
-    m_running = true;
-    // The window's controls are the window's: the engine asks for changes.
-    auto onWindow = [this](auto f) { QMetaObject::invokeMethod(this, f, Qt::QueuedConnection); };
-    FetchCycle::Hooks hooks;
-    hooks.setFetchEnabled = [this, onWindow](bool on) {
-        onWindow([this, on] { m_c.fetchButton->setEnabled(on && !m_held); });
-    };
-    hooks.setBusy = [this, onWindow](bool on) {
-        onWindow([this, on] {
-            m_c.busyBar->setVisible(on);
-            if (on)
-                m_c.busyBar->raise();
-        });
-    };
     const int tab = m_c.statusTabs->currentIndex();
-    hooks.currentTab = [tab] { return tab; };
-    m_c.fetchButton->setEnabled(false);
-    m_engine.post(
-        [kind, hooks, onWindow, this](EngineSide &side) {
-            FetchCycle &cycle = side.cycle;
-            FetchCycle::Hooks h = hooks;
-            h.rebuildList = [&side, onWindow, this](int t) {
-                const QStringList marks = side.marks.fetchForList(t);
-                onWindow([this, t, marks] {
-                    if (m_c.list && m_c.list->show(t, marks))
-                        m_c.list->openRow(m_c.list->firstRow());
-                });
-            };
-            cycle.setHooks(h);
-            switch (kind) {
-            case Kind::Manual:
-                cycle.manualFetch();
-                break;
-            case Kind::Timer:
-                cycle.timerFetch();
-                break;
-            case Kind::AfterInstallation:
-                cycle.fetchAfterInstallation();
-                break;
-            }
-            return cycle.result();
-        },
-        [this](const FetchCycle::Result &result) { m_result = result; }, [this] { ended(); });
+    const QString kindFilter = m_c.list ? m_c.list->kindFilter() : QString();
+    if (m_session.fetch(kind, tab, kindFilter, [this](const FetchCycle::Result &r) { ended(r); }))
+        m_running = true;
 }
 
-void FetchController::setHeld(bool held)
+void FetchController::ended(const FetchCycle::Result &result)
 {
-    m_held = held;
-    m_c.fetchButton->setEnabled(!held && !m_running);
-}
-
-void FetchController::ended()
-{
-    const FetchCycle::Result result = m_result;
-    m_result = FetchCycle::Result();
     m_running = false;
-    m_phase = int(FetchCycle::Phase::Idle);
-    // The cycle has restored the button; an error that ended it early too.
-    m_c.fetchButton->setEnabled(!m_held);
     if (m_tickAfterCycle) {
         m_tickAfterCycle = false;
         QTimer::singleShot(0, this, &FetchController::onTimerTick);

@@ -4,8 +4,8 @@
 #include "base/HandlerGuard.h"
 #include "base/LocalPaths.h"
 #include "base/SettingsFile.h"
-#include "db/SetupFields.h"
-#include "db/Verification.h"
+#include "base/SetupFields.h"
+#include "session/StoreSession.h"
 #include "ui/AppHotKey.h"
 #include "ui/FlatButtons.h"
 #include "ui/WebAddresses.h"
@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -54,20 +55,6 @@ QPushButton *button(QWidget *parent, const char *name)
     return b;
 }
 
-// Hides the busy bar however the check ends.
-struct BusyBar
-{
-    explicit BusyBar(QProgressBar *bar) : m_bar(bar)
-    {
-        m_bar->show();
-        // The check blocks: paint the emptied message and the bar now.
-        m_bar->window()->repaint();
-    }
-    ~BusyBar() { m_bar->hide(); }
-    BusyBar(const BusyBar &) = delete;
-    BusyBar &operator=(const BusyBar &) = delete;
-    QProgressBar *m_bar;
-};
 
 } // namespace
 
@@ -282,12 +269,10 @@ void InstallDialog::check()
 {
     errorText->clear();
     checkButton->setEnabled(false);
-    if (!m_verification) {
-        qCWarning(lcSetup, "installation dialog without verification");
+    if (!m_session) {
+        qCWarning(lcSetup, "installation dialog without a session");
         return;
     }
-    BusyBar busy(busyBar);
-
     SetupFields f;
     f.customerId = customerIdField->text();
     f.password = passwordField->text();
@@ -295,31 +280,84 @@ void InstallDialog::check()
     f.customerName = customerNameValue->text();
     f.storeName = storeNameValue->text();
     f.country = countryValue->text();
+    beginWait();
+    QPointer<InstallDialog> self(this);
+    m_session->checkCustomer(
+        f,
+        [self](const StoreSession::InstallationCheck &r) {
+            if (self)
+                HandlerGuard::run(self->m_ctx, [&] { self->customerChecked(r); });
+        },
+        [self] {
+            if (self)
+                self->endWait();
+        });
+}
 
-    if (!m_verification->checkCustomer(f)) {
+void InstallDialog::customerChecked(const StoreSession::InstallationCheck &r)
+{
+    if (!r.passed) {
         customerIdField->clear();
         passwordField->clear();
         errorText->setText(tr("Felaktigt ID eller Lösen"));
         return;
     }
-    customerNameValue->setText(f.customerName);
+    customerNameValue->setText(r.fields.customerName);
 
     // The store check reads the identity from the settings just written.
     SettingsFile::writeIdentity(m_ctx, customerIdField->text(), storeIdField->text(), countryValue->text());
     SettingsFile::readSettings(m_ctx);
-    const bool storeOk = m_verification->checkStore(true, &f);
-    storeNameValue->setText(f.storeName);
-    countryValue->setText(f.country);
+    beginWait();
+    QPointer<InstallDialog> self(this);
+    m_session->checkStore(
+        r.fields,
+        [self](const StoreSession::InstallationCheck &r) {
+            if (self)
+                HandlerGuard::run(self->m_ctx, [&] { self->storeChecked(r); });
+        },
+        [self] {
+            if (self)
+                self->endWait();
+        });
+}
+
+void InstallDialog::storeChecked(const StoreSession::InstallationCheck &r)
+{
+    storeNameValue->setText(r.fields.storeName);
+    countryValue->setText(r.fields.country);
     // Again, so that FtpPath_Text follows the country just shown.
     SettingsFile::writeIdentity(m_ctx, customerIdField->text(), storeIdField->text(), countryValue->text());
     SettingsFile::readSettings(m_ctx);
 
-    if (storeOk) {
+    if (r.passed) {
         activateButton->setEnabled(true);
     } else {
         storeIdField->clear();
         errorText->setText(tr("ButiksId felaktigt eller Id ej Aktivt"));
     }
+}
+
+void InstallDialog::beginWait()
+{
+    if (m_waiting++ > 0)
+        return;
+    // What is checked or activated stays as it was typed until the answer comes.
+    for (QWidget *w : {static_cast<QWidget *>(customerIdField), static_cast<QWidget *>(passwordField),
+                       static_cast<QWidget *>(storeIdField)})
+        w->setEnabled(false);
+    activateButton->setEnabled(false);
+    busyBar->show();
+}
+
+void InstallDialog::endWait()
+{
+    if (--m_waiting > 0)
+        return;
+    busyBar->hide();
+    for (QWidget *w : {static_cast<QWidget *>(customerIdField), static_cast<QWidget *>(passwordField),
+                       static_cast<QWidget *>(storeIdField)})
+        w->setEnabled(true);
+    emit answered();
 }
 
 void InstallDialog::onActivateClicked()
@@ -329,16 +367,26 @@ void InstallDialog::onActivateClicked()
 
 void InstallDialog::activate()
 {
-    if (!m_verification) {
-        qCWarning(lcSetup, "installation dialog without verification");
+    if (!m_session) {
+        qCWarning(lcSetup, "installation dialog without a session");
         return;
     }
     m_outcome = Outcome::Activated;
     SettingsFile::writeIdentity(m_ctx, customerIdField->text(), storeIdField->text(), countryValue->text());
     SettingsFile::readSettings(m_ctx);
-    m_verification->markStoreInstalled();
-    deleteCustomerRegister();
-    done(QDialog::Accepted);
+    beginWait();
+    QPointer<InstallDialog> self(this);
+    m_session->markInstalled(
+        [self](bool) {
+            if (!self)
+                return;
+            self->deleteCustomerRegister();
+            self->done(QDialog::Accepted);
+        },
+        [self] {
+            if (self)
+                self->endWait();
+        });
 }
 
 void InstallDialog::deleteCustomerRegister()
@@ -371,7 +419,6 @@ void InstallDialog::abortInstallation()
         if (m_ctx.prompt)
             m_ctx.prompt->error(e.text());
     }
-    m_ctx.state.cancelRequested = true;
     m_outcome = Outcome::Aborted;
     done(QDialog::Rejected);
 }
@@ -386,7 +433,6 @@ void InstallDialog::onHotKey()
     HandlerGuard::run(m_ctx, [this] {
         if (!m_ctx.prompt || !m_ctx.prompt->confirm(tr("Avsluta?"), false))
             return;
-        m_ctx.state.cancelRequested = true;
         m_outcome = Outcome::Aborted;
         if (isVisible())
             done(QDialog::Rejected);

@@ -5,6 +5,8 @@
 // installation is aborted. The main window shows it modally during its first
 // activation and acts on outcome() once it has closed.
 
+#include "session/StoreSession.h"
+
 #include <QDialog>
 
 struct AppContext;
@@ -14,7 +16,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QToolButton;
-class Verification;
+
 
 class InstallDialog : public QDialog
 {
@@ -25,8 +27,10 @@ public:
     InstallDialog(AppContext &ctx, QWidget *parent = nullptr);
     Outcome outcome() const { return m_outcome; }
 
-    // The customer and store checks; must be set before the dialog is shown.
-    void setVerification(Verification *verification) { m_verification = verification; }
+    // Where the customer and store checks run; must be set before the dialog is shown.
+    void setSession(StoreSession *session) { m_session = session; }
+    // A check or the activation waits for the session.
+    bool waiting() const { return m_waiting > 0; }
 
     // Handlers, as connected to the controls (each catches its own errors).
     void onActivated();
@@ -60,7 +64,16 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
+signals:
+    // A check or the activation has had its answer.
+    void answered();
+
 private:
+    void beginWait();
+    void endWait();
+    void customerChecked(const StoreSession::InstallationCheck &r);
+    void storeChecked(const StoreSession::InstallationCheck &r);
+
     void buildControls();
     // The designed captions in the language in use.
     void retranslate();
@@ -71,6 +84,7 @@ private:
     void deleteCustomerRegister();
 
     AppContext &m_ctx;
-    Verification *m_verification = nullptr;
+    StoreSession *m_session = nullptr;
+    int m_waiting = 0; // requests to the session not yet answered
     Outcome m_outcome = Outcome::None;
 };

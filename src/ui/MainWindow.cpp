@@ -7,20 +7,10 @@
 #include "base/LocalPaths.h"
 #include "base/ProgramFolder.h"
 #include "base/SettingsFile.h"
-#include "db/DbLoads.h"
-#include "db/Descriptions.h"
-#include "db/ServiceDatabase.h"
-#include "db/Verification.h"
-#include "ftp/FtpTransferService.h"
-#include "session/Engine.h"
-#include "session/EngineSide.h"
 #include "session/FetchCycle.h"
-#include "session/FtpPrintMarkTransport.h"
 #include "session/HelpDocuments.h"
-#include "session/PrintMarks.h"
-#include "session/PrintRecorder.h"
 #include "session/SignIn.h"
-#include "session/TrackDownloads.h"
+#include "session/StoreSession.h"
 #include "session/Tracks.h"
 #include "store/PublicationList.h"
 #include "store/ServerLayout.h"
@@ -141,20 +131,17 @@ MainWindow::MainWindow(AppContext &ctx, std::function<void(int)> progress)
     buildBody();
     retranslate();
 
-    m_engine = std::make_unique<Engine>(m_ctx);
-    connect(m_engine.get(), &Engine::note, this, &MainWindow::addNote);
-    connect(m_engine.get(), &Engine::statusText, this,
-            [this](const QString &text, bool busy) { m_ctx.showStatus(text, busy); });
-    // The busy cursor while the engine works: the window itself stays usable.
-    connect(m_engine.get(), &Engine::busyChanged, this, [this](bool busy) {
+    m_session = std::make_unique<StoreSession>(m_ctx);
+    connect(m_session.get(), &StoreSession::note, this, &MainWindow::addNote);
+    // The busy cursor while the session works: the window itself stays usable.
+    connect(m_session.get(), &StoreSession::busyChanged, this, [this](bool busy) {
         if (busy)
             setCursor(Qt::BusyCursor);
         else
             unsetCursor();
     });
-    m_publications = std::make_unique<PublicationList>(m_ctx);
     m_updates = new UpdateController(
-        m_ctx, *m_engine, ProgramFolder::installationRoot(QCoreApplication::applicationDirPath()), this);
+        m_ctx, *m_session, ProgramFolder::installationRoot(QCoreApplication::applicationDirPath()), this);
     m_updates->buildFolder = ProgramFolder::isBuildFolder(QCoreApplication::applicationDirPath());
     connect(updateAction, &QAction::triggered, m_updates, &UpdateController::checkFromMenu);
 
@@ -164,6 +151,11 @@ MainWindow::MainWindow(AppContext &ctx, std::function<void(int)> progress)
 
     resize(1144, 614 + menuBar()->sizeHint().height());
     m_ctx.status = this;
+}
+
+Engine *MainWindow::engine() const
+{
+    return &m_session->engine();
 }
 
 MainWindow::~MainWindow()
@@ -434,17 +426,13 @@ bool MainWindow::create(QString *error)
 {
     // The connections and queries open while the window loads, before the
     // creation handler proper.
-    m_db = std::make_unique<ServiceDatabase>(m_ctx.deploy);
-    const ServiceDatabase::OpenResult opened = m_db->open();
+    const SessionCore::Opened opened = m_session->openAtStart();
     if (!opened.ok) {
         if (error)
             *error = tr("Kan inte ansluta till databasen. Programmet avslutas.") + QStringLiteral("\n\n") +
                      tr("Teknisk information: %1: %2").arg(opened.object, opened.driverText);
         return false;
     }
-    m_loads = std::make_unique<DbLoads>(m_ctx, *m_db);
-    m_verification = std::make_unique<Verification>(m_ctx, *m_db);
-
     if (m_progress)
         m_progress(5);
     m_ctx.activityLog.clear();
@@ -470,9 +458,10 @@ bool MainWindow::create(QString *error)
     m_updates->checkAtStart();
     if (m_progress)
         m_progress(12);
-    bool ok = HandlerGuard::run(m_ctx, [this] { m_loads->checkStartupObjects(m_progress); });
+    bool ok = HandlerGuard::run(m_ctx, [this] { m_session->checkAtStart(m_progress); });
     if (!ok && error)
         *error = tr("Kan inte ansluta till databasen. Programmet avslutas.");
+    m_started = ok;
     if (ok) {
         // 8. The viewer's start-up settings: plain font drawing, a grey desk.
         viewer->setAdvancedFontDrawing(false);
@@ -491,37 +480,35 @@ void MainWindow::createWindows(const std::function<void(int)> &progress)
     settingsOverview = new SettingsOverview(m_ctx, this);
     connect(settingsOverview, &SettingsOverview::languageMenuRequested, this, &MainWindow::fillLanguageMenu);
     step(50);
+    StoreSession *session = m_started ? m_session.get() : nullptr;
     installDialog = new InstallDialog(m_ctx, this);
-    installDialog->setVerification(m_verification.get());
+    installDialog->setSession(session);
     step(60);
-    addTrackDialog = new AddTrackDialog(m_ctx, m_verification.get(), m_engine.get(), this);
+    addTrackDialog = new AddTrackDialog(m_ctx, session, this);
     step(70);
     removeTrackDialog = new RemoveTrackDialog(
-        m_ctx, m_engine.get(), [this] { viewer->load(QString()); }, this);
+        m_ctx, session, [this] { viewer->load(QString()); }, this);
     step(80);
     descriptionWindow = new DescriptionWindow(m_ctx, this);
-    if (m_db) {
-        m_descriptions = std::make_unique<Descriptions>(m_ctx, m_db->ADQuery_Print);
-        descriptionWindow->setDescriptions(m_descriptions.get());
-    }
+    descriptionWindow->setSession(session);
     m_listView = std::make_unique<PublicationListView>(
-        m_ctx, *m_publications, *m_engine,
+        m_ctx, *m_session,
         PublicationListView::Controls{statusTabs, publicationGrid, kindFilter, printButton, printAction,
                                       viewer, m_viewerToolbar, descriptionWindow});
     m_fetch = new FetchController(
-        m_ctx, *m_engine,
+        m_ctx, *m_session,
         {fetchButton, fetchTimer, busyBar, statusTabs, viewer, statusText, m_listView.get()}, this);
     connect(fetchButton, &QToolButton::clicked, m_fetch, &FetchController::onFetchClicked);
     connect(fetchTimer, &QTimer::timeout, m_fetch, &FetchController::onTimerStep);
     m_tracks =
-        new TrackSelector(m_ctx, *m_engine,
+        new TrackSelector(m_ctx, *m_session,
                           {trackCaption, trackSelector, trackImage, kindFilter, statusTabs, fetchButton,
                            printButton, printAction, settingsOverview, m_listView.get(), m_fetch},
                           this);
     // An added or removed track shows in the selector at once.
     connect(addTrackDialog, &AddTrackDialog::trackFileChanged, m_tracks, &TrackSelector::refresh);
     connect(removeTrackDialog, &RemoveTrackDialog::trackFileChanged, m_tracks, &TrackSelector::refresh);
-    if (m_db) {
+    if (m_started) {
         PrintFlow::List list;
         list.selectedTab = [this] { return statusTabs->currentIndex(); };
         list.currentName = [this] {
@@ -537,15 +524,11 @@ void MainWindow::createWindows(const std::function<void(int)> &progress)
 
 PrintFlow::Recorder MainWindow::recordPrint()
 {
-    // The record and the marks' upload run on the engine; the list then
+    // The record and the marks' upload run on the session; the list then
     // shows the print for the tab the print began on.
     return [this](const PrintRecord &print) {
-        m_engine->post(
-            [print](EngineSide &side) {
-                side.recorder().record(print);
-                return side.marks.fetchForList(print.tab);
-            },
-            [this, tab = print.tab](const QStringList &marks) { m_listView->show(tab, marks); });
+        m_session->recordPrint(print, m_listView->kindFilter(),
+                               [this](const StoreSession::Listing &listing) { m_listView->show(listing); });
     };
 }
 
@@ -568,11 +551,12 @@ void MainWindow::onActivated()
 {
     // The modal installation dialog hands the focus back before its show
     // call returns; the work runs once, with the identity it established.
-    if (m_ctx.state.firstActivationDone || m_activating || HandlerGuard::ending())
+    if (m_activation != Activation::NotStarted || HandlerGuard::ending())
         return;
-    m_activating = true;
-    HandlerGuard::run(m_ctx, [this] { firstActivation(); });
-    m_activating = false;
+    m_activation = Activation::Running;
+    const bool ok = HandlerGuard::run(m_ctx, [this] { firstActivation(); });
+    if (!ok && m_activation == Activation::Running)
+        m_activation = Activation::NotStarted; // its error box has been shown; the next activation tries again
 }
 
 void MainWindow::firstActivation()
@@ -598,85 +582,95 @@ void MainWindow::firstActivation()
     }
 
     // 5.
-    if (!s.storeId.isEmpty()) {
-        SignIn signIn(m_ctx, *m_db);
-
-        // 8.
-        showStatus(tr("Kontrollerar ButiksID"), true);
-
-        // 11-14. The customer's loads and the store check; a refused store
-        // password ends the program inside it.
-        const SignIn::Result signedIn = signIn.verify();
-        kindFilter->clear();
-        kindFilter->addItems(signedIn.kinds);
-        kindFilter->setCurrentIndex(signedIn.kinds.isEmpty() ? -1 : 0);
-        if (!signedIn.storeActive) {
-            showStatus(tr("ButiksID ej aktiverat."), true);
-            m_ctx.prompt->message(tr("ButiksID ej aktiverat.") + QStringLiteral(" (") + s.storeId +
-                                  QLatin1Char(')'));
-            endProgram();
-        }
-
-        // 6-7. Register and publication folders, once the database has
-        // accepted the ids: an id nobody checked names no folder on disk.
-        signIn.makeDataFolders();
-
-        // 9-10. Track image and track file, once the store check has named
-        // the store's folder (on a first run with the ids as arguments the
-        // settings name none).
-        // Then the track file is read there too, and the selector filled
-        // from it; a track's folders are made when it is picked.
-        m_engine->post(
-            [](EngineSide &side) {
-                TrackDownloads::fetch(side.ctx, side.transfer);
-                return Tracks::load(side.ctx);
-            },
-            [this](const Tracks::Selector &tracks) { m_tracks->showAtStart(tracks); });
-
-        // 14.
-        fetchButton->setEnabled(true);
-
-        // 15.
-        int tab = statusTabs->currentIndex();
-        settingsOverview->showConfiguration();
-
-        // 16.
-        printButton->setEnabled(false);
-        printAction->setEnabled(false);
-
-        // 17-21 follow once the engine has fetched the print marks.
-        const bool activated = installDialog->outcome() == InstallDialog::Outcome::Activated;
-        m_listView->rebuild(tab, [this, activated](bool) {
-            m_listView->openRow(m_listView->firstRow());
-
-            // 18-19.
-            showStatus(QString(), false);
-            fetchButton->setEnabled(true);
-            m_fetch->startTimer();
-            // 20.
-            showStatus(tr("Butiksid OK!"), false);
-            HandlerGuard::run(m_ctx, [this, activated] {
-                // A help folder that cannot be made ends the activation here.
-                const QString helpFolder = HelpDocuments::makeFolder(m_ctx.state);
-                m_engine->post([helpFolder](EngineSide &side) {
-                    HelpDocuments::fetch(side.ctx, side.transfer, helpFolder);
-                });
-
-                // 21. Right after an installation: every publication at once.
-                if (activated)
-                    m_fetch->fetchAfterInstallation();
-            });
-        });
+    if (s.storeId.isEmpty()) {
+        removeOldStoreFile();
+        m_activation = Activation::Done;
+        return;
     }
 
-    // 22. A store file of earlier installations.
+    // 8.
+    showStatus(tr("Kontrollerar ButiksID"), true);
+
+    // 11-14. The customer's loads and the store check, on the session; a
+    // refused store password ends the program there. 6-7: the register and
+    // publication folders follow once the database has accepted the ids: an
+    // id nobody checked names no folder on disk.
+    const bool activated = installDialog->outcome() == InstallDialog::Outcome::Activated;
+    auto answered = std::make_shared<bool>(false);
+    m_session->signIn(
+        [this, answered, activated](const SignIn::Result &signedIn) {
+            *answered = true;
+            HandlerGuard::run(m_ctx, [&] { continueActivation(signedIn, activated); });
+        },
+        [this, answered] {
+            // An error ended the sign-in (its box has been shown): the next
+            // activation tries again.
+            if (!*answered && m_activation == Activation::Running)
+                m_activation = Activation::NotStarted;
+        });
+}
+
+void MainWindow::continueActivation(const SignIn::Result &signedIn, bool activated)
+{
+    kindFilter->clear();
+    kindFilter->addItems(signedIn.kinds);
+    kindFilter->setCurrentIndex(signedIn.kinds.isEmpty() ? -1 : 0);
+    if (!signedIn.storeActive) {
+        m_activation = Activation::NotStarted;
+        showStatus(tr("ButiksID ej aktiverat."), true);
+        m_ctx.prompt->message(tr("ButiksID ej aktiverat.") + QStringLiteral(" (") + signedIn.storeId +
+                              QLatin1Char(')'));
+        endProgram();
+    }
+
+    // 9-10. Track image and track file, once the store check has named the
+    // store's folder (on a first run with the ids as arguments the settings
+    // name none). Then the track file is read there too, and the selector
+    // filled from it; a track's folders are made when it is picked.
+    m_session->fetchTrackFiles([this](const Tracks::Selector &tracks) { m_tracks->showAtStart(tracks); });
+
+    // 14: the fetch button follows the session's phase.
+    // 15.
+    int tab = statusTabs->currentIndex();
+    settingsOverview->showConfiguration();
+
+    // 16.
+    printButton->setEnabled(false);
+    printAction->setEnabled(false);
+
+    // 17-21 follow once the session has read the list and its print marks.
+    m_listView->rebuild(tab, [this, activated](bool) {
+        m_listView->openRow(m_listView->firstRow());
+
+        // 18-19.
+        showStatus(QString(), false);
+        m_fetch->startTimer();
+        // 20.
+        showStatus(tr("Butiksid OK!"), false);
+        HandlerGuard::run(m_ctx, [this, activated] {
+            // A help folder that cannot be made ends the activation here.
+            m_session->fetchHelpDocuments(HelpDocuments::makeFolder(m_ctx.state));
+
+            // 21. Right after an installation: every publication at once.
+            if (activated)
+                m_fetch->fetchAfterInstallation();
+        });
+    });
+
+    // 22.
+    removeOldStoreFile();
+    // 23.
+    m_activation = Activation::Done;
+}
+
+void MainWindow::removeOldStoreFile()
+{
+    // A store file of earlier installations.
+    const AppState &s = m_ctx.state;
     const QString storeFile =
         LocalPaths::resolvePath(s.dataFolder, QStringLiteral("reg_%1/store_%1.txt").arg(s.customerId));
     if (!s.customerId.isEmpty() && QFile::exists(storeFile))
         QFile::remove(storeFile);
-
-    // 23.
-    s.firstActivationDone = true;
 }
 
 bool MainWindow::showStatus(const QString &Text, bool Pg)
@@ -736,8 +730,7 @@ void MainWindow::closeEvent(QCloseEvent *e)
 
 void MainWindow::closeDatabases()
 {
-    if (m_db)
-        m_db->closeAll();
+    m_session->closeDatabases();
 }
 
 void MainWindow::saveLogAndClear()
@@ -765,7 +758,6 @@ void MainWindow::onSettingsClicked()
 {
     settingsOverview->show();
     settingsOverview->raise();
-    m_ctx.state.firstActivationDone = true;
 }
 
 void MainWindow::onAddTrackClicked()

@@ -5,6 +5,7 @@
 
 #include "base/StatusLine.h"
 #include "session/PrintFlow.h"
+#include "session/SignIn.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -28,17 +29,12 @@ class InstallDialog;
 class AddTrackDialog;
 class RemoveTrackDialog;
 class DescriptionWindow;
-class ServiceDatabase;
-class DbLoads;
 class FetchController;
 class TrackSelector;
-class FetchCycle;
-class Verification;
-class Descriptions;
 class Engine;
 class PrintCommands;
-class PublicationList;
 class PublicationListView;
+class StoreSession;
 class ViewerToolbar;
 class UpdateController;
 class PdfView;
@@ -105,9 +101,10 @@ public:
             *onlineHelpAction = nullptr, *updateAction = nullptr, *aboutAction = nullptr;
     QMenu *languagesMenu = nullptr;
 
-    ServiceDatabase *database() const { return m_db.get(); }
-    Verification *verification() const { return m_verification.get(); }
-    Engine *engine() const { return m_engine.get(); }
+    StoreSession *session() const { return m_session.get(); }
+    Engine *engine() const;
+    // The first activation has run to its end (not ended by an error or the program's end).
+    bool firstActivationDone() const { return m_activation == Activation::Done; }
     PublicationListView *publicationList() const { return m_listView.get(); }
     PrintCommands *printing() const { return m_printing.get(); }
     FetchController *fetchController() const { return m_fetch; }
@@ -146,14 +143,12 @@ private:
     KnownStatus recognise(const QString &text) const;
     void closeDatabases();
     void firstActivation();
+    // The first activation once the session's sign-in has answered.
+    void continueActivation(const SignIn::Result &signedIn, bool activated);
+    void removeOldStoreFile();
     PrintFlow::Recorder recordPrint();
 
     AppContext &m_ctx;
-    std::unique_ptr<ServiceDatabase> m_db;
-    std::unique_ptr<DbLoads> m_loads;
-    std::unique_ptr<Verification> m_verification;
-    std::unique_ptr<PublicationList> m_publications;
-    std::unique_ptr<Descriptions> m_descriptions;
     std::unique_ptr<PublicationListView> m_listView;
     std::unique_ptr<PrintCommands> m_printing; // uses the list, the marks and the database
     FetchController *m_fetch = nullptr;
@@ -165,9 +160,11 @@ private:
     QMenu *m_fileMenu = nullptr, *m_toolsMenu = nullptr, *m_helpMenu = nullptr;
     KnownStatus m_status;
     bool m_statusKnown = false; // the status line shows m_status
-    bool m_activating = false;
+    enum class Activation { NotStarted, Running, Done };
+    Activation m_activation = Activation::NotStarted;
+    bool m_started = false; // the start-up's database checks passed
     bool m_destroyed = false;
-    // Last, so that it goes first: its thread ends before the objects its
-    // pieces report to.
-    std::unique_ptr<Engine> m_engine;
+    // Last, so that it goes first: its engine's thread ends before the
+    // objects its requests report to.
+    std::unique_ptr<StoreSession> m_session;
 };

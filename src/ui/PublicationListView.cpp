@@ -2,8 +2,6 @@
 
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
-#include "session/Engine.h"
-#include "session/EngineSide.h"
 #include "store/PublicationList.h"
 #include "store/ServerLayout.h"
 #include "ui/DescriptionWindow.h"
@@ -18,6 +16,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QTabBar>
 #include <QTableWidget>
 
@@ -94,9 +93,9 @@ void PrintIconDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 
 // ---- list ------------------------------------------------------------------
 
-PublicationListView::PublicationListView(AppContext &ctx, PublicationList &list, Engine &engine,
+PublicationListView::PublicationListView(AppContext &ctx, StoreSession &session,
                                          const Controls &controls, QObject *parent)
-    : QObject(parent), m_ctx(ctx), m_list(list), m_engine(engine), m_c(controls)
+    : QObject(parent), m_ctx(ctx), m_session(session), m_c(controls)
 {
     setupControls();
     connect(m_c.statusTabs, &QTabBar::currentChanged, this,
@@ -207,17 +206,24 @@ void PublicationListView::writeRow(const QString &Name, const QString &Start, co
 
 void PublicationListView::rebuild(int Tabid, std::function<void(bool)> then)
 {
-    m_engine.post([Tabid](EngineSide &side) { return side.marks.fetchForList(Tabid); },
-                  [this, Tabid, then = std::move(then)](const QStringList &marks) {
-                      const bool any = show(Tabid, marks);
-                      if (then)
-                          then(any);
-                  });
+    QPointer<PublicationListView> self(this);
+    m_session.listFor(Tabid, kindFilter(), [self, then = std::move(then)](const StoreSession::Listing &listing) {
+        if (!self)
+            return;
+        const bool any = self->show(listing);
+        if (then)
+            then(any);
+    });
 }
 
-bool PublicationListView::show(int Tabid, const QStringList &printMarks)
+QString PublicationListView::kindFilter() const
 {
-    const PublicationList::Result result = m_list.rebuild(Tabid, m_c.kindFilter->currentText(), printMarks);
+    return m_c.kindFilter->currentText();
+}
+
+bool PublicationListView::show(const StoreSession::Listing &listing)
+{
+    const PublicationList::Result &result = listing.list;
 
     QTableWidget *g = m_c.publicationGrid;
     // Cutting the grid makes the header row current; the selection handling
@@ -278,7 +284,6 @@ bool PublicationListView::openRow(int ARow, int ACol)
     if (m_c.descriptionWindow)
         m_c.descriptionWindow->close();
     setPrinting(false);
-    m_ctx.state.firstActivationDone = true;
     g->setFocus();
 
     if (ARow != 0) {
@@ -298,7 +303,6 @@ void PublicationListView::onRowSelected(int ARow)
 {
     if (m_c.descriptionWindow)
         m_c.descriptionWindow->close();
-    m_ctx.state.firstActivationDone = true;
     if (ARow == 0) {
         setPrinting(false); // the viewer keeps its document
         return;

@@ -5,6 +5,8 @@
 // kind handlers. The rows themselves come from PublicationList; a selected
 // row opens in the viewer and shows its description in the memo window.
 
+#include "session/StoreSession.h"
+
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -13,8 +15,7 @@
 #include <functional>
 
 struct AppContext;
-class PublicationList;
-class Engine;
+class StoreSession;
 class QAbstractButton;
 class QAction;
 class QComboBox;
@@ -58,15 +59,18 @@ public:
     };
 
     // Sets the controls up (fonts, colours, columns) and connects their events.
-    PublicationListView(AppContext &ctx, PublicationList &list, Engine &engine, const Controls &controls,
+    PublicationListView(AppContext &ctx, StoreSession &session, const Controls &controls,
                         QObject *parent = nullptr);
 
-    // Rebuilds the grid for tab Tabid: the engine fetches the print marks,
-    // then the grid is filled; then(any) follows, any being true when some
-    // publication of the customer lies in the folder, in whichever tab.
+    // Rebuilds the grid for tab Tabid: the session reads the folder and the
+    // print marks, then the grid is filled; then(any) follows, any being
+    // true when some publication of the customer lies in the folder, in
+    // whichever tab.
     void rebuild(int Tabid, std::function<void(bool any)> then = {});
-    // Fills the grid for tab Tabid with the marks given; returns any.
-    bool show(int Tabid, const QStringList &printMarks);
+    // Fills the grid with a tab's list as the session read it; returns any.
+    bool show(const StoreSession::Listing &listing);
+    // The kind chosen in the filter, as the session's lists take it.
+    QString kindFilter() const;
     // Writes one row's five cells.
     void writeRow(const QString &Name, const QString &Start, const QString &End, const QString &fileName,
                   bool Printed, int Row);
@@ -97,8 +101,7 @@ private:
     void currentCellChanged(int row, int col, int previousRow, int previousCol);
 
     AppContext &m_ctx;
-    PublicationList &m_list;
-    Engine &m_engine;
+    StoreSession &m_session;
     Controls m_c;
     bool m_filled = false; // the first rebuild has run
     bool m_quiet = false;  // the program moves the current cell itself

@@ -3,10 +3,7 @@
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
 #include "base/LocalPaths.h"
-#include "ftp/FtpTransferService.h"
-#include "session/ConfirmedUpload.h"
-#include "session/Engine.h"
-#include "session/EngineSide.h"
+#include "session/StoreSession.h"
 #include "store/ServerLayout.h"
 #include "store/ServerSpellings.h"
 #include "store/TrackFile.h"
@@ -61,56 +58,11 @@ void deleteFiles(const QString &folder, const QString &suffix)
     }
 }
 
-// On the engine: the query connection first, so that a server out of reach
-// leaves everything as it was; then the file written afresh; then the
-// server's copy replaced and confirmed by its size, or deleted, in every
-// spelling the server holds, when no track is left. True when the server's
-// copy is known to be the local one (or gone).
-bool publish(EngineSide &side, const QString &local, const QStringList &lines, const QString &remoteFolder,
-             const QString &name, bool *written)
-{
-    std::optional<FtpTransferService::QueryScope> query;
-    if (!remoteFolder.isEmpty())
-        query.emplace(side.transfer);
-    QStringList spellings{name}; // when the server cannot tell: the name as sent
-    if (query) {
-        QStringList listed;
-        if (ConfirmedUpload::serverSpellings(query->connection(), remoteFolder, name, &listed))
-            spellings = listed;
-    }
-
-    TrackFile file; // the system's ANSI code page, no byte-order mark
-    file.lines = lines;
-    QString error;
-    if (!file.write(local, side.ctx.codec, &error))
-        throw LmvError(QCoreApplication::translate("RemoveTrackDialog", "Kan inte skriva filen: %1")
-                           .arg(QDir::toNativeSeparators(local)) +
-                       QLatin1Char('\n') + error);
-    *written = true;
-
-    if (lines.isEmpty()) {
-        if (!QFile::remove(local))
-            qCWarning(lcRemoveTrack, "cannot delete %s", qPrintable(local));
-        if (!query)
-            return false;
-        for (const QString &n : spellings)
-            query->connection().Delete(remoteFolder + n);
-        return true;
-    }
-    const qint64 size = QFileInfo(local).size();
-    // The size check opens a connection of its own.
-    query.reset();
-    if (remoteFolder.isEmpty())
-        return false;
-    return ConfirmedUpload::send(side.files, local, size, remoteFolder,
-                                 spellings.isEmpty() ? name : spellings.first());
-}
-
 } // namespace
 
-RemoveTrackDialog::RemoveTrackDialog(AppContext &ctx, Engine *engine, std::function<void()> closeDocument,
+RemoveTrackDialog::RemoveTrackDialog(AppContext &ctx, StoreSession *session, std::function<void()> closeDocument,
                                      QWidget *parent)
-    : QDialog(parent), m_ctx(ctx), m_engine(engine), m_closeDocument(std::move(closeDocument))
+    : QDialog(parent), m_ctx(ctx), m_session(session), m_closeDocument(std::move(closeDocument))
 {
     setObjectName(QStringLiteral("DeleteTrack"));
     buildControls();
@@ -242,7 +194,7 @@ void RemoveTrackDialog::loadList()
         return;
     }
     const AppState &s = m_ctx.state;
-    if (!m_engine || s.defaultPublicationPath.isEmpty()) {
+    if (!m_session || s.defaultPublicationPath.isEmpty()) {
         emit listLoaded();
         return;
     }
@@ -251,13 +203,7 @@ void RemoveTrackDialog::loadList()
     const QString remoteFolder = ServerLayout::registerFolder(s.defaultPublicationPath);
     setBusy(true);
     QPointer<RemoveTrackDialog> self(this);
-    m_engine->post(
-        [=](EngineSide &side) {
-            side.transfer.download(name, localFolder, remoteFolder, false);
-            return true;
-        },
-        [](bool) {},
-        [self] {
+    m_session->downloadTrackFile(name, localFolder, remoteFolder, [self] {
             if (!self)
                 return;
             self->setBusy(false);
@@ -330,11 +276,11 @@ void RemoveTrackDialog::save()
     // The file is written and published only when there is a local copy.
     const QString local = trackFilePath();
     if (local.isEmpty() || !QFileInfo::exists(local)) {
-        saved(Saved{}, marks, remaining);
+        saved({}, marks, remaining);
         return;
     }
-    if (!m_engine) {
-        qCWarning(lcRemoveTrack, "remove-track dialog without engine: nothing saved");
+    if (!m_session) {
+        qCWarning(lcRemoveTrack, "remove-track dialog without a session: nothing saved");
         return;
     }
     const AppState &s = m_ctx.state;
@@ -344,23 +290,14 @@ void RemoveTrackDialog::save()
     const QString name = ServerLayout::trackUploadFileName(s.defaultCustomerId, s.defaultStoreId);
     setBusy(true);
     QPointer<RemoveTrackDialog> self(this);
-    m_engine->post(
-        [=](EngineSide &side) {
-            Saved r;
-            try {
-                r.sent = publish(side, local, remaining, remoteFolder, name, &r.written);
-            } catch (const LmvError &e) {
-                r.error = e.text();
-            }
-            return r;
-        },
-        [self, marks, remaining](const Saved &r) {
-            if (self)
-                self->saved(r, marks, remaining);
-        });
+    m_session->publishTrackFile(local, remaining, remoteFolder, name,
+                                [self, marks, remaining](const StoreSession::TrackFilePublished &r) {
+                                    if (self)
+                                        self->saved(r, marks, remaining);
+                                });
 }
 
-void RemoveTrackDialog::saved(const Saved &result, const QVector<Mark> &marks, const QStringList &remaining)
+void RemoveTrackDialog::saved(const StoreSession::TrackFilePublished &result, const QVector<Mark> &marks, const QStringList &remaining)
 {
     setBusy(false);
     saveButton->setEnabled(false);

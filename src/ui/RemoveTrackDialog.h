@@ -5,13 +5,14 @@
 // track's publications and register files. The main window shows it
 // modeless from its menu and refreshes its selector after a save.
 
+#include "session/StoreSession.h"
+
 #include <QDialog>
 #include <QStringList>
 #include <QVector>
 #include <functional>
 
 struct AppContext;
-class Engine;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -22,7 +23,7 @@ class RemoveTrackDialog : public QDialog
 public:
     // engine: where the upload, the size check and the delete run;
     // closeDocument: gives the main window's viewer an empty document.
-    RemoveTrackDialog(AppContext &ctx, Engine *engine, std::function<void()> closeDocument,
+    RemoveTrackDialog(AppContext &ctx, StoreSession *session, std::function<void()> closeDocument,
                       QWidget *parent = nullptr);
 
     // Handlers, as connected to the controls (each catches its own errors).
@@ -60,13 +61,6 @@ private:
         int index; // in m_lines
         QString line;
     };
-    struct Saved
-    {
-        QString error;     // what broke the save off; empty when it went through
-        bool sent = false;    // the server's copy has the local size
-        bool written = false; // the local file has been written (or removed)
-    };
-
     void buildControls();
     // The designed captions in the language in use.
     void retranslate();
@@ -74,12 +68,12 @@ private:
     void loadList();
     void fill(const QString &path);
     void save();
-    void saved(const Saved &result, const QVector<Mark> &marks, const QStringList &remaining);
+    void saved(const StoreSession::TrackFilePublished &result, const QVector<Mark> &marks, const QStringList &remaining);
     void removeTrackFiles(const QString &line, const QStringList &remaining);
     void setBusy(bool busy);
 
     AppContext &m_ctx;
-    Engine *m_engine = nullptr;
+    StoreSession *m_session = nullptr;
     std::function<void()> m_closeDocument;
     QStringList m_lines;   // the track file's lines as read, listed or not
     QVector<Mark> m_marks; // dropped at every activation and on closing

@@ -3,8 +3,7 @@
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
 #include "base/LmvError.h"
-#include "session/Engine.h"
-#include "session/EngineSide.h"
+#include "session/StoreSession.h"
 #include "session/Tracks.h"
 #include "store/ServerLayout.h"
 #include "ui/FetchController.h"
@@ -21,31 +20,10 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTabBar>
+#include <QThreadPool>
 
-namespace {
-
-// What a switch changes in the window's state: the identity in use and
-// what its sign-in read. The rest may have changed on the window meanwhile.
-void takeIdentity(AppState &to, const AppState &from)
-{
-    to.customerId = from.customerId;
-    to.storeId = from.storeId;
-    to.publicationPath = from.publicationPath;
-    to.storeName = from.storeName;
-    to.storeCity = from.storeCity;
-    to.storeEmail = from.storeEmail;
-    to.storeSort1 = from.storeSort1;
-    to.storeSort2 = from.storeSort2;
-    to.country = from.country;
-    to.sortName1 = from.sortName1;
-    to.sortName2 = from.sortName2;
-    to.acceptedStorePassword = from.acceptedStorePassword;
-}
-
-} // namespace
-
-TrackSelector::TrackSelector(AppContext &ctx, Engine &engine, const Controls &controls, QObject *parent)
-    : QObject(parent), m_ctx(ctx), m_engine(engine), m_c(controls)
+TrackSelector::TrackSelector(AppContext &ctx, StoreSession &session, const Controls &controls, QObject *parent)
+    : QObject(parent), m_ctx(ctx), m_session(session), m_c(controls)
 {
     m_c.image->setScaledContents(false);
     m_c.image->setAlignment(Qt::AlignCenter);
@@ -72,17 +50,16 @@ void TrackSelector::show(const Tracks::Selector &tracks)
 void TrackSelector::showAtStart(const Tracks::Selector &tracks)
 {
     show(tracks);
-    HandlerGuard::run(m_ctx, [this] { showImage(); });
+    showImage();
 }
 
 void TrackSelector::refresh()
 {
     QPointer<TrackSelector> self(this);
-    m_engine.post([](EngineSide &side) { return Tracks::load(side.ctx); },
-                  [self](const Tracks::Selector &tracks) {
-                      if (self)
-                          self->show(tracks);
-                  });
+    m_session.loadTracks([self](const Tracks::Selector &tracks) {
+        if (self)
+            self->show(tracks);
+    });
 }
 
 void TrackSelector::retranslate()
@@ -94,30 +71,60 @@ void TrackSelector::retranslate()
 void TrackSelector::showImage()
 {
     const QString path = ServerLayout::trackImagePath(m_ctx.programFolder, m_ctx.state.customerId);
-    if (path.isEmpty() || !QFile::exists(path))
+    if (path.isEmpty() || !QFile::exists(path)) {
+        emit imageShown();
         return;
+    }
+    const int asked = ++m_imageAsked;
+    const QSize size = m_c.image->size();
+    const qreal ratio = m_c.image->devicePixelRatioF();
+    QPointer<TrackSelector> self(this);
+    QThreadPool::globalInstance()->start([self, asked, path, size, ratio] {
+        const Drawn drawn = draw(path, size, ratio);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, asked, drawn] {
+                if (!self || asked != self->m_imageAsked)
+                    return;
+                if (!drawn.logLine.isEmpty())
+                    self->m_ctx.activityLog.add(drawn.logLine);
+                if (!drawn.error.isEmpty())
+                    HandlerGuard::run(self->m_ctx, [&] { throw LmvError(drawn.error); });
+                else
+                    self->m_c.image->setPixmap(QPixmap::fromImage(drawn.image));
+                emit self->imageShown();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+TrackSelector::Drawn TrackSelector::draw(const QString &path, const QSize &size, qreal ratio)
+{
+    Drawn r;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MetafilePlayer::maxFileSize)
-        throw LmvError(tr("Kan inte visa spårbilden %1").arg(QDir::toNativeSeparators(path)));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MetafilePlayer::maxFileSize) {
+        r.error = tr("Kan inte visa spårbilden %1").arg(QDir::toNativeSeparators(path));
+        return r;
+    }
     const MetafilePlayer player(file.readAll());
     if (!player.result().ok) {
-        m_ctx.activityLog.add(QStringLiteral("Track image %1 not shown: %2")
-                                  .arg(QDir::toNativeSeparators(path), player.result().reason));
-        throw LmvError(tr("Kan inte visa spårbilden %1").arg(QDir::toNativeSeparators(path)) +
-                       QStringLiteral(": ") + player.result().userReason());
+        r.logLine = QStringLiteral("Track image %1 not shown: %2")
+                        .arg(QDir::toNativeSeparators(path), player.result().reason);
+        r.error = tr("Kan inte visa spårbilden %1").arg(QDir::toNativeSeparators(path)) + QStringLiteral(": ") +
+                  player.result().userReason();
+        return r;
     }
-    const qreal ratio = m_c.image->devicePixelRatioF();
-    QPixmap picture(m_c.image->size() * ratio);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
+    r.image = QImage(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    r.image.setDevicePixelRatio(ratio);
+    r.image.fill(Qt::transparent);
+    QPainter painter(&r.image);
     painter.setRenderHint(QPainter::Antialiasing);
-    const MetafileResult drawn = player.draw(painter, QRectF(QPointF(0, 0), QSizeF(m_c.image->size())));
+    const MetafileResult drawn = player.draw(painter, QRectF(QPointF(0, 0), QSizeF(size)));
     painter.end();
     if (!drawn.ok)
-        m_ctx.activityLog.add(QStringLiteral("Track image %1 shown only in part: %2")
-                                  .arg(QDir::toNativeSeparators(path), drawn.reason));
-    m_c.image->setPixmap(picture);
+        r.logLine = QStringLiteral("Track image %1 shown only in part: %2")
+                        .arg(QDir::toNativeSeparators(path), drawn.reason);
+    return r;
 }
 
 void TrackSelector::onPicked(int index)
@@ -133,43 +140,37 @@ void TrackSelector::onPicked(int index)
             return;
         }
         m_ctx.showStatus(tr("Kontrollerar ButiksID"), true);
-        m_switching = true;
-        m_c.selector->setEnabled(false);
-        m_c.fetch->setHeld(true); // the timer waits too
         auto ended = std::make_shared<bool>(false);
-        m_engine.post(
-            [next](EngineSide &side) {
-                side.ctx.state = next;
-                return Tracks::signIn(side.ctx, side.database(), side.transfer);
-            },
-            [this, ended](const Tracks::Switch &r) {
-                *ended = HandlerGuard::run(m_ctx, [&] { finish(r.state, r.signIn); });
-            },
+        const bool asked = m_session.switchTrack(
+            next,
+            [this, ended](const SignIn::Result &r) { *ended = HandlerGuard::run(m_ctx, [&] { finish(r); }); },
             [this, ended] {
                 if (*ended)
                     return; // the list's rebuild ends the switch
                 // An error box has been shown; the track in use stays.
                 m_switching = false;
                 m_c.selector->setEnabled(true);
-                m_c.fetch->setHeld(false);
                 emit switched(false);
             });
+        if (!asked)
+            return;
+        m_switching = true;
+        m_c.selector->setEnabled(false);
     });
 }
 
-void TrackSelector::finish(const AppState &state, const SignIn::Result &signedIn)
+void TrackSelector::finish(const SignIn::Result &signedIn)
 {
     if (!signedIn.storeActive) {
         m_ctx.showStatus(tr("ButiksID ej aktiverat."), true);
-        m_ctx.prompt->message(tr("ButiksID ej aktiverat.") + QStringLiteral(" (") + state.storeId +
+        m_ctx.prompt->message(tr("ButiksID ej aktiverat.") + QStringLiteral(" (") + signedIn.storeId +
                               QLatin1Char(')'));
         endProgram();
     }
-    takeIdentity(m_ctx.state, state);
     applyKinds(signedIn.kinds);
     // An image that cannot be shown gets its error box; the switch goes on,
     // so the list, the marks and the fetch follow the new identity.
-    HandlerGuard::run(m_ctx, [this] { showImage(); });
+    showImage();
 
     const int tab = m_c.statusTabs->currentIndex();
     m_c.overview->showConfiguration();
@@ -178,7 +179,7 @@ void TrackSelector::finish(const AppState &state, const SignIn::Result &signedIn
     m_c.list->rebuild(tab, [this](bool) {
         m_c.list->openRow(m_c.list->firstRow());
         m_ctx.showStatus(QString(), false);
-        m_c.fetch->setHeld(false);
+        m_session.switchEnded();
         m_c.fetch->startTimer();
         m_ctx.showStatus(tr("Butiksid OK!"), false);
         m_switching = false;

@@ -2,20 +2,23 @@
 // The main window's tracks: the caption, the selector and the track image on
 // the tool bar. After the first activation's downloads the selector shows the
 // installation's tracks (the standard entry last); picking one signs the run
-// in as that track's customer and store on the engine, and the list, the
+// in as that track's customer and store on the session, and the list, the
 // print marks, printing, the fetch button and the timer follow it. Nothing is
 // written to the settings: the next start is on the standard track again.
+// The track image is read and drawn off the window's thread.
 
 #include "session/SignIn.h"
 #include "session/Tracks.h"
+
+#include <QImage>
 
 #include <QObject>
 #include <QStringList>
 
 struct AppContext;
 struct AppState;
-class Engine;
 class FetchController;
+class StoreSession;
 class PublicationListView;
 class QAction;
 class QAbstractButton;
@@ -42,7 +45,7 @@ public:
         FetchController *fetch = nullptr;
     };
 
-    TrackSelector(AppContext &ctx, Engine &engine, const Controls &controls, QObject *parent = nullptr);
+    TrackSelector(AppContext &ctx, StoreSession &session, const Controls &controls, QObject *parent = nullptr);
 
     // The selector as tracks has it: caption and selector shown when the
     // standard track's local track file exists, hidden otherwise; its
@@ -54,14 +57,25 @@ public:
     // customer in use; an image that cannot be shown gets its error box and
     // leaves the selector as filled.
     void showAtStart(const Tracks::Selector &tracks);
-    // Reads the track file again on the engine and shows it: after a track
+    // Reads the track file again on the session and shows it: after a track
     // has been added or removed.
     void refresh();
-    // The track image of the customer in use, centred and scaled to fit;
-    // without one the picture stays as it is. A file that is not a metafile
-    // raises LmvError; a picture that ends early is shown as far as it got,
-    // the reason in the activity log.
+    // The track image of the customer in use, centred and scaled to fit,
+    // read and drawn on a worker thread; without one the picture stays as
+    // it is. A file that is not a metafile gets its error box; a picture
+    // that ends early is shown as far as it got, the reason in the activity
+    // log. imageShown follows once the picture is in place (or left).
     void showImage();
+
+    // The image of a track image file drawn into size at ratio: what the
+    // worker thread does. error: the text of the error box, when any.
+    struct Drawn
+    {
+        QImage image;
+        QString error;
+        QString logLine;
+    };
+    static Drawn draw(const QString &path, const QSize &size, qreal ratio);
     // The user picked entry index.
     void onPicked(int index);
     // The standard entry's text again, in the language in use; the
@@ -74,13 +88,15 @@ public:
 signals:
     // A switch has ended; ok is false when an error ended it (its box was shown).
     void switched(bool ok);
+    void imageShown();
 
 private:
-    void finish(const AppState &state, const SignIn::Result &signedIn);
+    void finish(const SignIn::Result &signedIn);
     void applyKinds(const QStringList &kinds);
 
     AppContext &m_ctx;
-    Engine &m_engine;
+    StoreSession &m_session;
+    int m_imageAsked = 0; // the last image asked for; an earlier one arriving later is dropped
     Controls m_c;
     bool m_switching = false;
     int m_standardIndex = -1; // the standard entry's place in the selector

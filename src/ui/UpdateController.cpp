@@ -3,15 +3,14 @@
 #include "base/AppContext.h"
 #include "base/BuildInfo.h"
 #include "base/HandlerGuard.h"
-#include "session/Engine.h"
-#include "session/EngineSide.h"
+#include "session/StoreSession.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
-UpdateController::UpdateController(AppContext &ctx, Engine &engine, const QString &installationRoot,
+UpdateController::UpdateController(AppContext &ctx, StoreSession &session, const QString &installationRoot,
                                    QObject *parent)
-    : QObject(parent), m_ctx(ctx), m_engine(engine), m_root(installationRoot)
+    : QObject(parent), m_ctx(ctx), m_session(session), m_root(installationRoot)
 {
     currentVersion = BuildInfo::version();
 }
@@ -42,8 +41,7 @@ void UpdateController::checkAtStart()
         return;
     }
     m_busy = true;
-    m_engine.post([timing = startTiming, version = currentVersion](
-                      EngineSide &side) { return UpdateInstall::check(side.ctx, version, timing); },
+    m_session.checkForUpdate(currentVersion, startTiming,
                   [this](const UpdateCheck::Result &r) {
                       // Nothing newer: nothing to say (the log has the reason).
                       if (r.outcome != UpdateCheck::Outcome::Newer)
@@ -80,10 +78,8 @@ void UpdateController::checkFromMenu()
         return;
     }
     m_busy = true;
-    m_engine.post(
-        [timing = menuTiming, version = currentVersion](EngineSide &side) {
-            return UpdateInstall::check(side.ctx, version, timing);
-        },
+    m_session.checkForUpdate(
+        currentVersion, menuTiming,
         [this](const UpdateCheck::Result &r) {
             if (r.outcome == UpdateCheck::Outcome::Failed) {
                 m_ctx.prompt->message(tr("Det gick inte att söka efter en ny version av Lumivara: %1")
@@ -107,13 +103,9 @@ void UpdateController::install(const UpdateControl &control)
     target.currentVersion = currentVersion;
     target.arguments = QCoreApplication::arguments().mid(1);
     m_installing = true;
-    m_engine.post(
-        [control, target, timing = installTiming](EngineSide &side) {
-            StartedVersion started;
-            started.result = UpdateInstall::start(side.ctx, control, target, timing, &started.launch);
-            return started;
-        },
-        [this](const StartedVersion &started) {
+    m_session.startUpdate(
+        control, target, installTiming,
+        [this](const StoreSession::UpdateStarted &started) {
             if (started.result.outcome == UpdateInstall::Outcome::Started)
                 awaitWindow(started.launch);
             else

@@ -13,7 +13,7 @@
 #include <QString>
 #include <QThread>
 
-class Engine;
+class StoreSession;
 struct AppContext;
 
 class UpdateController : public QObject
@@ -22,7 +22,7 @@ class UpdateController : public QObject
 public:
     // installationRoot: ProgramFolder::installationRoot of the program's
     // folder; empty for an installation the package manager updates.
-    UpdateController(AppContext &ctx, Engine &engine, const QString &installationRoot,
+    UpdateController(AppContext &ctx, StoreSession &session, const QString &installationRoot,
                      QObject *parent = nullptr);
     ~UpdateController() override;
 
@@ -49,11 +49,6 @@ signals:
     void finished(UpdateInstall::Outcome outcome);
 
 private:
-    struct StartedVersion
-    {
-        UpdateInstall::Result result;
-        UpdateInstall::Launch launch;
-    };
     void install(const UpdateControl &control);
     void awaitWindow(const UpdateInstall::Launch &launch);
     void installEnded(const UpdateInstall::Result &result);
@@ -61,7 +56,7 @@ private:
     void checkEnded();
 
     AppContext &m_ctx;
-    Engine &m_engine;
+    StoreSession &m_session;
     QString m_root;
     bool m_busy = false;
     bool m_installing = false;

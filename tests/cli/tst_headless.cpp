@@ -421,7 +421,7 @@ private Q_SLOTS:
         program.ctx.programFolder = window.path();
         QVERIFY(program.create());
         program.activate();
-        QVERIFY(program.ctx.state.firstActivationDone);
+        QVERIFY(program.form->firstActivationDone());
         QSignalSpy cycles(program.form->fetchController(), &FetchController::cycleFinished);
         QTest::mouseClick(program.form->fetchButton, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(cycles.count(), 1, 120000);

@@ -3,7 +3,7 @@
 
 #include "ftp/FtpClientConfig.h"
 #include "ftp/FtpListing.h"
-#include "ftp/FtpMask.h"
+#include "base/FtpMask.h"
 #include "ftp/FtpReplaceRule.h"
 #include "ftp/FtpReply.h"
 #include "ftp/FtpSession.h"

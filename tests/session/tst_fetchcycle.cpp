@@ -224,7 +224,7 @@ private:
                 return false;
             ctx.state.publicationPath = ServerLayout::storeFolder(kCid, QStringLiteral("0046"));
             activate();
-            return ctx.state.firstActivationDone && QTest::qWaitForWindowExposed(form.get());
+            return form->firstActivationDone() && QTest::qWaitForWindowExposed(form.get());
         }
         FetchController *fetch() const { return form->fetchController(); }
         Engine *engine() const { return form->engine(); }

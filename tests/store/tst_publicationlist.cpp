@@ -227,7 +227,6 @@ void tst_PublicationList::fillPdfList()
     PublicationList list(ctx);
 
     for (int round = 0; round < 2; ++round) {
-        ctx.state.firstActivationDone = false;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("skipped.*theta"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("skipped.*iota"));
         const auto r = list.rebuild(1, "*.*", marks.fetchForList(1));
@@ -235,7 +234,6 @@ void tst_PublicationList::fillPdfList()
         QCOMPARE(files(r.rows), QStringList({kCur, kCurKind, kCurBang}));
         QCOMPARE(r.rows[2].printed, true);
         QCOMPARE(r.rows[0].printed, false);
-        QVERIFY(ctx.state.firstActivationDone);
         QCOMPARE(status.last, QString());
         QCOMPARE(status.busy, false);
     }
@@ -275,7 +273,6 @@ void tst_PublicationList::fillPdfListWithoutFolder()
     const auto r = list.rebuild(0, "*.*", marks.fetchForList(0));
     QVERIFY(!r.any);
     QVERIFY(r.rows.isEmpty());
-    QVERIFY(ctx.state.firstActivationDone);
 }
 
 QTEST_GUILESS_MAIN(tst_PublicationList)

@@ -106,7 +106,7 @@ private Q_SLOTS:
         p.activate();
         QVERIFY(!sawModal);
         QVERIFY(!p.ended());
-        QVERIFY(p.ctx.state.firstActivationDone);
+        QVERIFY(p.form->firstActivationDone());
         QVERIFY(p.folderExists(QStringLiteral("reg_11111-22222-33333")));
         QVERIFY(p.folderExists(QStringLiteral("pdf_11111-22222-33333")));
         QVERIFY(!QFile::exists(p.home.filePath(QStringLiteral("Lumivara_Store.ini"))));
@@ -199,7 +199,7 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("ButiksID ej aktiverat. (S3)")});
         QVERIFY(p.prompt.texts(QStringLiteral("input")).isEmpty()); // never asks a password
         QCOMPARE(p.form->statusText->text(), QStringLiteral("ButiksID ej aktiverat."));
-        QVERIFY(!p.ctx.state.firstActivationDone);
+        QVERIFY(!p.form->firstActivationDone());
     }
 
     void storePassword_data()
@@ -222,7 +222,7 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("Lösenord|Ange lösenord för att logga in")});
         QVERIFY(p.prompt.lastInputMasked);
         QCOMPARE(p.ended(), ends);
-        QCOMPARE(p.ctx.state.firstActivationDone, !ends);
+        QCOMPARE(p.form->firstActivationDone(), !ends);
         if (ends && !answer.isNull())
             QCOMPARE(p.prompt.texts(QStringLiteral("warning")),
                      QStringList{QStringLiteral("Felaktigt lösenord, programmet avslutas")});

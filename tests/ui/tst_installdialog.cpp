@@ -8,12 +8,12 @@
 #include "base/HandlerGuard.h"
 #include "base/IniFile.h"
 #include "base/SettingsFile.h"
-#include "db/ServiceDatabase.h"
-#include "db/Verification.h"
+#include "session/StoreSession.h"
 #include "ui/AppHotKey.h"
 #include "ui/InstallDialog.h"
 #include "ui/SplashScreen.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -90,6 +90,7 @@ private slots:
 
 private:
     void fill(const QString &cid, const QString &password, const QString &store);
+    void clickAndWait(QAbstractButton *button);
     void checkWith(const QString &cid, const QString &password, const QString &store);
     QString iniPath() const { return m_home->filePath(QStringLiteral("Lumivara_Store.ini")); }
     // Value of a key of section "main"; null when the key is missing.
@@ -99,8 +100,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<AppContext> m_ctx;
     ScriptedPrompt m_prompt;
-    std::unique_ptr<ServiceDatabase> m_db;
-    std::unique_ptr<Verification> m_verify;
+    std::unique_ptr<StoreSession> m_session;
     std::unique_ptr<InstallDialog> m_form;
 };
 
@@ -125,13 +125,12 @@ void TstSetupStore::init()
     m_ctx->deploy.productUrl = kUrl;
     m_ctx->prompt = &m_prompt;
 
-    m_db = std::make_unique<ServiceDatabase>(m_tdb.deployment(), 5);
-    const ServiceDatabase::OpenResult r = m_db->open();
-    QVERIFY2(r.ok, qPrintable(r.object + QLatin1String(": ") + r.driverText));
-    m_verify = std::make_unique<Verification>(*m_ctx, *m_db);
+    m_ctx->deploy = m_tdb.deployment();
+    m_ctx->deploy.productUrl = kUrl;
+    m_session = std::make_unique<StoreSession>(*m_ctx);
 
     m_form = std::make_unique<InstallDialog>(*m_ctx);
-    m_form->setVerification(m_verify.get());
+    m_form->setSession(m_session.get());
     m_form->show();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
 }
@@ -139,8 +138,7 @@ void TstSetupStore::init()
 void TstSetupStore::cleanup()
 {
     m_form.reset();
-    m_verify.reset();
-    m_db.reset();
+    m_session.reset();
     m_ctx.reset();
     m_home.reset();
 }
@@ -152,11 +150,18 @@ void TstSetupStore::fill(const QString &cid, const QString &password, const QStr
     m_form->storeIdField->setText(store);
 }
 
+// A click that asks the session: the answer has come once the dialog no longer waits.
+void TstSetupStore::clickAndWait(QAbstractButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY(!m_form->waiting());
+}
+
 void TstSetupStore::checkWith(const QString &cid, const QString &password, const QString &store)
 {
     fill(cid, password, store);
     QVERIFY(m_form->checkButton->isEnabled());
-    QTest::mouseClick(m_form->checkButton, Qt::LeftButton);
+    clickAndWait(m_form->checkButton);
     QVERIFY(!m_form->busyBar->isVisible());
     QVERIFY(!m_form->checkButton->isEnabled());
 }
@@ -395,12 +400,11 @@ void TstSetupStore::fullActivation()
                  .toInt(),
              0);
 
-    QTest::mouseClick(m_form->activateButton, Qt::LeftButton);
+    clickAndWait(m_form->activateButton);
 
     QCOMPARE(m_form->outcome(), InstallDialog::Outcome::Activated);
     QVERIFY(!m_form->isVisible());
     QCOMPARE(m_form->result(), int(QDialog::Accepted));
-    QVERIFY(!m_ctx->state.cancelRequested);
     QCOMPARE(setting(QStringLiteral("CId")), kCid);
     QCOMPARE(setting(QStringLiteral("StoreId")), kStore);
     QCOMPARE(setting(QStringLiteral("FtpPath_Text")), QStringLiteral("/11111-22222-33333/SE/"));
@@ -443,7 +447,7 @@ void TstSetupStore::editingAfterCheckDisablesActivation()
     QTest::keyClick(edit, Qt::Key_Backspace);
     QCOMPARE(edit->text(), checked);
     QVERIFY(!m_form->activateButton->isEnabled());
-    QTest::mouseClick(m_form->checkButton, Qt::LeftButton);
+    clickAndWait(m_form->checkButton);
     QVERIFY(m_form->activateButton->isEnabled());
 }
 
@@ -465,7 +469,6 @@ void TstSetupStore::abort()
     QTest::mouseClick(m_form->cancelButton, Qt::LeftButton);
 
     QCOMPARE(m_form->outcome(), InstallDialog::Outcome::Aborted);
-    QVERIFY(m_ctx->state.cancelRequested);
     QVERIFY(!m_form->isVisible());
     for (const char *key : {"CId", "StoreId", "FtpPath_Text"}) {
         const QString v = setting(QString::fromLatin1(key));
@@ -485,7 +488,6 @@ void TstSetupStore::abortWithUnwritableSettingsFileStillAborts()
 
     QCOMPARE(m_prompt.texts(QStringLiteral("error")).size(), 1);
     QCOMPARE(m_form->outcome(), InstallDialog::Outcome::Aborted);
-    QVERIFY(m_ctx->state.cancelRequested);
     QVERIFY(!m_form->isVisible());
 }
 
@@ -508,7 +510,6 @@ void TstSetupStore::quitKey()
     QVERIFY(!m_prompt.lastConfirmDefaultYes);
     QVERIFY(!m_form->customerIdField->hasSelectedText()); // the key did not select all
     QCOMPARE(m_form->outcome(), yes ? InstallDialog::Outcome::Aborted : InstallDialog::Outcome::None);
-    QCOMPARE(m_ctx->state.cancelRequested, yes);
     QCOMPARE(m_form->isVisible(), !yes);
     // The settings file keeps the checked identity either way.
     QCOMPARE(setting(QStringLiteral("CId")), kCid);
@@ -521,7 +522,7 @@ void TstSetupStore::quitKeyOutlivesTheDialog()
     QWidget other;
     auto *edit = new QLineEdit(QStringLiteral("text"), &other);
     checkWith(kCid, kPassword, kStore);
-    QTest::mouseClick(m_form->activateButton, Qt::LeftButton);
+    clickAndWait(m_form->activateButton);
     QVERIFY(!m_form->isVisible());
 
     other.show();
@@ -530,7 +531,6 @@ void TstSetupStore::quitKeyOutlivesTheDialog()
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
 
     QCOMPARE(m_prompt.texts(QStringLiteral("confirm")), QStringList{QStringLiteral("Avsluta?")});
-    QVERIFY(m_ctx->state.cancelRequested);
     QCOMPARE(m_form->outcome(), InstallDialog::Outcome::Aborted);
     QVERIFY(!edit->hasSelectedText());
     QCOMPARE(setting(QStringLiteral("CId")), kCid);
@@ -633,7 +633,6 @@ void TstSetupStore::refusedStorePasswordLeavesNoOutcome()
     QVERIFY(HandlerGuard::ending());
     QCOMPARE(m_form->outcome(), InstallDialog::Outcome::None);
     QVERIFY(!m_form->activateButton->isEnabled());
-    QVERIFY(!m_ctx->state.cancelRequested);
     HandlerGuard::reset();
 }
 

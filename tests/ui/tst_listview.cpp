@@ -8,6 +8,7 @@
 #include "TestProgram.h"
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
+#include "session/Engine.h"
 #include "ui/DescriptionWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/PublicationListView.h"
@@ -182,6 +183,8 @@ void tst_ListView::clickRow(const Program &p, int r)
 {
     const QRect cell = p.grid()->visualRect(p.grid()->model()->index(r, PublicationListView::ColName));
     QTest::mouseClick(p.grid()->viewport(), Qt::LeftButton, {}, cell.center());
+    // The description comes from the session.
+    QTRY_VERIFY(!p.form->engine()->busy());
 }
 
 void tst_ListView::clickTab(const Program &p, int index)
@@ -372,7 +375,7 @@ void tst_ListView::rowSelection()
 
     clickRow(*p, rowOf(*p, QStringLiteral("hamnbrev")));
     QVERIFY(!p->memo()->isVisible());
-    QVERIFY(p->ctx.state.firstActivationDone);
+    QVERIFY(p->form->firstActivationDone());
 }
 
 // Links in a description: http(s) opens with either button, a file address

@@ -11,10 +11,10 @@
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
 #include "base/Languages.h"
-#include "db/ServiceDatabase.h"
-#include "db/Verification.h"
 #include "session/Engine.h"
-#include "session/EngineSide.h"
+#include "session/FetchCycle.h"
+#include "session/SessionCore.h"
+#include "session/StoreSession.h"
 #include "ui/AddTrackDialog.h"
 #include "ui/RemoveTrackDialog.h"
 
@@ -127,9 +127,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<AppContext> m_ctx;
     ScriptedPrompt m_prompt;
-    std::unique_ptr<ServiceDatabase> m_db;
-    std::unique_ptr<Verification> m_verify;
-    std::unique_ptr<Engine> m_engine;
+    std::unique_ptr<StoreSession> m_session;
     std::unique_ptr<AddTrackDialog> m_add;
     std::unique_ptr<RemoveTrackDialog> m_remove;
     int m_documentsClosed = 0;
@@ -169,20 +167,14 @@ void tst_TrackDialogs::init()
     s.storeName = QStringLiteral("Butik Oslo");
     s.country = QStringLiteral("0047");
 
-    m_db = std::make_unique<ServiceDatabase>(m_sandbox.db().deployment(), 5);
-    const ServiceDatabase::OpenResult r = m_db->open();
-    QVERIFY2(r.ok, qPrintable(r.object + QLatin1String(": ") + r.driverText));
-    m_verify = std::make_unique<Verification>(*m_ctx, *m_db);
-    m_engine = std::make_unique<Engine>(*m_ctx);
+    m_session = std::make_unique<StoreSession>(*m_ctx);
 }
 
 void tst_TrackDialogs::cleanup()
 {
     m_add.reset();
     m_remove.reset();
-    m_engine.reset();
-    m_verify.reset();
-    m_db.reset();
+    m_session.reset();
     m_ctx.reset();
     m_home.reset();
 }
@@ -190,14 +182,14 @@ void tst_TrackDialogs::cleanup()
 bool tst_TrackDialogs::openAdd()
 {
     if (!m_add)
-        m_add = std::make_unique<AddTrackDialog>(*m_ctx, m_verify.get(), m_engine.get());
+        m_add = std::make_unique<AddTrackDialog>(*m_ctx, m_session.get());
     m_add->show();
     return QTest::qWaitForWindowActive(m_add.get());
 }
 
 bool tst_TrackDialogs::openRemove()
 {
-    m_remove = std::make_unique<RemoveTrackDialog>(*m_ctx, m_engine.get(), [this] { ++m_documentsClosed; });
+    m_remove = std::make_unique<RemoveTrackDialog>(*m_ctx, m_session.get(), [this] { ++m_documentsClosed; });
     QSignalSpy loaded(m_remove.get(), &RemoveTrackDialog::listLoaded);
     m_remove->show();
     return QTest::qWaitForWindowActive(m_remove.get()) && (loaded.count() > 0 || loaded.wait(60000));
@@ -209,7 +201,9 @@ void tst_TrackDialogs::checkWith(const QString &cid, const QString &password, co
     m_add->passwordField->setText(password);
     m_add->storeIdField->setText(store);
     QVERIFY(m_add->checkButton->isEnabled());
+    QSignalSpy ended(m_add.get(), &AddTrackDialog::checkEnded);
     QTest::mouseClick(m_add->checkButton, Qt::LeftButton);
+    QVERIFY(ended.count() > 0 || ended.wait(60000));
     QVERIFY(!m_add->busyBar->isVisible());
     QVERIFY(!m_add->checkButton->isEnabled());
 }
@@ -445,15 +439,16 @@ void tst_TrackDialogs::fetchAfterQuitKey()
         QVERIFY(!m_add->isVisible());
     }
 
-    QSignalSpy failed(m_engine.get(), &Engine::transferFailed);
+    Engine *engine = &m_session->engine();
+    QSignalSpy failed(engine, &Engine::transferFailed);
     std::optional<FetchCycle::Result> result;
-    m_engine->post(
-        [](EngineSide &side) {
+    engine->post(
+        [](SessionCore &side) {
             side.cycle.manualFetch();
             return side.cycle.result();
         },
         [&result](const FetchCycle::Result &r) { result = r; });
-    QTRY_VERIFY_WITH_TIMEOUT(!m_engine->busy(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(!engine->busy(), 120000);
     QVERIFY(result);
     QVERIFY2(result->failedTransfers == 0 && failed.isEmpty(),
              qPrintable(result->lastFailure + QLatin1Char('|') +
@@ -534,7 +529,7 @@ void tst_TrackDialogs::addEndToEnd()
                          QLatin1Char(';') + PartnerName + QLatin1Char(';') + PartnerStore});
     QVERIFY(m_add->isVisible());
     QVERIFY(!m_add->addButton->isEnabled());
-    QVERIFY(!m_engine->busy());
+    QVERIFY(!m_session->busy());
     QCOMPARE(changed.count(), 1);
     QCOMPARE(TestFiles::read(QDir(registerFolder()).filePath(local.first())), expected);
     QCOMPARE(ftp.readFile(ServerRegister + QLatin1Char('/') + onServer.first()), expected);
@@ -570,7 +565,7 @@ void tst_TrackDialogs::addFileFailure()
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().startsWith(said), qPrintable(errors.first().left(200)));
     QVERIFY(m_add->isVisible());
-    QVERIFY(!m_engine->busy()); // nothing sent or fetched
+    QVERIFY(!m_session->busy()); // nothing sent or fetched
     QCOMPARE(QDir(this->registerFolder()).exists(), registerFolder);
     QVERIFY(TestFiles::read(local) == localBefore);
     QCOMPARE(m_sandbox.ftp().readFile(ServerRegister + QLatin1Char('/') + TrackFileName), server);

@@ -8,7 +8,7 @@
 #include "TestProgram.h"
 #include "base/AppContext.h"
 #include "session/Engine.h"
-#include "session/EngineSide.h"
+#include "session/SessionCore.h"
 #include "ui/MainWindow.h"
 #include "ui/AddTrackDialog.h"
 #include "ui/FetchController.h"
@@ -282,11 +282,13 @@ void tst_TrackSwitch::selectorFollowsAddAndRemove()
     AddTrackDialog *add = p->form->addTrackDialog;
     add->show();
     QVERIFY(QTest::qWaitForWindowActive(add));
+    // The dialog empties its fields when it is activated; typing follows that.
+    QCoreApplication::processEvents();
     add->customerIdField->setText(Cid);
     add->passwordField->setText(QString::fromLatin1(SandboxFixture::CustomerPassword));
     add->storeIdField->setText(QString::fromLatin1(SandboxFixture::StoreOslo));
     add->checkButton->click();
-    QVERIFY(add->addButton->isEnabled());
+    QTRY_VERIFY(add->addButton->isEnabled());
     add->addButton->click();
     const QString added = Cid + QStringLiteral(";Lumivara Demo AB;") + QLatin1String(SandboxFixture::StoreOslo);
     QTRY_COMPARE(p->entries(), (QStringList{partner, added, Standard}));
@@ -426,7 +428,7 @@ void tst_TrackSwitch::windowClosedBeforeQuestionShows()
     QSignalSpy engineGone(p->form->engine(), &QObject::destroyed);
     QSemaphore asking;
     int answered = -1; // read after the engine's thread has ended
-    p->form->engine()->post([&asking, &answered](EngineSide &side) {
+    p->form->engine()->post([&asking, &answered](SessionCore &side) {
         asking.release();
         QString entry;
         answered = side.ctx.prompt->input(QStringLiteral("Lösenord"), QStringLiteral("Ange lösenord för att logga in"),
@@ -450,10 +452,10 @@ void tst_TrackSwitch::noFetchUnderOldIdentityDuringSwitch()
     FetchController *fetch = p->form->fetchController();
     Engine *engine = p->form->engine();
     QSemaphore first, second;
-    engine->post([&first](EngineSide &) { first.acquire(); });
+    engine->post([&first](SessionCore &) { first.acquire(); });
     QSignalSpy cycles(fetch, &FetchController::cycleFinished);
     p->form->fetchButton->click(); // waits behind the first piece
-    engine->post([&second](EngineSide &) { second.acquire(); });
+    engine->post([&second](SessionCore &) { second.acquire(); });
     QSignalSpy done(p->form->tracks(), &TrackSelector::switched);
     const QString partner = p->entries().value(0);
     QVERIFY(partner.startsWith(PartnerCid));

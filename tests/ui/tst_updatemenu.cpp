@@ -10,7 +10,8 @@
 #include "ThreadWarnings.h"
 #include "base/HandlerGuard.h"
 #include "session/Engine.h"
-#include "session/EngineSide.h"
+#include "session/SessionCore.h"
+#include "session/StoreSession.h"
 #include "ui/MainWindow.h"
 #include "ui/UpdateController.h"
 
@@ -157,8 +158,8 @@ private slots:
         prompt.confirmAnswers.enqueue(fault != QLatin1String("declined"));
         if (fault == QLatin1String("nokey"))
             ctx.deploy.updatePublicKey.clear();
-        Engine engine(ctx);
-        UpdateController updates(ctx, engine, fault == QLatin1String("package") ? QString() : root);
+        StoreSession session(ctx);
+        UpdateController updates(ctx, session, fault == QLatin1String("package") ? QString() : root);
         updates.currentVersion = QStringLiteral("2.0.0");
         QSignalSpy ended(&updates, &UpdateController::finished);
         if (fromMenu) {
@@ -198,8 +199,9 @@ private slots:
         AppContext ctx = m_fx.context(root, m_fx.server().port());
         ScriptedPrompt prompt;
         ctx.prompt = &prompt;
-        Engine engine(ctx);
-        UpdateController updates(ctx, engine, root);
+        StoreSession session(ctx);
+        Engine &engine = session.engine();
+        UpdateController updates(ctx, session, root);
         updates.currentVersion = QStringLiteral("2.0.0");
         QSignalSpy ended(&updates, &UpdateController::finished);
         updates.checkFromMenu();
@@ -207,7 +209,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(root).filePath(QStringLiteral("started.txt"))),
                                  60000);
         int answered = 0;
-        engine.post([](EngineSide &) { return 7; }, [&answered](int value) { answered = value; });
+        engine.post([](SessionCore &) { return 7; }, [&answered](int value) { answered = value; });
         // Well within the installer's wait for the window (installTiming.startTimeoutMs).
         QTRY_COMPARE_WITH_TIMEOUT(answered, 7, 30000);
         QCOMPARE(ended.count(), 0);

@@ -1,4 +1,4 @@
-#include "ftp/FtpMask.h"
+#include "base/FtpMask.h"
 
 namespace FtpMask {
 

@@ -18,3 +18,18 @@ struct SetupFields
     QString storeName;    // store's name, by a passed store check with UpdIni
     QString country;      // country code without trailing blanks, likewise
 };
+
+// Another customer's store, to be taken as a track: what the add-track
+// dialog's check reads and finds.
+struct TrackAccount
+{
+    // Typed.
+    QString customerId;
+    QString password;
+    QString storeId;
+    // Found: the customer's name once the customer passed, the store's
+    // name and country code (as stored) once the store passed.
+    QString customerName;
+    QString storeName;
+    QString country;
+};

@@ -1,0 +1,110 @@
+#include "session/SessionCore.h"
+
+#include "db/DatabaseError.h"
+#include "db/DbLoads.h"
+#include "db/ServiceDatabase.h"
+#include "ftp/FtpTransferService.h"
+#include "session/FetchCycle.h"
+#include "session/FtpPrintMarkTransport.h"
+#include "session/PrintMarks.h"
+#include "session/PrintRecorder.h"
+#include "store/PublicationList.h"
+
+// The parts that need a settled context: built after ctx, in this order.
+struct SessionCore::Parts
+{
+    explicit Parts(AppContext &ctx)
+        : transfer(ctx), files(transfer), marks(ctx, files), cycle(ctx, transfer, nullptr, &marks), list(ctx)
+    {
+    }
+    FtpTransferService transfer;
+    FtpPrintMarkTransport files;
+    PrintMarks marks;
+    FetchCycle cycle;
+    PublicationList list;
+    std::unique_ptr<ServiceDatabase> db;
+    std::unique_ptr<PrintRecorder> recorder;
+};
+
+namespace {
+
+AppContext withSeams(AppContext ctx, StatusLine *status, UserPrompt *prompt)
+{
+    ctx.status = status;
+    ctx.prompt = prompt;
+    return ctx;
+}
+
+} // namespace
+
+SessionCore::SessionCore(const AppContext &from, StatusLine *status, UserPrompt *prompt)
+    : ctx(withSeams(from, status, prompt)), m_parts(std::make_unique<Parts>(ctx)), transfer(m_parts->transfer),
+      files(m_parts->files), marks(m_parts->marks), cycle(m_parts->cycle), list(m_parts->list)
+{
+    cycle.setGroupLoader([this] { return database().storeGroups(ctx.state.customerId, ctx.state.storeId); });
+}
+
+SessionCore::~SessionCore() = default;
+
+ServiceDatabase &SessionCore::database()
+{
+    if (!m_parts->db) {
+        const Opened opened = open();
+        if (!opened.ok)
+            throw DatabaseError::unreachable(opened.object, opened.driverText);
+    }
+    return *m_parts->db;
+}
+
+SessionCore::Opened SessionCore::open()
+{
+    if (m_parts->db)
+        return {};
+    auto db = std::make_unique<ServiceDatabase>(ctx.deploy);
+    const ServiceDatabase::OpenResult opened = db->open();
+    if (!opened.ok)
+        return {false, opened.object, opened.driverText};
+    m_parts->db = std::move(db);
+    return {};
+}
+
+void SessionCore::checkStartupObjects(const std::function<void(int)> &progress)
+{
+    DbLoads(ctx, database()).checkStartupObjects(progress);
+}
+
+void SessionCore::closeDatabases()
+{
+    if (m_parts->db)
+        m_parts->db->closeAll();
+}
+
+PrintRecorder &SessionCore::recorder()
+{
+    if (!m_parts->recorder)
+        m_parts->recorder = std::make_unique<PrintRecorder>(ctx, marks, database().ADQuery_AddPrint);
+    return *m_parts->recorder;
+}
+
+SignIn::Result SessionCore::verify(SignIn::Identity identity)
+{
+    return SignIn(ctx, database()).verify(identity);
+}
+
+Tracks::Switch SessionCore::signInTrack()
+{
+    return Tracks::signIn(ctx, database(), transfer);
+}
+
+void SessionCore::onFailedTransfer(std::function<void(const QString &reply)> failed)
+{
+    QObject::connect(&transfer, &FtpTransferService::transferEnded, [failed](const FtpJobResult &r) {
+        if (r.failed())
+            failed(r.response);
+    });
+}
+
+bool SessionCore::isDatabaseError(const std::exception &error)
+{
+    return dynamic_cast<const DatabaseError *>(&error) != nullptr;
+}

@@ -1,0 +1,437 @@
+#include "session/StoreSession.h"
+
+#include "db/DatabaseError.h"
+#include "db/Descriptions.h"
+#include "db/ServiceDatabase.h"
+#include "db/Verification.h"
+#include "ftp/FtpTransferService.h"
+#include "session/Engine.h"
+#include "session/HelpDocuments.h"
+#include "session/PrintMarks.h"
+#include "session/PrintRecorder.h"
+#include "session/TrackDownloads.h"
+#include "session/TrackEdits.h"
+
+#include <QMetaObject>
+
+namespace {
+
+// The identity and store details a sign-in establishes; the rest of the
+// state (settings, flags) is the window's and stays as it is.
+void takeIdentity(AppState &to, const AppState &from)
+{
+    to.customerId = from.customerId;
+    to.storeId = from.storeId;
+    to.publicationPath = from.publicationPath;
+    to.defaultCustomerId = from.defaultCustomerId;
+    to.defaultStoreId = from.defaultStoreId;
+    to.defaultPublicationPath = from.defaultPublicationPath;
+    to.storeName = from.storeName;
+    to.storeCity = from.storeCity;
+    to.storeEmail = from.storeEmail;
+    to.storeSort1 = from.storeSort1;
+    to.storeSort2 = from.storeSort2;
+    to.country = from.country;
+    to.sortName1 = from.sortName1;
+    to.sortName2 = from.sortName2;
+    to.acceptedStorePassword = from.acceptedStorePassword;
+}
+
+struct SignedIn
+{
+    AppState state;
+    SignIn::Result result;
+};
+
+} // namespace
+
+StoreSession::StoreSession(AppContext &window, QObject *parent)
+    : QObject(parent), m_window(window), m_engine(std::make_unique<Engine>(window))
+{
+    qRegisterMetaType<StoreSession::Snapshot>();
+    qRegisterMetaType<StoreSession::Listing>();
+    qRegisterMetaType<FetchCycle::Result>();
+    Engine *e = m_engine.get();
+    connect(e, &Engine::busyChanged, this, &StoreSession::busyChanged);
+    connect(e, &Engine::fileFetched, this, &StoreSession::fileFetched);
+    connect(e, &Engine::fileRemoved, this, &StoreSession::fileRemoved);
+    connect(e, &Engine::transferFailed, this, &StoreSession::transferFailed);
+    connect(e, &Engine::downloadProgress, this, &StoreSession::downloadProgress);
+    connect(e, &Engine::transferEnded, this, &StoreSession::transferEnded);
+    connect(e, &Engine::note, this, &StoreSession::note);
+    connect(e, &Engine::cyclePhase, this, &StoreSession::setCyclePhase);
+    // The engine's status line is the window's.
+    connect(e, &Engine::statusText, this, [this](const QString &text, bool busy) { m_window.showStatus(text, busy); });
+}
+
+StoreSession::~StoreSession() = default;
+
+bool StoreSession::busy() const
+{
+    return m_engine->busy();
+}
+
+void StoreSession::setPhase(Phase phase)
+{
+    if (m_snapshot.phase == phase)
+        return;
+    m_snapshot.phase = phase;
+    if (phase != Phase::Fetching)
+        m_snapshot.cyclePhase = FetchCycle::Phase::Idle;
+    emit changed(m_snapshot);
+}
+
+void StoreSession::setCyclePhase(int phase)
+{
+    // A cycle's phases after its reply has come belong to no cycle the window waits for.
+    if (m_snapshot.phase != Phase::Fetching)
+        return;
+    m_snapshot.cyclePhase = FetchCycle::Phase(phase);
+    emit changed(m_snapshot);
+}
+
+void StoreSession::take(const AppState &signedIn, const SignIn::Result &result)
+{
+    takeIdentity(m_window.state, signedIn);
+    m_snapshot.customerId = signedIn.customerId;
+    m_snapshot.storeId = signedIn.storeId;
+    m_snapshot.storeName = signedIn.storeName;
+    m_snapshot.storeCity = signedIn.storeCity;
+    m_snapshot.country = signedIn.country;
+    m_snapshot.kinds = result.kinds;
+}
+
+SessionCore::Opened StoreSession::openAtStart()
+{
+    m_startUp = std::make_unique<SessionCore>(m_window, m_window.status, m_window.prompt);
+    const SessionCore::Opened opened = m_startUp->open();
+    if (!opened.ok)
+        m_startUp.reset();
+    return opened;
+}
+
+void StoreSession::checkAtStart(const std::function<void(int)> &progress)
+{
+    if (!m_startUp) {
+        const SessionCore::Opened opened = openAtStart();
+        if (!opened.ok)
+            throw DatabaseError::unreachable(opened.object, opened.driverText);
+    }
+    std::unique_ptr<SessionCore> core = std::move(m_startUp);
+    // The settings have been read since the connections opened.
+    core->ctx.state = m_window.state;
+    core->checkStartupObjects(progress);
+}
+
+void StoreSession::signIn(Reply<SignIn::Result> done, std::function<void()> finally)
+{
+    setPhase(Phase::SigningIn);
+    QPointer<StoreSession> self(this);
+    m_engine->post(
+        [](SessionCore &core) {
+            SignIn signIn(core.ctx, core.database());
+            SignedIn r;
+            r.result = signIn.verify();
+            r.result.storeId = core.ctx.state.storeId;
+            // Folders only for ids the database has accepted.
+            if (r.result.storeActive)
+                signIn.makeDataFolders();
+            r.state = core.ctx.state;
+            return r;
+        },
+        [this, done = std::move(done)](const SignedIn &r) {
+            take(r.state, r.result);
+            setPhase(r.result.storeActive ? Phase::Idle : Phase::NotSignedIn);
+            emit changed(m_snapshot);
+            done(r.result);
+        },
+        [self, finally = std::move(finally)] {
+            if (self && self->m_snapshot.phase == Phase::SigningIn)
+                self->setPhase(Phase::NotSignedIn);
+            if (finally)
+                finally();
+        });
+}
+
+void StoreSession::fetchTrackFiles(Reply<Tracks::Selector> done)
+{
+    m_engine->post(
+        [](SessionCore &core) {
+            TrackDownloads::fetch(core.ctx, core.transfer);
+            return Tracks::load(core.ctx);
+        },
+        std::move(done));
+}
+
+void StoreSession::loadTracks(Reply<Tracks::Selector> done)
+{
+    m_engine->post([](SessionCore &core) { return Tracks::load(core.ctx); }, std::move(done));
+}
+
+bool StoreSession::switchTrack(const AppState &next, Reply<SignIn::Result> done, std::function<void()> finally)
+{
+    if (m_snapshot.phase == Phase::Switching)
+        return false;
+    // A running cycle ends first: the engine runs one piece at a time.
+    setPhase(Phase::Switching);
+    QPointer<StoreSession> self(this);
+    auto answered = std::make_shared<bool>(false);
+    m_engine->post(
+        [next](SessionCore &core) {
+            core.ctx.state = next;
+            Tracks::Switch r = Tracks::signIn(core.ctx, core.database(), core.transfer);
+            r.signIn.storeId = next.storeId;
+            return r;
+        },
+        [this, answered, done = std::move(done)](const Tracks::Switch &r) {
+            *answered = true;
+            if (r.signIn.storeActive)
+                take(r.state, r.signIn);
+            emit changed(m_snapshot);
+            done(r.signIn);
+        },
+        [self, answered, finally = std::move(finally)] {
+            // An error ended the switch: the identity in use stays.
+            if (self && !*answered)
+                self->switchEnded();
+            if (finally)
+                finally();
+        });
+    return true;
+}
+
+void StoreSession::switchEnded()
+{
+    if (m_snapshot.phase == Phase::Switching)
+        setPhase(Phase::Idle);
+}
+
+bool StoreSession::fetch(FetchKind kind, int tab, const QString &kindFilter, Reply<FetchCycle::Result> done)
+{
+    if (m_snapshot.phase != Phase::Idle)
+        return false;
+    setPhase(Phase::Fetching);
+    QPointer<StoreSession> self(this);
+    auto result = std::make_shared<std::optional<FetchCycle::Result>>();
+    m_engine->post(
+        [kind, tab, kindFilter, self](SessionCore &core) {
+            FetchCycle::Hooks hooks;
+            hooks.currentTab = [tab] { return tab; };
+            hooks.rebuildList = [&core, kindFilter, self](int t) {
+                Listing listing;
+                listing.tab = t;
+                listing.list = core.list.rebuild(t, kindFilter, core.marks.fetchForList(t));
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, listing] {
+                        if (self)
+                            emit self->listRebuilt(listing);
+                    },
+                    Qt::QueuedConnection);
+            };
+            core.cycle.setHooks(hooks);
+            switch (kind) {
+            case FetchKind::Manual:
+                core.cycle.manualFetch();
+                break;
+            case FetchKind::Timer:
+                core.cycle.timerFetch();
+                break;
+            case FetchKind::AfterInstallation:
+                core.cycle.fetchAfterInstallation();
+                break;
+            }
+            core.cycle.setHooks({});
+            return core.cycle.result();
+        },
+        [result](const FetchCycle::Result &r) { *result = r; },
+        [self, result, done = std::move(done)] {
+            if (!self)
+                return;
+            if (*result)
+                self->m_snapshot.lastCycle = *result;
+            if (self->m_snapshot.phase == Phase::Fetching)
+                self->setPhase(Phase::Idle);
+            else
+                emit self->changed(self->m_snapshot);
+            // After an error (its box has been shown) the result is empty.
+            done(result->value_or(FetchCycle::Result()));
+        });
+    return true;
+}
+
+void StoreSession::listFor(int tab, const QString &kindFilter, Reply<Listing> done, std::function<void()> finally)
+{
+    m_engine->post(
+        [tab, kindFilter](SessionCore &core) {
+            Listing listing;
+            listing.tab = tab;
+            listing.list = core.list.rebuild(tab, kindFilter, core.marks.fetchForList(tab));
+            return listing;
+        },
+        std::move(done), std::move(finally));
+}
+
+void StoreSession::recordPrint(const PrintRecord &print, const QString &kindFilter, Reply<Listing> done)
+{
+    m_engine->post(
+        [print, kindFilter](SessionCore &core) {
+            core.recorder().record(print);
+            Listing listing;
+            listing.tab = print.tab;
+            listing.list = core.list.rebuild(print.tab, kindFilter, core.marks.fetchForList(print.tab));
+            return listing;
+        },
+        std::move(done));
+}
+
+void StoreSession::description(const QString &fileName, Reply<QString> done)
+{
+    m_engine->post(
+        [fileName](SessionCore &core) {
+            return Descriptions(core.ctx, core.database().ADQuery_Print).loadDescription(fileName);
+        },
+        std::move(done));
+}
+
+void StoreSession::fetchHelpDocuments(const QString &folder)
+{
+    m_engine->post([folder](SessionCore &core) { HelpDocuments::fetch(core.ctx, core.transfer, folder); });
+}
+
+void StoreSession::checkCustomer(const SetupFields &fields, Reply<InstallationCheck> done,
+                                 std::function<void()> finally)
+{
+    m_engine->post(
+        [fields](SessionCore &core) {
+            InstallationCheck r;
+            r.fields = fields;
+            r.passed = Verification(core.ctx, core.database()).checkCustomer(r.fields);
+            return r;
+        },
+        std::move(done), std::move(finally));
+}
+
+void StoreSession::checkStore(const SetupFields &fields, Reply<InstallationCheck> done,
+                              std::function<void()> finally)
+{
+    struct Checked
+    {
+        InstallationCheck check;
+        AppState state;
+    };
+    m_engine->post(
+        [fields](SessionCore &core) {
+            Checked r;
+            r.check.fields = fields;
+            r.check.passed = Verification(core.ctx, core.database()).checkStore(true, &r.check.fields);
+            r.state = core.ctx.state;
+            return r;
+        },
+        [this, done = std::move(done)](const Checked &r) {
+            // A passed check has read the store's details.
+            if (r.check.passed) {
+                take(r.state, {});
+                emit changed(m_snapshot);
+            }
+            done(r.check);
+        },
+        std::move(finally));
+}
+
+void StoreSession::markInstalled(Reply<bool> done, std::function<void()> finally)
+{
+    m_engine->post([](SessionCore &core) { return Verification(core.ctx, core.database()).markStoreInstalled(); },
+                   std::move(done), std::move(finally));
+}
+
+void StoreSession::checkTrack(const TrackAccount &account, const QString &wrongPasswordText, Reply<TrackCheck> done,
+                              std::function<void()> finally)
+{
+    m_engine->post(
+        [account, wrongPasswordText](SessionCore &core) {
+            TrackCheck r;
+            r.account = account;
+            switch (Verification(core.ctx, core.database()).checkTrack(r.account, wrongPasswordText)) {
+            case Verification::TrackCheck::CustomerRefused:
+                r.outcome = TrackCheck::Outcome::CustomerRefused;
+                break;
+            case Verification::TrackCheck::StoreRefused:
+                r.outcome = TrackCheck::Outcome::StoreRefused;
+                break;
+            case Verification::TrackCheck::Passed:
+                r.outcome = TrackCheck::Outcome::Passed;
+                break;
+            }
+            return r;
+        },
+        std::move(done), std::move(finally));
+}
+
+void StoreSession::sendAddedTrack(const QString &localFile, const QString &remoteFolder, const QString &remoteName,
+                                  const QString &customerId, const QString &groupFolder, std::function<void()> finally)
+{
+    m_engine->post(
+        [=](SessionCore &core) {
+            TrackEdits::sendAdded(core, localFile, remoteFolder, remoteName, customerId, groupFolder);
+            return true;
+        },
+        [](bool) {}, std::move(finally));
+}
+
+void StoreSession::downloadTrackFile(const QString &name, const QString &localFolder, const QString &remoteFolder,
+                                     std::function<void()> finally)
+{
+    m_engine->post(
+        [=](SessionCore &core) {
+            core.transfer.download(name, localFolder, remoteFolder, false);
+            return true;
+        },
+        [](bool) {}, std::move(finally));
+}
+
+void StoreSession::publishTrackFile(const QString &localFile, const QStringList &lines, const QString &remoteFolder,
+                                    const QString &name, Reply<TrackFilePublished> done)
+{
+    m_engine->post(
+        [=](SessionCore &core) {
+            TrackFilePublished r;
+            try {
+                r.sent = TrackEdits::publish(core, localFile, lines, remoteFolder, name, &r.written);
+            } catch (const LmvError &e) {
+                r.error = e.text();
+            }
+            return r;
+        },
+        std::move(done));
+}
+
+void StoreSession::checkForUpdate(const QString &version, const UpdateCheck::Timing &timing,
+                                  Reply<UpdateCheck::Result> done, std::function<void()> finally)
+{
+    m_engine->post([version, timing](SessionCore &core) { return UpdateInstall::check(core.ctx, version, timing); },
+                   std::move(done), std::move(finally));
+}
+
+void StoreSession::startUpdate(const UpdateControl &control, const UpdateInstall::Target &target,
+                               const UpdateInstall::Timing &timing, Reply<UpdateStarted> done,
+                               std::function<void()> finally)
+{
+    m_engine->post(
+        [control, target, timing](SessionCore &core) {
+            UpdateStarted started;
+            started.result = UpdateInstall::start(core.ctx, control, target, timing, &started.launch);
+            return started;
+        },
+        std::move(done), std::move(finally));
+}
+
+void StoreSession::cancel()
+{
+    m_engine->cancel();
+}
+
+void StoreSession::closeDatabases()
+{
+    m_engine->post([](SessionCore &core) { core.closeDatabases(); });
+}

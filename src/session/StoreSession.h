@@ -1,0 +1,197 @@
+#pragma once
+// The store's session as the window sees it: one object that owns the
+// identity in use and the verified store's details, the engine (its thread,
+// its FTP service, database connections, print marks, fetch cycle and print
+// recorder: SessionCore) and the session's phase. The window asks it by one
+// method per request; each answers on the window's thread through the reply
+// it was given, after the session has taken what the request changed in the
+// state. The window and its controllers read the state as the session
+// publishes it (changed), and never write the identity themselves.
+//
+// A fetch and a track switch never interleave: a switch waits for the
+// running fetch (the engine runs one piece at a time), and a fetch asked for
+// while a switch runs is refused (false) and left to the next tick or click.
+//
+// An error of a request's work goes to the window's error box (the engine's
+// handler edge); its reply is not called then, and `finally`, where a method
+// takes one, is.
+
+#include "base/AppContext.h"
+#include "base/SetupFields.h"
+#include "session/FetchCycle.h"
+#include "session/PrintRecord.h"
+#include "session/SessionCore.h"
+#include "session/SignIn.h"
+#include "session/Tracks.h"
+#include "session/UpdateCheck.h"
+#include "session/UpdateInstall.h"
+#include "store/PublicationList.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Engine;
+
+class StoreSession : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Phase {
+        NotSignedIn, // before the first activation's store check has passed
+        SigningIn,   // the first activation's store check
+        Idle,        // signed in, nothing under way that excludes a fetch
+        Fetching,    // a fetch cycle
+        Switching,   // a track switch, from the pick until its list is shown
+    };
+    enum class FetchKind { Manual, Timer, AfterInstallation };
+
+    // What the session publishes when it changes.
+    struct Snapshot
+    {
+        Phase phase = Phase::NotSignedIn;
+        FetchCycle::Phase cyclePhase = FetchCycle::Phase::Idle; // while Fetching
+        QString customerId, storeId;                            // the identity in use
+        QString storeName, storeCity, country;                  // the verified store
+        QStringList kinds;                                      // the customer's kind names
+        std::optional<FetchCycle::Result> lastCycle;           // of the last cycle that ended
+    };
+
+    // A tab's list: the publications and their printed marks, read on the engine.
+    struct Listing
+    {
+        int tab = 0;
+        PublicationList::Result list;
+    };
+
+    // What the installation dialog's checks found.
+    struct InstallationCheck
+    {
+        bool passed = false;
+        SetupFields fields; // the labels as the check left them
+    };
+    struct TrackCheck
+    {
+        enum class Outcome { CustomerRefused, StoreRefused, Passed };
+        Outcome outcome = Outcome::CustomerRefused;
+        TrackAccount account;
+    };
+    // A changed track file written and sent.
+    struct TrackFilePublished
+    {
+        bool written = false; // the local file was written
+        bool sent = false;    // the server's copy is known to be the local one (or gone)
+        QString error;        // why it could not be written
+    };
+    struct UpdateStarted
+    {
+        UpdateInstall::Result result;
+        UpdateInstall::Launch launch;
+    };
+
+    template <typename T> using Reply = std::function<void(const T &)>;
+
+    // window: the window's context; the session writes its identity and
+    // store details, the window reads them.
+    explicit StoreSession(AppContext &window, QObject *parent = nullptr);
+    // Refuses the questions a request waits for and ends the engine.
+    ~StoreSession() override;
+
+    const Snapshot &snapshot() const { return m_snapshot; }
+    // Work has been asked for and its reply not yet given.
+    bool busy() const;
+    // For probes of the tests: the engine itself.
+    Engine &engine() { return *m_engine; }
+
+    // Start-up, before the window shows: the databases opened and their
+    // start-up loads, on a connection set of their own that goes afterwards
+    // (the engine opens its own on first use).
+    SessionCore::Opened openAtStart();
+    void checkAtStart(const std::function<void(int)> &progress);
+
+    // The first activation: the store check of the identity in use and,
+    // once passed, the data folders (SignIn).
+    void signIn(Reply<SignIn::Result> done, std::function<void()> finally = {});
+    // The first activation's track image and track file, then the selector's entries.
+    void fetchTrackFiles(Reply<Tracks::Selector> done);
+    // The selector's entries afresh (after a track was added or removed).
+    void loadTracks(Reply<Tracks::Selector> done);
+    // Signs the run in as next's track. done(result) once the session has
+    // taken the new identity; finally() in every case. False when a switch
+    // is under way already.
+    bool switchTrack(const AppState &next, Reply<SignIn::Result> done, std::function<void()> finally);
+    // The switch's list is shown: the session is idle again.
+    void switchEnded();
+
+    // A fetch cycle; the list it rebuilds comes by listRebuilt. False (and
+    // nothing done) while a switch or another cycle runs.
+    bool fetch(FetchKind kind, int tab, const QString &kindFilter, Reply<FetchCycle::Result> done);
+    // Tab tab's list with the print marks of the identity in use.
+    void listFor(int tab, const QString &kindFilter, Reply<Listing> done, std::function<void()> finally = {});
+    // Records a print (mark, print row, upload of the marks); then the list
+    // of the tab it began on.
+    void recordPrint(const PrintRecord &print, const QString &kindFilter, Reply<Listing> done);
+    // A publication's description from the print table.
+    void description(const QString &fileName, Reply<QString> done);
+    // The help documents into folder.
+    void fetchHelpDocuments(const QString &folder);
+
+    // The installation dialog: the customer and its password, then (after
+    // the window has written the identity into the settings) the store.
+    void checkCustomer(const SetupFields &fields, Reply<InstallationCheck> done, std::function<void()> finally);
+    void checkStore(const SetupFields &fields, Reply<InstallationCheck> done, std::function<void()> finally);
+    // Marks the store of the identity in use as installed.
+    void markInstalled(Reply<bool> done, std::function<void()> finally);
+
+    // The add-track dialog's check of another customer's store.
+    void checkTrack(const TrackAccount &account, const QString &wrongPasswordText, Reply<TrackCheck> done,
+                    std::function<void()> finally);
+    // A track added to the local track file: the file sent, the new track's
+    // image and group list fetched.
+    void sendAddedTrack(const QString &localFile, const QString &remoteFolder, const QString &remoteName,
+                        const QString &customerId, const QString &groupFolder, std::function<void()> finally);
+    // The standard track's track file from the server into localFolder.
+    void downloadTrackFile(const QString &name, const QString &localFolder, const QString &remoteFolder,
+                           std::function<void()> finally);
+    // The track file written with lines and published (replaced, or deleted
+    // when no line is left).
+    void publishTrackFile(const QString &localFile, const QStringList &lines, const QString &remoteFolder,
+                          const QString &name, Reply<TrackFilePublished> done);
+
+    // A newer version on the update server.
+    void checkForUpdate(const QString &version, const UpdateCheck::Timing &timing,
+                        Reply<UpdateCheck::Result> done, std::function<void()> finally);
+    void startUpdate(const UpdateControl &control, const UpdateInstall::Target &target,
+                     const UpdateInstall::Timing &timing, Reply<UpdateStarted> done, std::function<void()> finally);
+
+    // Stops the running transfer or query.
+    void cancel();
+    // The window closes: the engine's database connections too.
+    void closeDatabases();
+
+signals:
+    void changed(const StoreSession::Snapshot &snapshot);
+    void busyChanged(bool busy);
+    // A fetch cycle's list, for the tab it was shown when its downloads started.
+    void listRebuilt(const StoreSession::Listing &listing);
+    void fileFetched(const QString &fileName);
+    void fileRemoved(const QString &fileName);
+    void transferFailed(const QString &result);
+    void downloadProgress(const QString &fileName, int percent);
+    void transferEnded();
+    void note(const QString &text);
+
+private:
+    void setPhase(Phase phase);
+    void setCyclePhase(int phase);
+    void take(const AppState &signedIn, const SignIn::Result &result);
+
+    AppContext &m_window;
+    Snapshot m_snapshot;
+    std::unique_ptr<SessionCore> m_startUp; // the start-up's connections, until the start-up loads end
+    std::unique_ptr<Engine> m_engine;
+};
+Q_DECLARE_METATYPE(StoreSession::Snapshot)
+Q_DECLARE_METATYPE(StoreSession::Listing)
