@@ -29,6 +29,6 @@ ServiceDatabase &EngineSide::database()
 PrintRecorder &EngineSide::recorder()
 {
     if (!m_recorder)
-        m_recorder = std::make_unique<PrintRecorder>(ctx, marks, database().ADQuery_AddPrint);
+        m_recorder = std::make_unique<PrintRecorder>(ctx, marks, database());
     return *m_recorder;
 }

@@ -69,7 +69,7 @@ public:
         std::function<int()> currentTab;           // TabSet1's index when the downloads start
         std::function<void(int)> rebuildList;      // rebuild for that tab, then openRow
     };
-    // Reads the store's group names; by default the parameterised query on ADQuery_GroupItem.
+    // Reads the store's group names; by default from the store database.
     using GroupLoader = std::function<QStringList()>;
 
     enum class Phase { Idle, RemovalCheck, Downloads, Clearing };

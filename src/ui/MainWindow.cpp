@@ -501,7 +501,7 @@ void MainWindow::createWindows(const std::function<void(int)> &progress)
     step(80);
     descriptionWindow = new DescriptionWindow(m_ctx, this);
     if (m_db) {
-        m_descriptions = std::make_unique<Descriptions>(m_ctx, m_db->ADQuery_Print);
+        m_descriptions = std::make_unique<Descriptions>(m_ctx, *m_db);
         descriptionWindow->setDescriptions(m_descriptions.get());
     }
     m_listView = std::make_unique<PublicationListView>(
