@@ -41,11 +41,11 @@ struct PrintRow
     QString customerId;
     QString storeId;
     QString storeName;
-    QDateTime printDate;   // local time the print was reported done
-    QString pages;         // the page count as text, or the list of pages printed
+    QDateTime printDate; // local time the print was reported done
+    QString pages;       // the page count as text, or the list of pages printed
     bool wholeDocument = true;
-    int totalPages = 0;    // pages of the document
-    int printedPages = 0;  // pages printed
+    int totalPages = 0;      // pages of the document
+    int printedPages = 0;    // pages printed
     QString publicationName; // the list's name of the publication
-    QString country;       // the store's country code, as stored
+    QString country;         // the store's country code, as stored
 };

@@ -9,8 +9,7 @@ using Database = ServiceDatabase::Database;
 
 // The tables the program reads or writes, in the order they are opened at
 // load, each with the query name its errors show.
-enum Table
-{
+enum Table {
     Customers,
     Stores,
     PrintRecords,
@@ -124,7 +123,8 @@ void ServiceDatabase::openTable(int table)
     } else {
         // The columns only: store passwords, the web shop's user data and the
         // print records never reach a shop computer unasked.
-        SqlRows::select(c, QLatin1String(t.object), QStringLiteral("select * from %1 limit 0").arg(QLatin1String(t.name)));
+        SqlRows::select(c, QLatin1String(t.object),
+                        QStringLiteral("select * from %1 limit 0").arg(QLatin1String(t.name)));
     }
     m_openTables |= 1u << table;
 }
@@ -195,10 +195,10 @@ std::optional<CustomerRow> ServiceDatabase::customer(const QString &customerId) 
 
 QString ServiceDatabase::installationPassword(const QString &webShopUserId)
 {
-    const SqlRows rows = SqlRows::select(
-        m_webShopDb, object(WebShopMeta),
-        QStringLiteral("Select *\nFROM wp_usermeta\nWHERE user_id = ? and meta_key = ?"),
-        {webShopUserId, kPasswordKey});
+    const SqlRows rows =
+        SqlRows::select(m_webShopDb, object(WebShopMeta),
+                        QStringLiteral("Select *\nFROM wp_usermeta\nWHERE user_id = ? and meta_key = ?"),
+                        {webShopUserId, kPasswordKey});
     return rows.isEmpty() ? QString() : rows.text(0, QStringLiteral("meta_value"));
 }
 
@@ -217,10 +217,9 @@ QVector<StoreRow> ServiceDatabase::customerStores(const QString &customerId)
 
 std::optional<StoreRow> ServiceDatabase::store(const QString &customerId, const QString &storeId)
 {
-    const SqlRows rows =
-        SqlRows::select(m_storeDb, object(Stores),
-                        QStringLiteral("Select *\nFROM Lumivara_Store\nWHERE Scid = ? and SStore =?"),
-                        {customerId, storeId});
+    const SqlRows rows = SqlRows::select(
+        m_storeDb, object(Stores),
+        QStringLiteral("Select *\nFROM Lumivara_Store\nWHERE Scid = ? and SStore =?"), {customerId, storeId});
     if (rows.isEmpty())
         return std::nullopt;
     return storeRow(rows, 0);
@@ -250,9 +249,9 @@ QVector<SortNameRow> ServiceDatabase::sortNames(const QString &customerId)
 
 QStringList ServiceDatabase::kindNames(const QString &customerId)
 {
-    const SqlRows rows =
-        SqlRows::select(m_storeDb, object(Kinds),
-                        QStringLiteral("Select * \nFROM Lumivara_AddSort\nWHERE AddSort_CID = ?"), {customerId});
+    const SqlRows rows = SqlRows::select(
+        m_storeDb, object(Kinds), QStringLiteral("Select * \nFROM Lumivara_AddSort\nWHERE AddSort_CID = ?"),
+        {customerId});
     QStringList kinds;
     for (int i = 0; i < rows.size(); ++i)
         kinds << rows.text(i, QStringLiteral("AddSort_SortName"));
@@ -273,10 +272,10 @@ QStringList ServiceDatabase::storeGroups(const QString &customerId, const QStrin
 
 QString ServiceDatabase::description(const QString &customerId, const QString &fileName)
 {
-    const SqlRows rows = SqlRows::select(
-        m_storeDb, object(PrintDescriptions),
-        QStringLiteral("Select *\nFROM Lumivara_Print\nWHERE P_CID = ? and P_AddFileName =?"),
-        {customerId, fileName});
+    const SqlRows rows =
+        SqlRows::select(m_storeDb, object(PrintDescriptions),
+                        QStringLiteral("Select *\nFROM Lumivara_Print\nWHERE P_CID = ? and P_AddFileName =?"),
+                        {customerId, fileName});
     return rows.isEmpty() ? QString() : rows.text(0, QStringLiteral("P_AddText"));
 }
 

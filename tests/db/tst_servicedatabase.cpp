@@ -227,10 +227,13 @@ void TstServiceDatabase::valuesAreBoundNotPasted_data()
     QTest::addColumn<int>("stores");
     QTest::addColumn<bool>("found");
     QTest::newRow("customer and store") << kCust1 << "100" << 2 << true;
-    QTest::newRow("quote in value") << "x' OR '1'='1" << "100" << 0 << false;
+    QTest::newRow("quote in value") << "x' OR '1'='1"
+                                    << "100" << 0 << false;
     QTest::newRow("quote in store id") << kCust1 << "x' OR '1'='1" << 2 << false;
-    QTest::newRow("placeholder-like value") << "?" << "?" << 0 << false;
-    QTest::newRow("comment in value") << "11111-22222-33333' -- " << "100" << 0 << false;
+    QTest::newRow("placeholder-like value") << "?"
+                                            << "?" << 0 << false;
+    QTest::newRow("comment in value") << "11111-22222-33333' -- "
+                                      << "100" << 0 << false;
 }
 
 void TstServiceDatabase::valuesAreBoundNotPasted()
@@ -251,11 +254,19 @@ void TstServiceDatabase::customerLookupIsExact_data()
     QTest::addColumn<QString>("cid");
     QTest::addColumn<QString>("name"); // empty: not found
     QTest::addColumn<QString>("webShopUser");
-    QTest::newRow("first") << kCust1 << "Kund Ett" << "7";
-    QTest::newRow("second") << kCust2 << "Kund Två" << "";
-    QTest::newRow("shorter") << "44444-55555-6666" << "" << "";
-    QTest::newRow("trailing blank") << kCust2 + " " << "" << "";
-    QTest::newRow("empty") << "" << "" << "";
+    QTest::newRow("first") << kCust1 << "Kund Ett"
+                           << "7";
+    QTest::newRow("second") << kCust2 << "Kund Två"
+                            << "";
+    QTest::newRow("shorter") << "44444-55555-6666"
+                             << ""
+                             << "";
+    QTest::newRow("trailing blank") << kCust2 + " "
+                                    << ""
+                                    << "";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
 }
 
 void TstServiceDatabase::customerLookupIsExact()
@@ -330,9 +341,10 @@ void TstServiceDatabase::printRecordIsWrittenAtOnce()
 void TstServiceDatabase::markStoreInstalledChangesOneRow()
 {
     m_dirty = true;
-    QVERIFY(m_tdb.exec(TestDatabase::Store,
-                       QStringLiteral("INSERT INTO Lumivara_Store (Scid, Sstore, Sname) VALUES (:c, '200', 'Kopia')"),
-                       {{"c", kCust1}}));
+    QVERIFY(m_tdb.exec(
+        TestDatabase::Store,
+        QStringLiteral("INSERT INTO Lumivara_Store (Scid, Sstore, Sname) VALUES (:c, '200', 'Kopia')"),
+        {{"c", kCust1}}));
     QVERIFY(m_db->markStoreInstalled(kCust1, QStringLiteral("200")));
     const QString marked = QStringLiteral(
         "SELECT GROUP_CONCAT(CONCAT(Scid, '/', Sstore, '/', Sname)) FROM Lumivara_Store WHERE Sinstall <> 0");
@@ -346,11 +358,16 @@ void TstServiceDatabase::descriptionOfThePublication_data()
     QTest::addColumn<QString>("cid");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("text");
-    QTest::newRow("first of two rows") << kCust1 << "vecka.pdf" << "{\\rtf1 Första}";
-    QTest::newRow("null text") << kCust1 << "tom.pdf" << "";
-    QTest::newRow("no row") << kCust1 << "saknas.pdf" << "";
-    QTest::newRow("another customer's file") << kCust1 << "annan.pdf" << "";
-    QTest::newRow("quote in file name") << kCust1 << "x' OR '1'='1" << "";
+    QTest::newRow("first of two rows") << kCust1 << "vecka.pdf"
+                                       << "{\\rtf1 Första}";
+    QTest::newRow("null text") << kCust1 << "tom.pdf"
+                               << "";
+    QTest::newRow("no row") << kCust1 << "saknas.pdf"
+                            << "";
+    QTest::newRow("another customer's file") << kCust1 << "annan.pdf"
+                                             << "";
+    QTest::newRow("quote in file name") << kCust1 << "x' OR '1'='1"
+                                        << "";
 }
 
 void TstServiceDatabase::descriptionOfThePublication()

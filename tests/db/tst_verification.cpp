@@ -316,7 +316,8 @@ void TstVerification::storeInst_data()
     QTest::newRow("store id in other letter case") << kC1 << "s3" << true << kC1 + "/S3";
     QTest::newRow("inactive store is marked too") << kC1 << "S5" << true << kC1 + "/S5";
     QTest::newRow("no such store") << kC1 << "S9" << false << "";
-    QTest::newRow("store of another customer") << "33333-CCCCC-55555" << "S1" << false << "";
+    QTest::newRow("store of another customer") << "33333-CCCCC-55555"
+                                               << "S1" << false << "";
 }
 
 void TstVerification::storeInst()
