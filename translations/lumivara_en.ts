@@ -211,37 +211,6 @@
     </message>
 </context>
 <context>
-    <name>LmvQuery</name>
-    <message>
-        <source>Parametern %1 i %2 saknar värde.</source>
-        <translation>The parameter %1 in %2 has no value.</translation>
-    </message>
-    <message>
-        <source>Databasfrågan %1 är inte öppen.</source>
-        <translation>The database query %1 is not open.</translation>
-    </message>
-    <message>
-        <source>Fältet %1 finns inte i %2.</source>
-        <translation>The field %1 does not exist in %2.</translation>
-    </message>
-    <message>
-        <source>Databasfrågan %1 kan inte ändras.</source>
-        <translation>The database query %1 cannot be edited.</translation>
-    </message>
-    <message>
-        <source>Databasfrågan %1 har ingen rad att ändra.</source>
-        <translation>The database query %1 has no row to edit.</translation>
-    </message>
-    <message>
-        <source>Databasfrågan %1 är inte i redigeringsläge.</source>
-        <translation>The database query %1 is not in edit mode.</translation>
-    </message>
-    <message>
-        <source>Ändringen kunde inte sparas: raden finns inte längre i databasen (%1).</source>
-        <translation>The change could not be saved: the row no longer exists in the database (%1).</translation>
-    </message>
-</context>
-<context>
     <name>MainWindow</name>
     <message>
         <source>Lumivara Publish Client</source>
@@ -603,6 +572,13 @@
     <message>
         <source>Lumivara Publish Client startar ...</source>
         <translation>Lumivara Publish Client is starting ...</translation>
+    </message>
+</context>
+<context>
+    <name>SqlRows</name>
+    <message>
+        <source>Fältet %1 finns inte i %2.</source>
+        <translation>The field %1 does not exist in %2.</translation>
     </message>
 </context>
 <context>

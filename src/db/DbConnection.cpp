@@ -30,7 +30,7 @@ DbConnection::~DbConnection()
     QSqlDatabase::removeDatabase(m_qtName);
 }
 
-void DbConnection::Connect(const Deployment &deploy, int timeoutSeconds)
+void DbConnection::open(const Deployment &deploy, int timeoutSeconds)
 {
     QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
     if (db.isOpen())
@@ -52,12 +52,12 @@ void DbConnection::Connect(const Deployment &deploy, int timeoutSeconds)
         throw DatabaseError(m_name, db.lastError());
 }
 
-bool DbConnection::Connected() const
+bool DbConnection::isOpen() const
 {
     return QSqlDatabase::database(m_qtName, false).isOpen();
 }
 
-void DbConnection::Close()
+void DbConnection::close()
 {
     QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
     if (db.isOpen())

@@ -1,7 +1,8 @@
 #pragma once
-// One connection to one of the service's MySQL databases
-// (ADConnection_Qel_1, ADConnection_Qel_4, ADConnection_wp). Each instance
-// registers its own Qt connection name, so several sets can live side by side.
+// One connection to one of the service's MySQL databases (customer, store or
+// web shop), owned by ServiceDatabase. Each instance registers its own Qt
+// connection name, so several sets can live side by side. `name` is the
+// connection's name in the clerk's error texts.
 
 #include "base/Deployment.h"
 
@@ -21,9 +22,9 @@ public:
 
     // Opens the connection with the deployment's server, port, user and
     // password; gives up after timeoutSeconds. Raises DatabaseError.
-    void Connect(const Deployment &deploy, int timeoutSeconds);
-    bool Connected() const;
-    void Close();
+    void open(const Deployment &deploy, int timeoutSeconds);
+    bool isOpen() const;
+    void close();
 
     // The Qt handle; do not keep copies beyond the statement at hand.
     QSqlDatabase database() const;

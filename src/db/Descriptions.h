@@ -5,13 +5,12 @@
 #include <QString>
 
 struct AppContext;
-class LmvQuery;
+class ServiceDatabase;
 
 class Descriptions
 {
 public:
-    // ADQuery_Print: the print-record query of the store database.
-    Descriptions(AppContext &ctx, LmvQuery &ADQuery_Print);
+    Descriptions(AppContext &ctx, ServiceDatabase &db) : m_ctx(ctx), m_db(db) {}
 
     // P_AddText of the first matching row; empty when there is no row or the
     // value is null. Database errors are raised (DatabaseError).
@@ -19,5 +18,5 @@ public:
 
 private:
     AppContext &m_ctx;
-    LmvQuery &m_query;
+    ServiceDatabase &m_db;
 };

@@ -32,45 +32,28 @@ bool nameable(const QString &id)
 
 } // namespace
 
-bool Verification::findCustomer(const QString &customerId, QString *password)
+std::optional<CustomerRow> Verification::findCustomer(const QString &customerId, QString *password)
 {
-    LmvQuery &cid = m_db.ADQuery_Cid;
-    if (!cid.Locate(QStringLiteral("Cid"), customerId))
-        return false;
-
+    std::optional<CustomerRow> customer = m_db.customer(customerId);
     password->clear();
-    const QString wpId = cid.AsString(QStringLiteral("CWpID"));
-    if (!wpId.isEmpty()) {
-        LmvQuery &meta = m_db.ADQuery_wp_usermeta;
-        meta.select({QStringLiteral("Select *"), QStringLiteral("FROM wp_usermeta"),
-                     QStringLiteral("WHERE user_id = :id and meta_key = :key")},
-                    {{QStringLiteral("id"), wpId}, {QStringLiteral("key"), kPasswordKey}});
-        meta.First();
-        *password = meta.AsString(QStringLiteral("meta_value"));
-    }
-    return true;
+    if (customer && !customer->webShopUserId.isEmpty())
+        *password = m_db.installationPassword(customer->webShopUserId);
+    return customer;
 }
 
 bool Verification::checkCustomer(SetupFields &form)
 {
     QString stored;
-    if (!findCustomer(form.customerId, &stored))
+    const std::optional<CustomerRow> customer = findCustomer(form.customerId, &stored);
+    if (!customer)
         return false;
     // A customer without an installation password cannot be signed in, not
     // even with an empty entry.
     if (stored.isEmpty() || form.password != stored)
         return false;
 
-    form.customerName = m_db.ADQuery_Cid.AsString(QStringLiteral("cWpUser"));
+    form.customerName = customer->name;
     return true;
-}
-
-void Verification::selectStore()
-{
-    m_db.ADQuery_Store.select({QStringLiteral("Select *"), QStringLiteral("FROM Lumivara_Store"),
-                               QStringLiteral("WHERE Scid = :IniCid and SStore =:StoreID")},
-                              {{QStringLiteral("IniCid"), m_ctx.state.customerId},
-                               {QStringLiteral("StoreID"), m_ctx.state.storeId}});
 }
 
 void Verification::askStorePassword(const QString &storePassword, const QString &wrongPasswordText)
@@ -89,60 +72,47 @@ void Verification::askStorePassword(const QString &storePassword, const QString 
 
 bool Verification::checkStore(bool UpdIni, SetupFields *form)
 {
-    selectStore();
-    LmvQuery &q = m_db.ADQuery_Store;
-    q.First();
-    const QString store = q.AsString(QStringLiteral("SStore"));
-    if (store.isEmpty())
-        return false;
-
-    const QString password = q.AsString(QStringLiteral("Spassword")); // NULL reads as empty
-    const QString owner = q.AsString(QStringLiteral("Scid"));
-    if (!q.AsBoolean(QStringLiteral("SActive")) || owner != m_ctx.state.customerId)
-        return false;
-
-    if (!password.isEmpty() && password != m_ctx.state.acceptedStorePassword)
-        askStorePassword(password, tr("Felaktigt lösenord, programmet avslutas"));
-
     AppState &s = m_ctx.state;
-    s.storeName = q.AsString(QStringLiteral("SName"));
-    s.storeCity = q.AsString(QStringLiteral("SCity"));
-    s.storeEmail = q.AsString(QStringLiteral("SMail"));
-    s.storeSort1 = q.AsString(QStringLiteral("SSort1"));
-    s.storeSort2 = q.AsString(QStringLiteral("SSort2"));
-    s.country = q.AsString(QStringLiteral("SCountry"));
+    const std::optional<StoreRow> row = m_db.store(s.customerId, s.storeId);
+    if (!row || row->storeId.isEmpty())
+        return false;
+    if (!row->active || row->customerId != s.customerId)
+        return false;
 
-    if (UpdIni && form && form->storeId == store) {
-        form->storeName = q.AsString(QStringLiteral("SName"));
-        form->country = trimRight(q.AsString(QStringLiteral("SCountry")));
+    if (!row->password.isEmpty() && row->password != s.acceptedStorePassword)
+        askStorePassword(row->password, tr("Felaktigt lösenord, programmet avslutas"));
+
+    s.storeName = row->name;
+    s.storeCity = row->city;
+    s.storeEmail = row->email;
+    s.storeSort1 = row->sort1;
+    s.storeSort2 = row->sort2;
+    s.country = row->country;
+
+    if (UpdIni && form && form->storeId == row->storeId) {
+        form->storeName = row->name;
+        form->country = trimRight(row->country);
     }
     return true;
 }
 
 bool Verification::markStoreInstalled()
 {
-    LmvQuery &q = m_db.ADQuery_Store;
-    if (!q.Active())
-        q.Open();
-    selectStore();
-    if (q.IsEmpty())
-        return false;
-    q.First();
-    q.Edit();
-    q.SetField(QStringLiteral("Sinstall"), true);
-    q.Post();
-    return true;
+    return m_db.markStoreInstalled(m_ctx.state.customerId, m_ctx.state.storeId);
 }
 
 Verification::TrackCheck Verification::checkTrack(TrackAccount &account, const QString &wrongPasswordText)
 {
+    if (!nameable(account.customerId))
+        return TrackCheck::CustomerRefused;
     QString stored;
-    if (!nameable(account.customerId) || !findCustomer(account.customerId, &stored))
+    const std::optional<CustomerRow> customer = findCustomer(account.customerId, &stored);
+    if (!customer)
         return TrackCheck::CustomerRefused;
     const QLocale locale;
     if (stored.isEmpty() || locale.toLower(account.password) != locale.toLower(stored))
         return TrackCheck::CustomerRefused;
-    account.customerName = m_db.ADQuery_Cid.AsString(QStringLiteral("cWpUser"));
+    account.customerName = customer->name;
 
     // The installation's own store is the standard track, never an added one.
     const AppState &s = m_ctx.state;
@@ -150,24 +120,16 @@ Verification::TrackCheck Verification::checkTrack(TrackAccount &account, const Q
         (account.customerId == s.defaultCustomerId && account.storeId == s.defaultStoreId))
         return TrackCheck::StoreRefused;
 
-    // A query of its own: the store query keeps the row of the store in use.
-    LmvQuery q(QStringLiteral("TrackStore"), m_db.ADConnection_Qel_4, QStringLiteral("Lumivara_Store"),
-               QString(), LmvQuery::DefaultLoad::ColumnsOnly);
-    q.select({QStringLiteral("Select *"), QStringLiteral("FROM Lumivara_Store"),
-              QStringLiteral("WHERE Scid = :cid and SStore = :store")},
-             {{QStringLiteral("cid"), account.customerId}, {QStringLiteral("store"), account.storeId}});
-    q.First();
+    const std::optional<StoreRow> row = m_db.store(account.customerId, account.storeId);
     // The server compares without regard to letter case; the track line
     // must carry the ids as stored, since file names are made of them.
-    if (q.IsEmpty() || q.AsString(QStringLiteral("Scid")) != account.customerId ||
-        q.AsString(QStringLiteral("SStore")) != account.storeId || !q.AsBoolean(QStringLiteral("SActive")))
+    if (!row || row->customerId != account.customerId || row->storeId != account.storeId || !row->active)
         return TrackCheck::StoreRefused;
 
-    const QString password = q.AsString(QStringLiteral("Spassword")); // NULL reads as empty
-    if (!password.isEmpty() && password != s.acceptedStorePassword)
-        askStorePassword(password, wrongPasswordText);
+    if (!row->password.isEmpty() && row->password != s.acceptedStorePassword)
+        askStorePassword(row->password, wrongPasswordText);
 
-    account.storeName = q.AsString(QStringLiteral("SName"));
-    account.country = q.AsString(QStringLiteral("SCountry"));
+    account.storeName = row->name;
+    account.country = row->country;
     return TrackCheck::Passed;
 }

@@ -11,6 +11,7 @@
 #include "base/SetupFields.h"
 
 #include <QCoreApplication>
+#include <optional>
 
 class Verification
 {
@@ -48,10 +49,9 @@ public:
     TrackCheck checkTrack(TrackAccount &account, const QString &wrongPasswordText);
 
 private:
-    // The customer's row in the customer query and its installation password
-    // (empty when it has none); false when there is no such customer.
-    bool findCustomer(const QString &customerId, QString *password);
-    void selectStore();
+    // The customer and its installation password (empty when it has none);
+    // none when there is no such customer.
+    std::optional<CustomerRow> findCustomer(const QString &customerId, QString *password);
     void askStorePassword(const QString &storePassword, const QString &wrongPasswordText);
 
     AppContext &m_ctx;

@@ -69,7 +69,7 @@ public:
         std::function<int()> currentTab;      // the tab shown when the downloads start
         std::function<void(int)> rebuildList; // the downloads have ended: the list of that tab afresh
     };
-    // Reads the store's group names (the store's rows of the group table).
+    // Reads the store's group names; by default from the store database.
     using GroupLoader = std::function<QStringList()>;
 
     enum class Phase { Idle, RemovalCheck, Downloads, Clearing };

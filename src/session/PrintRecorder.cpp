@@ -1,12 +1,12 @@
 #include "session/PrintRecorder.h"
 
 #include "base/AppContext.h"
-#include "db/LmvQuery.h"
+#include "db/ServiceDatabase.h"
 #include "session/PrintFlow.h"
 #include "session/PrintMarks.h"
 
-PrintRecorder::PrintRecorder(AppContext &ctx, PrintMarks &marks, LmvQuery &ADQuery_AddPrint)
-    : m_ctx(ctx), m_marks(marks), m_addPrint(ADQuery_AddPrint)
+PrintRecorder::PrintRecorder(AppContext &ctx, PrintMarks &marks, ServiceDatabase &db)
+    : m_ctx(ctx), m_marks(marks), m_db(db)
 {
 }
 
@@ -18,14 +18,25 @@ void PrintRecorder::record(const PrintRecord &print)
     m_marks.addMark(print.printedFile);
     qint64 size = m_marks.localSize();
 
-    // 8.
-    const int n = print.pageCount;
-    if (print.wholeDocument)
-        insertPrintRecord(s.customerId, s.storeId, s.storeName, QString::number(n), print.addName, s.country,
-                          print.printDate, true, n, n);
-    else
-        insertPrintRecord(s.customerId, s.storeId, s.storeName, print.pageList, print.addName, s.country,
-                          print.printDate, false, PrintFlow::pageListCount(print.pageList), n);
+    // 8. A print through the dialog records the whole document, whatever
+    // range was chosen there.
+    PrintRow row;
+    row.customerId = s.customerId;
+    row.storeId = s.storeId;
+    row.storeName = s.storeName;
+    row.printDate = print.printDate;
+    row.wholeDocument = print.wholeDocument;
+    row.totalPages = print.pageCount;
+    row.publicationName = print.addName;
+    row.country = s.country;
+    if (print.wholeDocument) {
+        row.pages = QString::number(print.pageCount);
+        row.printedPages = print.pageCount;
+    } else {
+        row.pages = print.pageList;
+        row.printedPages = PrintFlow::pageListCount(print.pageList);
+    }
+    m_db.insertPrint(row);
 
     // 9. Only a local copy built on the server's may replace it; otherwise
     // the mark stays pending for a later upload.
@@ -33,30 +44,4 @@ void PrintRecorder::record(const PrintRecord &print)
         size = m_marks.refreshBeforeUpload() ? m_marks.localSize() : 0;
     if (size > 0)
         m_marks.upload(size);
-}
-
-void PrintRecorder::insertPrintRecord(const QString &CID, const QString &StoreId, const QString &StoreName,
-                                      const QString &PrintPage, const QString &AddName,
-                                      const QString &Country, const QDateTime &PrintDate, bool Hole,
-                                      int TotPrinted, int TotPages)
-{
-    if (!m_addPrint.Active())
-        m_addPrint.Open();
-    m_addPrint.Append();
-    try {
-        m_addPrint.SetField(QStringLiteral("AP_CID"), CID);
-        m_addPrint.SetField(QStringLiteral("AP_StoreId"), StoreId);
-        m_addPrint.SetField(QStringLiteral("AP_StoreName"), StoreName);
-        m_addPrint.SetField(QStringLiteral("AP_PrintDate"), PrintDate);
-        m_addPrint.SetField(QStringLiteral("AP_PrintPage"), PrintPage);
-        m_addPrint.SetField(QStringLiteral("AP_HolePage"), Hole);
-        m_addPrint.SetField(QStringLiteral("AP_TotNoPages"), TotPages);
-        m_addPrint.SetField(QStringLiteral("AP_PrintedNoPages"), TotPrinted);
-        m_addPrint.SetField(QStringLiteral("AP_AddName"), AddName);
-        m_addPrint.SetField(QStringLiteral("AP_Country"), Country);
-        m_addPrint.Post();
-    } catch (...) {
-        m_addPrint.Cancel(); // the next print starts with a fresh record
-        throw;
-    }
 }

@@ -82,7 +82,7 @@ void SessionCore::closeDatabases()
 PrintRecorder &SessionCore::recorder()
 {
     if (!m_parts->recorder)
-        m_parts->recorder = std::make_unique<PrintRecorder>(ctx, marks, database().ADQuery_AddPrint);
+        m_parts->recorder = std::make_unique<PrintRecorder>(ctx, marks, database());
     return *m_parts->recorder;
 }
 

@@ -289,7 +289,7 @@ void StoreSession::description(const QString &fileName, Reply<QString> done)
 {
     m_engine->post(
         [fileName](SessionCore &core) {
-            return Descriptions(core.ctx, core.database().ADQuery_Print).loadDescription(fileName);
+            return Descriptions(core.ctx, core.database()).loadDescription(fileName);
         },
         std::move(done));
 }

@@ -1,4 +1,4 @@
-// The connections, the query objects and their four access patterns, the
+// The connections, the typed reads and writes of the three databases, the
 // start-up loads, and what a database failure looks like, against the test
 // MariaDB server.
 
@@ -8,7 +8,6 @@
 #include "db/DbLoads.h"
 #include "db/ServiceDatabase.h"
 
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QtTest>
 #include <memory>
@@ -21,10 +20,10 @@ INSERT INTO Lumivara_Cid (Cid, CWpID, cWpUser) VALUES
   ('11111-22222-33333', '7', 'Kund Ett'),
   ('44444-55555-66666', '', 'Kund Två');
 -- @database store
-INSERT INTO Lumivara_Store (Scid, Sstore, Sname, Scountry, Sactive, Spassword) VALUES
-  ('11111-22222-33333', '100', 'Butik A', 'SE', 1, 'hemligt'),
-  ('11111-22222-33333', '200', 'Butik B', 'SE', 1, NULL),
-  ('44444-55555-66666', '100', 'Annan butik', 'NO', 1, NULL);
+INSERT INTO Lumivara_Store (Scid, Sstore, Sname, Scountry, Sactive, Scity, Smail, Spassword, Ssort1, Ssort2) VALUES
+  ('11111-22222-33333', '100', 'Butik A', 'SE', 1, 'Umeå', 'a@butik.example', 'hemligt', 'Stor', 'Norr'),
+  ('11111-22222-33333', '200', 'Butik B', 'SE ', 0, 'Luleå', 'b@butik.example', NULL, 'Liten', 'Syd'),
+  ('44444-55555-66666', '100', 'Annan butik', 'NO', 1, 'Oslo', '', NULL, '', '');
 INSERT INTO Lumivara_SortName (Sort_CID, Sort_IDNo, Sort_Name) VALUES
   ('11111-22222-33333', '1', 'Profil'),
   ('11111-22222-33333', '2', 'Storlek');
@@ -33,11 +32,17 @@ INSERT INTO Lumivara_AddSort (AddSort_CID, AddSort_SortName) VALUES
   ('11111-22222-33333', 'Erbjudande'),
   ('11111-22222-33333', 'Affisch'),
   ('44444-55555-66666', 'Katalog');
+INSERT INTO Lumivara_Print (P_CID, P_AddFileName, P_AddText) VALUES
+  ('11111-22222-33333', 'vecka.pdf', '{\\rtf1 Första}'),
+  ('11111-22222-33333', 'vecka.pdf', '{\\rtf1 Andra}'),
+  ('11111-22222-33333', 'tom.pdf', NULL),
+  ('44444-55555-66666', 'annan.pdf', '{\\rtf1 Annan kund}');
 -- @database webshop
 INSERT INTO wp_usermeta (user_id, meta_key, meta_value) VALUES ('7', 'billing_lmv_client', 'lösen');
 )SQL";
 
 const QString kCust1 = QStringLiteral("11111-22222-33333");
+const QString kCust2 = QStringLiteral("44444-55555-66666");
 
 } // namespace
 
@@ -50,20 +55,20 @@ private slots:
     void init();
     void cleanup();
 
-    void openHoldsTheNineQueries();
+    void customerTableIsReadAtOpen();
     void openFailsWithTheDriverText_data();
     void openFailsWithTheDriverText();
     void unreachableServerGivesUpWithinTheTimeout();
 
-    void selectionBindsParametersAsValues_data();
-    void selectionBindsParametersAsValues();
-    void selectionNeedsEveryParameter();
-    void columnsMatchWithoutLetterCase();
-    void locateIsExactOverAllRows();
-    void insertWritesAtOnce();
-    void updateWritesTheCurrentRowByItsKey();
-    void updateWithoutKeyChangesOneRowOnly();
-    void updateOfVanishedRowIsReported();
+    void valuesAreBoundNotPasted_data();
+    void valuesAreBoundNotPasted();
+    void customerLookupIsExact_data();
+    void customerLookupIsExact();
+    void storeRowAsStored();
+    void printRecordIsWrittenAtOnce();
+    void markStoreInstalledChangesOneRow();
+    void descriptionOfThePublication_data();
+    void descriptionOfThePublication();
 
     void dbConnectProgress();
     void dbInitReadLoadsTheCustomersStores();
@@ -72,13 +77,13 @@ private slots:
     void getSortId_data();
     void getSortId();
 
-    void rejectedStatementIsReported();
+    void changedTableIsReported_data();
+    void changedTableIsReported();
     void killedConnectionIsReportedAndTheProgramGoesOn();
     void closedConnectionIsReported();
 
 private:
     void openDb();
-    QString connectionId(DbConnection &c);
 
     TestDatabase m_tdb;
     AppContext m_ctx;
@@ -117,79 +122,69 @@ void TstServiceDatabase::openDb()
     QVERIFY2(r.ok, qPrintable(r.object + QLatin1String(": ") + r.driverText));
 }
 
-QString TstServiceDatabase::connectionId(DbConnection &c)
+void TstServiceDatabase::customerTableIsReadAtOpen()
 {
-    LmvQuery probe(QStringLiteral("probe"), c, QString(), QStringLiteral("select connection_id() as id"));
-    probe.Open();
-    return probe.AsString(QStringLiteral("ID"));
-}
+    QVERIFY(m_db->isConnected(ServiceDatabase::Database::Customer));
+    QVERIFY(m_db->isConnected(ServiceDatabase::Database::Store));
+    QVERIFY(m_db->isConnected(ServiceDatabase::Database::WebShop));
 
-void TstServiceDatabase::openHoldsTheNineQueries()
-{
-    struct Expect
-    {
-        LmvQuery *q;
-        const char *name;
-        const char *connection;
-        const char *sql;
-    };
-    const Expect expected[] = {
-        {&m_db->ADQuery_Cid, "ADQuery_Cid", "ADConnection_Qel_1", "select * from Lumivara_Cid"},
-        {&m_db->ADQuery_Store, "ADQuery_Store", "ADConnection_Qel_4", "select * from Lumivara_Store"},
-        {&m_db->ADQuery_AddPrint, "ADQuery_AddPrint", "ADConnection_Qel_4",
-         "select * from Lumivara_AddPrint"},
-        {&m_db->ADQuery_Print, "ADQuery_Print", "ADConnection_Qel_4", "select * from Lumivara_Print"},
-        {&m_db->ADQuery_SortName, "ADQuery_SortName", "ADConnection_Qel_4",
-         "select * from Lumivara_SortName"},
-        {&m_db->ADQuery_GroupItem, "ADQuery_GroupItem", "ADConnection_Qel_4",
-         "select * from Lumivara_GroupItem"},
-        {&m_db->ADQuery_AddSort, "ADQuery_AddSort", "ADConnection_Qel_4", "select * from Lumivara_AddSort"},
-        {&m_db->ADQuery_wp_users, "ADQuery_wp_users", "ADConnection_wp", "select * from wp_users"},
-        {&m_db->ADQuery_wp_usermeta, "ADQuery_wp_usermeta", "ADConnection_wp",
-         "select * from wp_usermeta   "},
-    };
-    QCOMPARE(m_db->queries().size(), 9);
-    for (const Expect &e : expected) {
-        QCOMPARE(e.q->name(), QString::fromLatin1(e.name));
-        QCOMPARE(e.q->connection().name(), QString::fromLatin1(e.connection));
-        QCOMPARE(e.q->defaultSql(), QString::fromLatin1(e.sql));
-        QVERIFY2(e.q->Active(), e.name);
-        QVERIFY2(!e.q->FieldNames().isEmpty(), e.name);
-    }
-    // The customer table is held whole; store passwords, web-shop data and
-    // print records are not loaded.
-    QCOMPARE(m_db->ADQuery_Cid.RecordCount(), 2);
-    QCOMPARE(m_db->ADQuery_AddSort.RecordCount(), 4);
-    QCOMPARE(m_db->ADQuery_Store.RecordCount(), 0);
-    QCOMPARE(m_db->ADQuery_wp_usermeta.RecordCount(), 0);
-    QCOMPARE(m_db->ADQuery_AddPrint.RecordCount(), 0);
+    // The customer table is held as read at open: a customer added on the
+    // server later is found by the next start, not by this run.
+    m_dirty = true;
+    const QString added = QStringLiteral("77777-77777-77777");
+    QVERIFY(m_tdb.exec(TestDatabase::Customer,
+                       QStringLiteral("INSERT INTO Lumivara_Cid (Cid, CWpID, cWpUser) VALUES (:c, '', 'Ny')"),
+                       {{"c", added}}));
+    QVERIFY(!m_db->customer(added));
+    QVERIFY(m_db->customer(kCust1));
 
-    // A second set of objects on the same server lives beside the first.
+    // A second set of connections on the same server lives beside the first.
+    const QStringList before = m_tdb.clientConnections(TestDatabase::Store);
     ServiceDatabase second(m_tdb.deployment(), 5);
     QVERIFY(second.open().ok);
-    QVERIFY(m_db->ADConnection_Qel_1.Connected());
-    QVERIFY(connectionId(second.ADConnection_Qel_4) != connectionId(m_db->ADConnection_Qel_4));
+    QVERIFY(second.customer(added));
+    int opened = 0;
+    for (const QString &id : m_tdb.clientConnections(TestDatabase::Store))
+        opened += before.contains(id) ? 0 : 1;
+    QCOMPARE(opened, 1);
+    QVERIFY(m_db->isConnected(ServiceDatabase::Database::Store));
 }
 
 void TstServiceDatabase::openFailsWithTheDriverText_data()
 {
     QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("database");
     QTest::addColumn<QString>("object");
     QTest::addColumn<QString>("driverText");
-    QTest::newRow("wrong password") << "password"
-                                    << "ADConnection_Qel_1"
+    QTest::newRow("wrong password") << "password" << -1 << "ADConnection_Qel_1"
                                     << "Access denied";
-    QTest::newRow("missing web-shop database") << "webshop"
-                                               << "ADConnection_wp"
+    QTest::newRow("missing web-shop database") << "webshop" << -1 << "ADConnection_wp"
                                                << "Unknown database";
-    QTest::newRow("missing table") << "table"
-                                   << "ADQuery_GroupItem"
-                                   << "Lumivara_GroupItem";
+    // Every table the program uses is opened at load, each as its query.
+    const struct
+    {
+        const char *table;
+        TestDatabase::Db database;
+        const char *object;
+    } tables[] = {
+        {"Lumivara_Cid", TestDatabase::Customer, "ADQuery_Cid"},
+        {"Lumivara_Store", TestDatabase::Store, "ADQuery_Store"},
+        {"Lumivara_AddPrint", TestDatabase::Store, "ADQuery_AddPrint"},
+        {"Lumivara_Print", TestDatabase::Store, "ADQuery_Print"},
+        {"Lumivara_SortName", TestDatabase::Store, "ADQuery_SortName"},
+        {"Lumivara_GroupItem", TestDatabase::Store, "ADQuery_GroupItem"},
+        {"Lumivara_AddSort", TestDatabase::Store, "ADQuery_AddSort"},
+        {"wp_users", TestDatabase::WebShop, "ADQuery_wp_users"},
+        {"wp_usermeta", TestDatabase::WebShop, "ADQuery_wp_usermeta"},
+    };
+    for (const auto &t : tables)
+        QTest::addRow("missing %s", t.table) << t.table << int(t.database) << t.object << t.table;
 }
 
 void TstServiceDatabase::openFailsWithTheDriverText()
 {
     QFETCH(QString, what);
+    QFETCH(int, database);
     QFETCH(QString, object);
     QFETCH(QString, driverText);
     m_db.reset();
@@ -198,14 +193,13 @@ void TstServiceDatabase::openFailsWithTheDriverText()
         d.dbPassword += QLatin1String("-wrong");
     if (what == QLatin1String("webshop"))
         d.webShopDb += QLatin1String("_missing");
-    if (what == QLatin1String("table"))
-        QVERIFY(
-            m_tdb.exec(TestDatabase::Store, QStringLiteral("RENAME TABLE Lumivara_GroupItem TO gi_away")));
-    ServiceDatabase db(d, 5);
-    const ServiceDatabase::OpenResult r = db.open();
-    if (what == QLatin1String("table"))
-        QVERIFY(
-            m_tdb.exec(TestDatabase::Store, QStringLiteral("RENAME TABLE gi_away TO Lumivara_GroupItem")));
+    const auto db = TestDatabase::Db(database);
+    if (database >= 0)
+        QVERIFY(m_tdb.exec(db, QStringLiteral("RENAME TABLE %1 TO away").arg(what)));
+    ServiceDatabase service(d, 5);
+    const ServiceDatabase::OpenResult r = service.open();
+    if (database >= 0)
+        QVERIFY(m_tdb.exec(db, QStringLiteral("RENAME TABLE away TO %1").arg(what)));
     QVERIFY(!r.ok);
     QCOMPARE(r.object, object);
     QVERIFY2(r.driverText.contains(driverText), qPrintable(r.driverText));
@@ -226,157 +220,162 @@ void TstServiceDatabase::unreachableServerGivesUpWithinTheTimeout()
     QCOMPARE(r.object, QStringLiteral("ADConnection_Qel_1"));
 }
 
-void TstServiceDatabase::selectionBindsParametersAsValues_data()
+void TstServiceDatabase::valuesAreBoundNotPasted_data()
 {
     QTest::addColumn<QString>("cid");
-    QTest::addColumn<int>("rows");
-    QTest::newRow("customer") << kCust1 << 2;
-    QTest::newRow("quote in value") << "x' OR '1'='1" << 0;
-    QTest::newRow("placeholder-like value") << ":StoreID" << 0;
-    QTest::newRow("comment in value") << "11111-22222-33333' -- " << 0;
+    QTest::addColumn<QString>("store");
+    QTest::addColumn<int>("stores");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("customer and store") << kCust1 << "100" << 2 << true;
+    QTest::newRow("quote in value") << "x' OR '1'='1"
+                                    << "100" << 0 << false;
+    QTest::newRow("quote in store id") << kCust1 << "x' OR '1'='1" << 2 << false;
+    QTest::newRow("placeholder-like value") << "?"
+                                            << "?" << 0 << false;
+    QTest::newRow("comment in value") << "11111-22222-33333' -- "
+                                      << "100" << 0 << false;
 }
 
-void TstServiceDatabase::selectionBindsParametersAsValues()
+void TstServiceDatabase::valuesAreBoundNotPasted()
 {
     QFETCH(QString, cid);
-    QFETCH(int, rows);
-    LmvQuery &q = m_db->ADQuery_Store;
-    q.select({QStringLiteral("Select *"), QStringLiteral("FROM Lumivara_Store"),
-              QStringLiteral("WHERE Scid = :IniCid and Sname <> ':notAParam'")},
-             {{QStringLiteral("inicid"), cid}});
-    QCOMPARE(q.RecordCount(), rows);
-    QCOMPARE(q.SQL().size(), 3);
+    QFETCH(QString, store);
+    QFETCH(int, stores);
+    QFETCH(bool, found);
+    QCOMPARE(m_db->customerStores(cid).size(), stores);
+    QCOMPARE(bool(m_db->store(cid, store)), found);
+    QCOMPARE(m_db->sortNames(cid).size(), stores ? 2 : 0);
+    m_dirty = true;
+    QCOMPARE(m_db->markStoreInstalled(cid, store), found);
 }
 
-void TstServiceDatabase::selectionNeedsEveryParameter()
+void TstServiceDatabase::customerLookupIsExact_data()
 {
-    LmvQuery &q = m_db->ADQuery_Store;
-    QVERIFY_THROWS_EXCEPTION(LmvError,
-                             q.select({QStringLiteral("Select *"), QStringLiteral("FROM Lumivara_Store"),
-                                       QStringLiteral("WHERE Scid = :IniCid and SStore =:StoreID")},
-                                      {{QStringLiteral("IniCid"), kCust1}}));
-    QVERIFY(!q.Active());
+    QTest::addColumn<QString>("cid");
+    QTest::addColumn<QString>("name"); // empty: not found
+    QTest::addColumn<QString>("webShopUser");
+    QTest::newRow("first") << kCust1 << "Kund Ett"
+                           << "7";
+    QTest::newRow("second") << kCust2 << "Kund Två"
+                            << "";
+    QTest::newRow("shorter") << "44444-55555-6666"
+                             << ""
+                             << "";
+    QTest::newRow("trailing blank") << kCust2 + " "
+                                    << ""
+                                    << "";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
 }
 
-void TstServiceDatabase::columnsMatchWithoutLetterCase()
+void TstServiceDatabase::customerLookupIsExact()
 {
-    LmvQuery &q = m_db->ADQuery_Store;
-    q.select({QStringLiteral("Select *"), QStringLiteral("FROM Lumivara_Store"),
-              QStringLiteral("WHERE Scid = :IniCid and SStore =:StoreID")},
-             {{QStringLiteral("IniCid"), kCust1}, {QStringLiteral("StoreID"), QStringLiteral("200")}});
-    QCOMPARE(q.RecordCount(), 1);
-    for (const char *c : {"Sname", "SName", "SNAME", "sname"})
-        QCOMPARE(q.AsString(QLatin1String(c)), QStringLiteral("Butik B"));
-    QVERIFY(q.IsNull(QStringLiteral("SPASSWORD")));
-    QVERIFY(q.AsBoolean(QStringLiteral("sactive")));
-    QVERIFY_THROWS_EXCEPTION(LmvError, q.AsString(QStringLiteral("NoSuchColumn")));
+    QFETCH(QString, cid);
+    QFETCH(QString, name);
+    QFETCH(QString, webShopUser);
+    const std::optional<CustomerRow> c = m_db->customer(cid);
+    QCOMPARE(bool(c), !name.isEmpty());
+    if (c) {
+        QCOMPARE(c->customerId, cid);
+        QCOMPARE(c->name, name);
+        QCOMPARE(c->webShopUserId, webShopUser);
+    }
 }
 
-void TstServiceDatabase::locateIsExactOverAllRows()
+// Columns are read whatever the letter case the table spells them in; NULL
+// reads as empty, the country keeps its blanks.
+void TstServiceDatabase::storeRowAsStored()
 {
-    LmvQuery &q = m_db->ADQuery_Cid;
-    QVERIFY(q.Locate(QStringLiteral("cid"), QStringLiteral("44444-55555-66666")));
-    QCOMPARE(q.AsString(QStringLiteral("cWpUser")), QStringLiteral("Kund Två"));
-    QVERIFY(!q.Locate(QStringLiteral("Cid"), QStringLiteral("44444-55555-6666")));
-    QVERIFY(!q.Locate(QStringLiteral("Cid"), QStringLiteral("44444-55555-66666 ")));
-    // A failed lookup leaves the current row where it was.
-    QCOMPARE(q.AsString(QStringLiteral("cWpUser")), QStringLiteral("Kund Två"));
-    QVERIFY(q.Locate(QStringLiteral("Cid"), kCust1));
-    QCOMPARE(q.AsString(QStringLiteral("CWPID")), QStringLiteral("7"));
+    const std::optional<StoreRow> s = m_db->store(kCust1, QStringLiteral("200"));
+    QVERIFY(s);
+    QCOMPARE(s->customerId, kCust1);
+    QCOMPARE(s->storeId, QStringLiteral("200"));
+    QCOMPARE(s->name, QStringLiteral("Butik B"));
+    QCOMPARE(s->country, QStringLiteral("SE "));
+    QVERIFY(!s->active);
+    QCOMPARE(s->city, QStringLiteral("Luleå"));
+    QCOMPARE(s->email, QStringLiteral("b@butik.example"));
+    QCOMPARE(s->password, QString());
+    QCOMPARE(s->sort1, QStringLiteral("Liten"));
+    QCOMPARE(s->sort2, QStringLiteral("Syd"));
+    const std::optional<StoreRow> a = m_db->store(kCust1, QStringLiteral("100"));
+    QVERIFY(a && a->active);
+    QCOMPARE(a->password, QStringLiteral("hemligt"));
 }
 
-void TstServiceDatabase::insertWritesAtOnce()
+void TstServiceDatabase::printRecordIsWrittenAtOnce()
 {
     m_dirty = true;
-    LmvQuery &q = m_db->ADQuery_AddPrint;
-    const QDateTime when(QDate(2024, 3, 5), QTime(14, 30, 15));
-    q.Append();
-    q.SetField(QStringLiteral("AP_CID"), kCust1);
-    q.SetField(QStringLiteral("AP_StoreId"), QStringLiteral("100"));
-    q.SetField(QStringLiteral("AP_StoreName"), QStringLiteral("Butik Å'\"\\"));
-    q.SetField(QStringLiteral("AP_PrintDate"), when);
-    q.SetField(QStringLiteral("AP_PrintPage"), QStringLiteral("1,3"));
-    q.SetField(QStringLiteral("AP_HolePage"), false);
-    q.SetField(QStringLiteral("ap_totnopages"), 12);
-    q.SetField(QStringLiteral("AP_PrintedNoPages"), 2);
-    q.Post();
-    QVERIFY(!q.Editing());
+    PrintRow print;
+    print.customerId = kCust1;
+    print.storeId = QStringLiteral("100");
+    print.storeName = QStringLiteral("Butik Å'\"\\");
+    print.printDate = QDateTime(QDate(2024, 3, 5), QTime(14, 30, 15));
+    print.pages = QStringLiteral("3,1,");
+    print.wholeDocument = false;
+    print.totalPages = 12;
+    print.printedPages = 2;
+    print.publicationName = QStringLiteral("vecka");
+    print.country = QStringLiteral("SE ");
+    m_db->insertPrint(print);
 
     const QList<QVariantMap> rows =
         m_tdb.rows(TestDatabase::Store, QStringLiteral("SELECT * FROM Lumivara_AddPrint"));
     QCOMPARE(rows.size(), 1);
     const QVariantMap &r = rows.first();
+    QCOMPARE(r.value(QStringLiteral("AP_CID")).toString(), kCust1);
+    QCOMPARE(r.value(QStringLiteral("AP_StoreId")).toString(), QStringLiteral("100"));
     QCOMPARE(r.value(QStringLiteral("AP_StoreName")).toString(), QStringLiteral("Butik Å'\"\\"));
-    QCOMPARE(r.value(QStringLiteral("AP_PrintDate")).toDateTime(), when);
-    QCOMPARE(r.value(QStringLiteral("AP_PrintPage")).toString(), QStringLiteral("1,3"));
+    QCOMPARE(r.value(QStringLiteral("AP_PrintDate")).toDateTime(), print.printDate);
+    QCOMPARE(r.value(QStringLiteral("AP_PrintPage")).toString(), QStringLiteral("3,1,"));
     QCOMPARE(r.value(QStringLiteral("AP_HolePage")).toInt(), 0);
     QCOMPARE(r.value(QStringLiteral("AP_TotNoPages")).toInt(), 12);
     QCOMPARE(r.value(QStringLiteral("AP_PrintedNoPages")).toInt(), 2);
-    QCOMPARE(q.AsString(QStringLiteral("AP_ID")), r.value(QStringLiteral("AP_ID")).toString());
+    QCOMPARE(r.value(QStringLiteral("AP_AddName")).toString(), QStringLiteral("vecka"));
+    QCOMPARE(r.value(QStringLiteral("AP_Country")).toString(), QStringLiteral("SE "));
 }
 
-void TstServiceDatabase::updateWritesTheCurrentRowByItsKey()
+// The first row the server matches is marked, one row even when the store
+// is listed twice; marking it again is no error.
+void TstServiceDatabase::markStoreInstalledChangesOneRow()
 {
     m_dirty = true;
-    LmvQuery &q = m_db->ADQuery_Store;
-    q.select({QStringLiteral("Select *"), QStringLiteral("FROM Lumivara_Store"),
-              QStringLiteral("WHERE Scid = :c")},
-             {{QStringLiteral("c"), kCust1}});
-    QVERIFY(q.Locate(QStringLiteral("SStore"), QStringLiteral("200")));
-    q.Edit();
-    q.SetField(QStringLiteral("sinstall"), true);
-    q.Post();
-    QVERIFY(q.AsBoolean(QStringLiteral("Sinstall")));
-    QCOMPARE(
-        m_tdb
-            .value(TestDatabase::Store, QStringLiteral("SELECT GROUP_CONCAT(CONCAT(Scid,'/',Sstore)) FROM "
-                                                       "Lumivara_Store WHERE Sinstall=1"))
-            .toString(),
-        kCust1 + QStringLiteral("/200"));
-    // Posting the same value again is no error.
-    q.Edit();
-    q.SetField(QStringLiteral("Sinstall"), true);
-    q.Post();
-}
-
-void TstServiceDatabase::updateWithoutKeyChangesOneRowOnly()
-{
-    // A table without a primary key: the row is found by all its values.
-    QVERIFY(m_tdb.exec(TestDatabase::Store, QStringLiteral("DROP TABLE IF EXISTS nokey")));
-    QVERIFY(m_tdb.exec(TestDatabase::Store,
-                       QStringLiteral("CREATE TABLE nokey (a VARCHAR(10), b VARCHAR(10) NULL, "
-                                      "n INT)")));
     QVERIFY(m_tdb.exec(
         TestDatabase::Store,
-        QStringLiteral("INSERT INTO nokey VALUES ('x', NULL, 1), ('x', NULL, 1), ('y', NULL, 1)")));
-    LmvQuery q(QStringLiteral("ADQuery_nokey"), m_db->ADConnection_Qel_4, QStringLiteral("nokey"),
-               QStringLiteral("select * from nokey"));
-    q.select({QStringLiteral("Select *"), QStringLiteral("FROM nokey"), QStringLiteral("WHERE a = :a")},
-             {{QStringLiteral("a"), QStringLiteral("x")}});
-    QCOMPARE(q.RecordCount(), 2);
-    q.Edit();
-    q.SetField(QStringLiteral("N"), 5);
-    q.Post();
-    QCOMPARE(
-        m_tdb
-            .value(TestDatabase::Store, QStringLiteral("SELECT GROUP_CONCAT(CONCAT(a,n) ORDER BY a, n) FROM "
-                                                       "nokey"))
-            .toString(),
-        QStringLiteral("x1,x5,y1"));
-    QVERIFY(m_tdb.exec(TestDatabase::Store, QStringLiteral("DROP TABLE nokey")));
+        QStringLiteral("INSERT INTO Lumivara_Store (Scid, Sstore, Sname) VALUES (:c, '200', 'Kopia')"),
+        {{"c", kCust1}}));
+    QVERIFY(m_db->markStoreInstalled(kCust1, QStringLiteral("200")));
+    const QString marked = QStringLiteral(
+        "SELECT GROUP_CONCAT(CONCAT(Scid, '/', Sstore, '/', Sname)) FROM Lumivara_Store WHERE Sinstall <> 0");
+    QCOMPARE(m_tdb.value(TestDatabase::Store, marked).toString(), kCust1 + QStringLiteral("/200/Butik B"));
+    QVERIFY(m_db->markStoreInstalled(kCust1, QStringLiteral("200")));
+    QCOMPARE(m_tdb.value(TestDatabase::Store, marked).toString(), kCust1 + QStringLiteral("/200/Butik B"));
 }
 
-void TstServiceDatabase::updateOfVanishedRowIsReported()
+void TstServiceDatabase::descriptionOfThePublication_data()
 {
-    m_dirty = true;
-    LmvQuery &q = m_db->ADQuery_Store;
-    q.select({QStringLiteral("Select *"), QStringLiteral("FROM Lumivara_Store"),
-              QStringLiteral("WHERE Scid = :c")},
-             {{QStringLiteral("c"), kCust1}});
-    QVERIFY(m_tdb.exec(TestDatabase::Store, QStringLiteral("DELETE FROM Lumivara_Store")));
-    q.Edit();
-    q.SetField(QStringLiteral("Sinstall"), true);
-    QVERIFY_THROWS_EXCEPTION(LmvError, q.Post());
+    QTest::addColumn<QString>("cid");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("first of two rows") << kCust1 << "vecka.pdf"
+                                       << "{\\rtf1 Första}";
+    QTest::newRow("null text") << kCust1 << "tom.pdf"
+                               << "";
+    QTest::newRow("no row") << kCust1 << "saknas.pdf"
+                            << "";
+    QTest::newRow("another customer's file") << kCust1 << "annan.pdf"
+                                             << "";
+    QTest::newRow("quote in file name") << kCust1 << "x' OR '1'='1"
+                                        << "";
+}
+
+void TstServiceDatabase::descriptionOfThePublication()
+{
+    QFETCH(QString, cid);
+    QFETCH(QString, file);
+    QFETCH(QString, text);
+    QCOMPARE(m_db->description(cid, file), text);
 }
 
 void TstServiceDatabase::dbConnectProgress()
@@ -386,29 +385,31 @@ void TstServiceDatabase::dbConnectProgress()
     loads.checkStartupObjects([&](int p) { steps << p; });
     QCOMPARE(steps, (QList<int>{15, 20, 25, 30, 35, 40}));
 
-    // Closed objects are opened again.
+    // What closing the window closed is opened again.
     m_db->closeAll();
-    QVERIFY(!m_db->ADConnection_Qel_1.Connected());
-    QVERIFY(!m_db->ADQuery_Cid.Active());
-    loads.checkStartupObjects();
-    QVERIFY(m_db->ADConnection_Qel_4.Connected());
-    QVERIFY(m_db->ADQuery_Cid.Active());
-    QVERIFY(m_db->ADQuery_Store.Active());
-    QCOMPARE(m_db->ADQuery_Cid.RecordCount(), 2);
+    QVERIFY(!m_db->isConnected(ServiceDatabase::Database::Customer));
+    QVERIFY(!m_db->isConnected(ServiceDatabase::Database::Store));
+    QVERIFY(m_db->isConnected(ServiceDatabase::Database::WebShop));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, m_db->customer(kCust1));
+    steps.clear();
+    loads.checkStartupObjects([&](int p) { steps << p; });
+    QCOMPARE(steps, (QList<int>{15, 20, 25, 30, 35, 40}));
+    QVERIFY(m_db->isConnected(ServiceDatabase::Database::Customer));
+    QVERIFY(m_db->isConnected(ServiceDatabase::Database::Store));
+    QVERIFY(m_db->customer(kCust1));
+    QVERIFY(m_db->store(kCust1, QStringLiteral("100")));
 }
 
 void TstServiceDatabase::dbInitReadLoadsTheCustomersStores()
 {
     DbLoads loads(m_ctx, *m_db);
-    loads.loadStores();
-    LmvQuery &q = m_db->ADQuery_Store;
-    QCOMPARE(q.RecordCount(), 2);
     QStringList seen;
-    for (q.First(); !q.Eof(); q.Next())
-        seen << q.AsString(QStringLiteral("SStore"));
+    for (const StoreRow &s : loads.loadStores()) {
+        QCOMPARE(s.customerId, kCust1);
+        seen << s.storeId + QLatin1Char('/') + s.name;
+    }
     seen.sort();
-    QCOMPARE(seen, (QStringList{QStringLiteral("100"), QStringLiteral("200")}));
-    QVERIFY(!q.HasField(QStringLiteral("Sinstall")));
+    QCOMPARE(seen, (QStringList{QStringLiteral("100/Butik A"), QStringLiteral("200/Butik B")}));
 }
 
 void TstServiceDatabase::dbInitAddSortFillsKinds_data()
@@ -416,7 +417,7 @@ void TstServiceDatabase::dbInitAddSortFillsKinds_data()
     QTest::addColumn<QString>("cid");
     QTest::addColumn<QStringList>("items");
     QTest::newRow("three kinds in row order") << kCust1 << QStringList{"Standard", "Erbjudande", "Affisch"};
-    QTest::newRow("other customer") << "44444-55555-66666" << QStringList{"Katalog"};
+    QTest::newRow("other customer") << kCust2 << QStringList{"Katalog"};
     QTest::newRow("no rows") << "99999-99999-99999" << QStringList{};
 }
 
@@ -483,35 +484,67 @@ void TstServiceDatabase::getSortId()
     QCOMPARE(m_ctx.state.sortName2, name2);
 }
 
-void TstServiceDatabase::rejectedStatementIsReported()
+// A table changed on the server under the running program: the read fails
+// with a text that names the query and what is wrong, and the connection
+// goes on serving the other reads.
+void TstServiceDatabase::changedTableIsReported_data()
 {
-    LmvQuery &q = m_db->ADQuery_GroupItem;
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("undo");
+    QTest::addColumn<bool>("driverError");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("table gone") << "RENAME TABLE Lumivara_GroupItem TO gi_away"
+                                << "RENAME TABLE gi_away TO Lumivara_GroupItem" << true
+                                << "Lumivara_GroupItem";
+    QTest::newRow("column gone")
+        << "ALTER TABLE Lumivara_GroupItem CHANGE groupitem_name gi_name VARCHAR(255) NOT NULL DEFAULT ''"
+        << "ALTER TABLE Lumivara_GroupItem CHANGE gi_name groupitem_name VARCHAR(255) NOT NULL DEFAULT ''"
+        << false << "groupitem_name";
+}
+
+void TstServiceDatabase::changedTableIsReported()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, undo);
+    QFETCH(bool, driverError);
+    QFETCH(QString, named);
+    QVERIFY(m_tdb.exec(TestDatabase::Store,
+                       QStringLiteral("INSERT INTO Lumivara_GroupItem (groupitem_cid, groupitem_storeid, "
+                                      "groupitem_name) VALUES (:c, '100', 'Norr')"),
+                       {{"c", kCust1}}));
+    m_dirty = true;
+    QVERIFY(m_tdb.exec(TestDatabase::Store, change));
+    QString text;
+    bool wasDriverError = false;
     try {
-        q.select({QStringLiteral("Select *"), QStringLiteral("FROM Lumivara_GroupItem"),
-                  QStringLiteral("WHERE no_such_column = :x")},
-                 {{QStringLiteral("x"), QStringLiteral("1")}});
-        QFAIL("no error");
+        m_db->storeGroups(kCust1, QStringLiteral("100"));
     } catch (const DatabaseError &e) {
         QVERIFY(!e.connectionLost());
-        QVERIFY2(e.text().startsWith(QStringLiteral("Databasen kunde inte utföra åtgärden.")),
-                 qPrintable(e.text()));
-        QVERIFY2(e.text().contains(QStringLiteral("no_such_column")), qPrintable(e.text()));
-        QVERIFY(e.text().contains(QStringLiteral("ADQuery_GroupItem")));
+        wasDriverError = true;
+        text = e.text();
+    } catch (const LmvError &e) {
+        text = e.text();
     }
+    QVERIFY(m_tdb.exec(TestDatabase::Store, undo));
+    QVERIFY2(!text.isEmpty(), "no error");
+    QCOMPARE(wasDriverError, driverError);
+    if (driverError)
+        QVERIFY2(text.startsWith(QStringLiteral("Databasen kunde inte utföra åtgärden.")), qPrintable(text));
+    QVERIFY2(text.contains(named), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("ADQuery_GroupItem")), qPrintable(text));
+
     // The connection is still usable.
-    DbLoads(m_ctx, *m_db).loadSortNames();
-    QCOMPARE(m_db->ADQuery_SortName.RecordCount(), 2);
+    QCOMPARE(m_db->sortNames(kCust1).size(), 2);
+    QCOMPARE(m_db->storeGroups(kCust1, QStringLiteral("100")), QStringList{QStringLiteral("Norr")});
 }
 
 void TstServiceDatabase::killedConnectionIsReportedAndTheProgramGoesOn()
 {
     // The store database's connection dies under the running program.
-    const QString id = connectionId(m_db->ADConnection_Qel_4);
-    QVERIFY(!id.isEmpty());
-    QVERIFY(m_tdb.exec(TestDatabase::Store, QStringLiteral("KILL CONNECTION %1").arg(id.toLongLong())));
+    QVERIFY(m_tdb.killClientConnections(TestDatabase::Store));
 
     DbLoads loads(m_ctx, *m_db);
-    QStringList combo;
+    QStringList combo{QStringLiteral("left over")};
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
             loads.loadKinds(combo);
@@ -527,14 +560,12 @@ void TstServiceDatabase::killedConnectionIsReportedAndTheProgramGoesOn()
     }
     QVERIFY(combo.isEmpty());
 
-    // Other connections and the rows already held keep working.
-    QVERIFY(m_db->ADQuery_Cid.Locate(QStringLiteral("Cid"), kCust1));
-    m_db->ADQuery_wp_usermeta.select({QStringLiteral("Select *"), QStringLiteral("FROM wp_usermeta"),
-                                      QStringLiteral("WHERE user_id = :id")},
-                                     {{QStringLiteral("id"), QStringLiteral("7")}});
-    QCOMPARE(m_db->ADQuery_wp_usermeta.RecordCount(), 1);
+    // The customers held and the other connections keep working.
+    QVERIFY(m_db->customer(kCust1));
+    QCOMPARE(m_db->installationPassword(QStringLiteral("7")), QStringLiteral("lösen"));
     // No quiet reconnect: the lost connection stays lost for this run.
     QVERIFY_THROWS_EXCEPTION(DatabaseError, loads.loadSortNames());
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, m_db->insertPrint(PrintRow()));
 }
 
 void TstServiceDatabase::closedConnectionIsReported()

@@ -247,9 +247,6 @@ void TstVerification::storeDetailsAreCopied()
     QCOMPARE(s.storeSort1, QStringLiteral("Stor"));
     QCOMPARE(s.storeSort2, QStringLiteral("Norr"));
     QCOMPARE(s.country, QStringLiteral("SE ")); // as stored
-    // The store query now holds the checked store's row.
-    QCOMPARE(m_db->ADQuery_Store.RecordCount(), 1);
-    QVERIFY(m_db->ADQuery_Store.Locate(QStringLiteral("SStore"), QStringLiteral("S1")));
 }
 
 void TstVerification::savedPasswordSpansChecks()
@@ -312,29 +309,27 @@ void TstVerification::storeInst_data()
 {
     QTest::addColumn<QString>("cid");
     QTest::addColumn<QString>("store");
-    QTest::addColumn<bool>("closedFirst");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("installed");
 
-    QTest::newRow("store of the customer") << kC1 << "S3" << false << true << kC1 + "/S3";
-    QTest::newRow("query closed before") << kC1 << "S3" << true << true << kC1 + "/S3";
-    QTest::newRow("inactive store is marked too") << kC1 << "S5" << false << true << kC1 + "/S5";
-    QTest::newRow("no such store") << kC1 << "S9" << false << false << "";
+    QTest::newRow("store of the customer") << kC1 << "S3" << true << kC1 + "/S3";
+    QTest::newRow("store id in other letter case") << kC1 << "s3" << true << kC1 + "/S3";
+    QTest::newRow("inactive store is marked too") << kC1 << "S5" << true << kC1 + "/S5";
+    QTest::newRow("no such store") << kC1 << "S9" << false << "";
+    QTest::newRow("store of another customer") << "33333-CCCCC-55555"
+                                               << "S1" << false << "";
 }
 
 void TstVerification::storeInst()
 {
     QFETCH(QString, cid);
     QFETCH(QString, store);
-    QFETCH(bool, closedFirst);
     QFETCH(bool, ok);
     QFETCH(QString, installed);
 
     QVERIFY(m_tdb.exec(TestDatabase::Store, QStringLiteral("UPDATE Lumivara_Store SET Sinstall = 0")));
     m_ctx.state.customerId = cid;
     m_ctx.state.storeId = store;
-    if (closedFirst)
-        m_db->ADQuery_Store.Close();
     Verification v(m_ctx, *m_db);
     QCOMPARE(v.markStoreInstalled(), ok);
     const QVariant marked = m_tdb.value(
@@ -347,12 +342,7 @@ void TstVerification::storeInst()
 
 void TstVerification::lostConnectionDuringStoreCheck()
 {
-    LmvQuery probe(QStringLiteral("probe"), m_db->ADConnection_Qel_4, QString(),
-                   QStringLiteral("select connection_id() as id"));
-    probe.Open();
-    QVERIFY(m_tdb.exec(
-        TestDatabase::Store,
-        QStringLiteral("KILL CONNECTION %1").arg(probe.AsString(QStringLiteral("id")).toLongLong())));
+    QVERIFY(m_tdb.killClientConnections(TestDatabase::Store));
 
     m_ctx.state.customerId = kC1;
     m_ctx.state.storeId = QStringLiteral("S3");
@@ -368,7 +358,7 @@ void TstVerification::lostConnectionDuringStoreCheck()
     QCOMPARE(m_ctx.state.storeName, kBefore);
     QVERIFY_THROWS_EXCEPTION(DatabaseError, v.markStoreInstalled());
 
-    // The customer check still answers from the rows held and the web-shop connection.
+    // The customer check still answers from the customers held and the web-shop connection.
     SetupFields form;
     form.customerId = kC1;
     form.password = QStringLiteral("Lösen7");

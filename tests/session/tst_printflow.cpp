@@ -169,7 +169,7 @@ void tst_PrintFlow::init()
         }
     };
     // As the window records: the recorder, then the list for the print's tab.
-    m_recorder = std::make_unique<PrintRecorder>(*m_ctx, *m_marks, m_db->ADQuery_AddPrint);
+    m_recorder = std::make_unique<PrintRecorder>(*m_ctx, *m_marks, *m_db);
     m_flow = std::make_unique<PrintFlow>(*m_ctx, m_viewer, list, [this, rebuild](const PrintRecord &print) {
         m_recorder->record(print);
         rebuild(print.tab);

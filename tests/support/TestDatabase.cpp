@@ -260,6 +260,25 @@ bool TestDatabase::writeDeploymentFile(const QString &folder) const
     return ini.save(path);
 }
 
+QStringList TestDatabase::clientConnections(Db db)
+{
+    QStringList ids;
+    for (const QVariantMap &r :
+         rows(db, QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST "
+                                 "WHERE DB = DATABASE() AND ID <> CONNECTION_ID() ORDER BY ID")))
+        ids << r.value(QStringLiteral("ID")).toString();
+    return ids;
+}
+
+bool TestDatabase::killClientConnections(Db db)
+{
+    bool killed = false;
+    // A connection that ends by itself meanwhile is no longer there to kill.
+    for (const QString &id : clientConnections(db))
+        killed = exec(db, QStringLiteral("KILL CONNECTION %1").arg(id.toLongLong())) || killed;
+    return killed;
+}
+
 QSqlDatabase TestDatabase::connection(Db db) const
 {
     return QSqlDatabase::database(m_connections[db], false);

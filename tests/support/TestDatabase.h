@@ -16,6 +16,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -51,6 +52,12 @@ public:
     QVariant value(Db db, const QString &sql, const QVariantMap &binds = {});
     // Every row, column name → value.
     QList<QVariantMap> rows(Db db, const QString &sql, const QVariantMap &binds = {});
+
+    // Ids of the connections that other clients (the code under test) hold
+    // to one database, and the kill of all of them, as a dead network or a
+    // restarted server would end them; false when none was killed.
+    QStringList clientConnections(Db db);
+    bool killClientConnections(Db db);
 
     QString host() const { return m_host; }
     int port() const { return m_port; }
