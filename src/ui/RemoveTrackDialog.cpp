@@ -94,7 +94,7 @@ bool publish(EngineSide &side, const QString &local, const QStringList &lines, c
         if (!query)
             return false;
         for (const QString &n : spellings)
-            query->connection().Delete(remoteFolder + n);
+            query->connection().removeRemoteFile(remoteFolder + n);
         return true;
     }
     const qint64 size = QFileInfo(local).size();

@@ -251,35 +251,43 @@ void TestFtpTransfer::queryConnection()
     QVERIFY(putServerFile(server, Folder + "/reg/f.txt", "12345", when));
 
     FtpTestEnv env;
-    env.useServer(server); // a port other than 21: the query connection must use it
+    env.useServer(server); // a port other than 21: the queries must use it
     {
         FtpTransferService::QueryScope query(env.service);
+        FtpTransferService &files = query.connection();
         // "//" counts as "/".
-        QVERIFY(env.service.hasRemoteSize("/" + Folder + "/reg//f.txt", 5));
-        QVERIFY(!env.service.hasRemoteSize("/" + Folder + "/reg/f.txt", 6));
-        QVERIFY(!env.service.hasRemoteSize("/" + Folder + "/reg/missing.txt", 0));
-        QCOMPARE(query->FileDate(Folder + "/reg/f.txt"), when.toLocalTime());
-        QCOMPARE(query->FileDate(Folder + "/reg/missing.txt").date(), QDate(1899, 12, 30));
-        QCOMPARE(query->lastReply().code, 550);
-        query->Delete("/" + Folder + "/reg/f.txt");
+        QCOMPARE(files.remoteSize("/" + Folder + "/reg//f.txt"), 5);
+        QCOMPARE(files.remoteSize("/" + Folder + "/reg/missing.txt"), -1);
+        FtpReply reply;
+        QCOMPARE(files.remoteTime(Folder + "/reg/f.txt", &reply), when);
+        QCOMPARE(reply.code, 213);
+        QVERIFY(!files.remoteTime(Folder + "/reg/missing.txt", &reply).isValid());
+        QCOMPARE(reply.code, 550);
+        files.removeRemoteFile("/" + Folder + "/reg/f.txt");
         QVERIFY(server.readFile(Folder + "/reg/f.txt").isEmpty());
         QVERIFY(!QFileInfo::exists(server.filePath(Folder + "/reg/f.txt")));
-        QVERIFY_THROWS_EXCEPTION(LmvError, query->Delete("/" + Folder + "/reg/f.txt"));
+        QVERIFY_THROWS_EXCEPTION(LmvError, files.removeRemoteFile("/" + Folder + "/reg/f.txt"));
+        // All over the one logon the scope opened.
+        QVERIFY(env.service.queryOpen());
+        QCOMPARE(env.service.cycleLogons(), 1);
     }
-    // The scope closed it; a command without the connection is an error.
-    QVERIFY(!env.service.FTP.Connected());
-    QVERIFY_THROWS_EXCEPTION(LmvError, env.service.hasRemoteSize("/x", 1));
+    // The scope closed it; a query without a scope logs on and off by itself.
+    QVERIFY(!env.service.queryOpen());
+    QVERIFY(putServerFile(server, Folder + "/reg/g.txt", "123", when));
+    QCOMPARE(env.service.remoteSize(Folder + "/reg/g.txt"), 3);
+    QVERIFY(!env.service.queryOpen());
+    QCOMPARE(env.service.cycleLogons(), 2);
     // A scope left by an error closes too.
     QVERIFY_THROWS_EXCEPTION(LmvError, [&] {
         FtpTransferService::QueryScope query(env.service);
-        query->Delete("/" + Folder + "/reg/missing.txt");
+        query.connection().removeRemoteFile("/" + Folder + "/reg/missing.txt");
     }());
-    QVERIFY(!env.service.FTP.Connected());
+    QVERIFY(!env.service.queryOpen());
 
     if (kind == FtpTestServer::Proftpd) {
         env.ctx.state.ftpPassword = "wrong";
         QVERIFY_THROWS_EXCEPTION(LmvError, FtpTransferService::QueryScope{env.service});
-        QVERIFY(!env.service.FTP.Connected());
+        QVERIFY(!env.service.queryOpen());
     }
 }
 
@@ -304,12 +312,12 @@ void TestFtpTransfer::confirmedUpload()
     QVERIFY(send());
     QCOMPARE(server.readFile(Folder + "/reg/p_12_1001.txt"), QByteArray("one.pdf\r\ntwo.pdf\r\n"));
     QCOMPARE(env.progListCount("FTP Completed"), 1); // confirmed at the first attempt
-    QVERIFY(!env.service.FTP.Connected());
+    QVERIFY(!env.service.queryOpen());
 
     // A doubled "/" in the size path.
     QVERIFY(TestFiles::write(local, "one.pdf\r\n", QDateTime::currentDateTimeUtc().addSecs(10)));
     QVERIFY(send(folder + "/p_12_1001.txt"));
-    QVERIFY(!env.service.FTP.Connected());
+    QVERIFY(!env.service.queryOpen());
     QCOMPARE(server.readFile(Folder + "/reg/p_12_1001.txt"), QByteArray("one.pdf\r\n"));
 
     // A server copy that cannot be replaced (newer) never confirms: 3 attempts.
@@ -458,7 +466,7 @@ void TestFtpTransfer::hostCommand()
     QCOMPARE(env.notesStartingWith("> HOST " + server.host()), 1);
     QCOMPARE(TestFiles::read(env.localPath("h/h.pdf")), QByteArray("h"));
     FtpTransferService::QueryScope query(env.service);
-    QVERIFY(env.service.hasRemoteSize(Folder + "/h.pdf", 1));
+    QCOMPARE(query.connection().remoteSize(Folder + "/h.pdf"), 1);
 }
 
 // pyftpdlib answers a wrong password only after 3 s; proftpd at once.
@@ -582,9 +590,9 @@ void TestFtpTransfer::serverNeverAnswers()
     QCOMPARE(env.taskResult(), QStringLiteral("Failed"));
     QVERIFY(env.notes.filter("No answer from the server").size() >= 1);
     QCOMPARE(env.progListCount("FTP Completed"), 1);
-    // The query connection gives up with an error too.
+    // A query scope gives up with an error too.
     QVERIFY_THROWS_EXCEPTION(LmvError, FtpTransferService::QueryScope{env.service});
-    QVERIFY(!env.service.FTP.Connected());
+    QVERIFY(!env.service.queryOpen());
 }
 
 void TestFtpTransfer::serverStallsOnRetr()
@@ -617,8 +625,9 @@ void TestFtpTransfer::mdtmRefused()
     env.useServer(server);
     {
         FtpTransferService::QueryScope query(env.service);
-        QCOMPARE(query->FileDate(Folder + "/reg/p.txt").date(), QDate(1899, 12, 30));
-        QCOMPARE(query->lastReply().code, 502);
+        FtpReply reply;
+        QVERIFY(!query.connection().remoteTime(Folder + "/reg/p.txt", &reply).isValid());
+        QCOMPARE(reply.code, 502);
     }
     // Without the server's time stamp the upload cannot be judged: it is sent.
     const QString local = env.localPath("p.txt");
@@ -657,14 +666,14 @@ void TestFtpTransfer::cancel()
     env.useServer(server);
 
     // A request made before the transfer does not cancel it.
-    env.ctx.state.cancelRequested = true;
+    env.service.cancel();
     env.service.download("f0.pdf", env.localPath("c"), Folder, false);
     QCOMPARE(env.taskResult(), QStringLiteral("OK New"));
 
     // A request made while it runs (here: once the first new file is in).
     QObject::connect(&env.service, &FtpTransferService::logText, [&](const QString &s) {
         if (s.startsWith("Downloaded f"))
-            env.ctx.state.cancelRequested = true;
+            env.service.cancel();
     });
     env.service.download("*.pdf", env.localPath("c"), Folder, false);
     COMPARE_RESULT(env, "Aborted");
@@ -676,7 +685,7 @@ void TestFtpTransfer::cancel()
 }
 
 // A closed service (the program is closing) starts no transfer and opens
-// no query connection: both end at once.
+// no query scope: both end at once.
 void TestFtpTransfer::closedServiceReachesNoServer()
 {
     FtpTestServer server(FtpTestServer::Pyftpdlib);
