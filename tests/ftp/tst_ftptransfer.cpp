@@ -97,6 +97,7 @@ private slots:
     void closedServiceReachesNoServer();
     void reportHandlers_data();
     void reportHandlers();
+    void progressValues();
 };
 
 void TestFtpTransfer::downloadSelection()
@@ -745,6 +746,61 @@ void TestFtpTransfer::reportHandlers()
     // Delimited records go to the delimiter notes only.
     QVERIFY(env.delims.filter(QRegularExpression("^Download\\|")).size() >= 2);
     QCOMPARE(env.progListCount("FTP Completed"), 1);
+}
+
+// The progress of a transfer comes as a value, apart from the log lines:
+// which file of how many, its bytes, and the job's share done.
+void TestFtpTransfer::progressValues()
+{
+    FtpTestServer server(FtpTestServer::Proftpd);
+    START(server);
+    const QMap<QString, qint64> sizes{{"a.pdf", 300000}, {"b.pdf", 1000}};
+    for (auto it = sizes.cbegin(); it != sizes.cend(); ++it)
+        QVERIFY(putServerFile(server, Folder + "/" + it.key(), randomBytes(it.value()), T0));
+    FtpTestEnv env;
+    env.useServer(server);
+    QList<FtpProgress> reports;
+    QObject::connect(&env.service, &FtpTransferService::progress,
+                     [&](const FtpProgress &p) { reports.append(p); });
+    env.service.download("*.pdf", env.localPath("p"), Folder, false);
+    COMPARE_RESULT(env, "OK New");
+
+    QMap<QString, FtpProgress> last; // per file
+    int number = 0;
+    for (const FtpProgress &p : qAsConst(reports)) {
+        QCOMPARE(p.fileCount, 2);
+        QCOMPARE(p.totalBytes, qint64(301000));
+        QVERIFY(p.fileNumber >= number); // one file after the other
+        number = p.fileNumber;
+        const QString name = p.sourceName.section('/', -1);
+        QCOMPARE(p.sourceName, Folder + "/" + name);
+        QCOMPARE(p.fileBytes, sizes.value(name));
+        QVERIFY(p.fileBytesDone <= p.fileBytes);
+        last.insert(name, p);
+    }
+    QCOMPARE(last.keys(), sizes.keys());
+    for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
+        QCOMPARE(last[it.key()].fileBytesDone, it.value());
+        QCOMPARE(last[it.key()].filePercent, 100);
+    }
+    QCOMPARE(number, 2);
+    QCOMPARE(reports.last().totalPercent, 100);
+
+    // An upload: one file of one, named by its local path and its remote place.
+    reports.clear();
+    const QString local = env.localPath("u/up.txt");
+    QVERIFY(TestFiles::write(local, randomBytes(5000), T0));
+    env.service.upload(local, Folder + "/reg", "up.txt");
+    COMPARE_RESULT(env, "OK New");
+    QVERIFY(!reports.isEmpty());
+    const FtpProgress &up = reports.last();
+    QCOMPARE(up.sourceName, QDir::toNativeSeparators(local));
+    QCOMPARE(up.targetName, Folder + "/reg/up.txt");
+    QCOMPARE(up.fileNumber, 1);
+    QCOMPARE(up.fileCount, 1);
+    QCOMPARE(up.fileBytes, qint64(5000));
+    QCOMPARE(up.fileBytesDone, qint64(5000));
+    QCOMPARE(up.totalPercent, 100);
 }
 
 QTEST_MAIN(TestFtpTransfer)
