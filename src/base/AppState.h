@@ -43,7 +43,4 @@ struct AppState
     QString sortName1;
     QString sortName2;
     QString acceptedStorePassword; // store password accepted last in this run, memory only
-
-    // Flags.
-    bool cancelRequested = false;
 };

@@ -37,7 +37,7 @@ struct FtpClientConfig
     bool allowUtf8 = true;
     bool reportRemoteFiles = true;   // the list of remote files found, as information
     bool reportRawListing = true;    // every raw listing line, as a diagnostic
-    bool useProgressHandler = false; // onProgressReport instead of onCopyReport
+    bool extendedProgress = false; // the activity log gets the long progress text instead of file lines
     int progressIntervalMs = 2000;
     QString ansiCodePage;
 

@@ -58,6 +58,12 @@ void FtpConnection::endCycle()
     modeZRefused = mdtmRefused = restRefused = false;
 }
 
+void FtpConnection::unhold()
+{
+    if (m_holds > 0 && --m_holds == 0 && !m_keep)
+        close(true);
+}
+
 const FtpConnection::Listing *FtpConnection::listing(const QString &rel) const
 {
     const auto it = m_listings.constFind(rel);

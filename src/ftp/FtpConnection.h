@@ -5,7 +5,8 @@
 // cycle's masks and groups and the removal check go over one logon, and the
 // first listing of each remote folder answers every later job that reads
 // that folder. A connection that dropped is opened again by the next job
-// that needs it.
+// that needs it. A query scope (hold) keeps the session open the same way
+// for the queries it makes.
 
 #include "ftp/FtpListing.h"
 
@@ -57,7 +58,13 @@ public:
     // forgotten). Starting also sets the counts to zero.
     void beginCycle();
     void endCycle();
-    bool keep() const { return m_keep; }
+    // A query scope keeps the session open between its queries, outside a
+    // cycle too (listings are remembered only within a cycle). When the last
+    // hold ends, the session is closed politely unless a cycle keeps it.
+    void hold() { ++m_holds; }
+    void unhold();
+    // Jobs leave the session open for the next.
+    bool keep() const { return m_keep || m_holds > 0; }
 
     // The remembered listing of a folder, only within a cycle.
     const Listing *listing(const QString &rel) const;
@@ -79,6 +86,7 @@ private:
     QHash<QString, Listing> m_listings;
     QSet<QString> m_doubtsReported;
     bool m_keep = false;
+    int m_holds = 0;
     int m_logons = 0;
     int m_closedCommands = 0;
 };

@@ -20,9 +20,9 @@ QString timeSeparator(const QLocale &locale)
     return QStringLiteral(":");
 }
 
-QString remaining(int64_t estimateTicks, int64_t doneTicks, const QLocale &locale)
+QString remaining(int64_t estimateMs, int64_t doneMs, const QLocale &locale)
 {
-    int64_t secs = (estimateTicks - doneTicks) / 1000;
+    int64_t secs = (estimateMs - doneMs) / 1000;
     if (secs < 0)
         secs = 0;
     return timeText(secs, locale);
@@ -72,24 +72,33 @@ QString countText(int64_t count, const QLocale &locale)
     return grouped.toString(static_cast<qlonglong>(count));
 }
 
-QString progressText(const TCopyProgress &p, const QLocale &locale)
+QString progressLine(const FtpProgress &p)
 {
-    QString text = p.Info;
-    if (p.CurFileBytes > 0) {
-        text = QStringLiteral("Copying File ") + p.CurSrcName + QStringLiteral(" to ") + p.CurTarName +
-               QStringLiteral(", Size ") + sizeText(p.CurFileBytes, locale) + QStringLiteral(", Done ") +
-               QString::number(p.CurDonePercent) + QLatin1Char('%');
-        if (p.CurEstimateTicks != 0)
-            text += QStringLiteral(", time left ") + remaining(p.CurEstimateTicks, p.CurDoneTicks, locale);
+    return QStringLiteral("%1: %2% (%3 of %4 bytes)")
+        .arg(p.sourceName)
+        .arg(p.filePercent)
+        .arg(p.fileBytesDone)
+        .arg(p.fileBytes);
+}
+
+QString progressText(const FtpProgress &p, const QLocale &locale)
+{
+    QString text = progressLine(p);
+    if (p.fileBytes > 0) {
+        text = QStringLiteral("Copying File ") + p.sourceName + QStringLiteral(" to ") + p.targetName +
+               QStringLiteral(", Size ") + sizeText(p.fileBytes, locale) + QStringLiteral(", Done ") +
+               QString::number(p.filePercent) + QLatin1Char('%');
+        if (p.fileEstimateMs != 0)
+            text += QStringLiteral(", time left ") + remaining(p.fileEstimateMs, p.fileElapsedMs, locale);
     }
-    if (p.TotProcBytes > 0) {
-        text += QStringLiteral("\r\nTotals: Copying ") + countText(p.TotDoneNr, locale) +
-                QStringLiteral(" of ") + countText(p.TotProcFiles, locale) + QStringLiteral(", Total Size ") +
-                sizeText(p.TotProcBytes, locale) + QStringLiteral(", Done ") +
-                QString::number(p.SessDonePercent) + QLatin1Char('%');
-        if (p.SessEstimateTicks != 0)
-            text += QStringLiteral(", time left ") + remaining(p.SessEstimateTicks, p.SessDoneTicks, locale) +
-                    QStringLiteral(", average speed ") + sizeText(p.SessAvSpeed, locale) +
+    if (p.totalBytes > 0) {
+        text += QStringLiteral("\r\nTotals: Copying ") + countText(p.fileNumber, locale) +
+                QStringLiteral(" of ") + countText(p.fileCount, locale) + QStringLiteral(", Total Size ") +
+                sizeText(p.totalBytes, locale) + QStringLiteral(", Done ") +
+                QString::number(p.totalPercent) + QLatin1Char('%');
+        if (p.estimateMs != 0)
+            text += QStringLiteral(", time left ") + remaining(p.estimateMs, p.elapsedMs, locale) +
+                    QStringLiteral(", average speed ") + sizeText(p.bytesPerSecond, locale) +
                     QStringLiteral("/sec");
     }
     return text;

@@ -1,6 +1,7 @@
 #pragma once
-// The texts of the extended report handler: sizes in K/M/G, remaining times
-// as m:ss or h:mm:ss, counts with the locale's separators.
+// The activity-log texts of a transfer's progress: the short line, and the
+// long text with sizes in K/M/G, remaining times as m:ss or h:mm:ss, counts
+// with the locale's separators.
 
 #include "ftp/FtpReportTypes.h"
 
@@ -19,7 +20,11 @@ QString timeText(int64_t seconds, const QLocale &locale = QLocale());
 // A file count with the locale's thousands separators.
 QString countText(int64_t count, const QLocale &locale = QLocale());
 
-// The line the extended handler adds to the activity log for a progress report.
-QString progressText(const TCopyProgress &p, const QLocale &locale = QLocale());
+// The short line: "a.pdf: 40% (600 of 1500 bytes)".
+QString progressLine(const FtpProgress &p);
+
+// The long text: the short line, or for a file of known size "Copying File
+// ...", and "Totals: Copying ..." on a second line once the job's bytes are known.
+QString progressText(const FtpProgress &p, const QLocale &locale = QLocale());
 
 } // namespace FtpProgressText

@@ -1,8 +1,7 @@
 #pragma once
 // One FTP control connection with blocking, time-limited waits: logon, commands
-// and passive data connections. The transfer client runs it on its worker
-// thread; the query connection runs it on the calling thread, one command at
-// a time. Failures are thrown as FtpError.
+// and passive data connections. The transfer jobs run it on the calling
+// thread (the engine's, the command line's). Failures are thrown as FtpError.
 
 #include "base/AnsiCodec.h"
 #include "ftp/FtpReply.h"

@@ -2,8 +2,10 @@
 
 #include "base/AppContext.h"
 #include "base/LmvError.h"
+#include "ftp/FtpFileQuery.h"
 #include "ftp/FtpProgressText.h"
 #include "ftp/FtpSession.h"
+#include "ftp/FtpTransferJob.h"
 
 #include <QFileInfo>
 #include <QHostInfo>
@@ -18,20 +20,22 @@ bool hasLineBreak(const QString &s)
 
 } // namespace
 
-// Hands the transfer's reports to the service's handlers, on the thread
-// that runs the transfer.
+// Hands the transfer's reports to the service, on the thread that runs the
+// transfer. Names and replies of the server reach the log as readable lines.
 class FtpTransferService::Sink : public FtpReportSink
 {
 public:
     explicit Sink(FtpTransferService &service) : m_service(service) {}
-    void report(LogLevel level, const QString &info, const TCopyProgress &progress) override
+    void log(FtpLogKind kind, const QString &text) override
     {
-        // Names and replies of the server reach the log as readable lines.
-        TCopyProgress shown = progress;
-        shown.Info = ActivityLog::printable(progress.Info);
-        shown.CurSrcName = ActivityLog::printable(progress.CurSrcName);
-        shown.CurTarName = ActivityLog::printable(progress.CurTarName);
-        m_service.dispatchReport(level, ActivityLog::printable(info), shown);
+        m_service.writeLog(kind, ActivityLog::printable(text));
+    }
+    void progress(const FtpProgress &progress) override
+    {
+        FtpProgress shown = progress;
+        shown.sourceName = ActivityLog::printable(progress.sourceName);
+        shown.targetName = ActivityLog::printable(progress.targetName);
+        m_service.writeProgress(shown);
     }
 
 private:
@@ -78,7 +82,6 @@ QString FtpTransferService::notConfiguredText()
 bool FtpTransferService::configureClient(FtpClientConfig *out, QString *why)
 {
     addNote(QLocale().toString(m_ctx.now(), QStringLiteral("dd-MMM-yyyy hh:mm:ss")));
-    m_ctx.state.cancelRequested = false;
     QString error;
     if (clientConfig(out, &error))
         return true;
@@ -117,7 +120,7 @@ bool FtpTransferService::clientConfig(FtpClientConfig *out, QString *why)
     cfg.progressIntervalMs = m_timing.progressIntervalMs;
     cfg.zlibNoExtensions = FtpClientConfig::defaultZlibNoExtensions();
     cfg.allowModeZ = m_modeZAllowed;
-    cfg.useProgressHandler = s.extendedProgress;
+    cfg.extendedProgress = s.extendedProgress;
     cfg.ansiCodePage = m_ctx.deploy.codePage;
     *out = cfg;
     return true;
@@ -152,7 +155,6 @@ FtpJobResult FtpTransferService::upload(const QString &localFile, const QString 
 FtpJobResult FtpTransferService::runTransfer(const std::function<FtpJobResult(FtpTransferJob &)> &work)
 {
     m_busy = true;
-    m_ctx.state.cancelRequested = false;
     m_cancel = m_closed.load();
     emit transferStarted();
     FtpClientConfig config;
@@ -172,7 +174,7 @@ FtpJobResult FtpTransferService::runTransfer(const std::function<FtpJobResult(Ft
         endTransfer(notTried);
         return notTried;
     }
-    m_useProgressHandler = config.useProgressHandler;
+    m_extendedProgress = config.extendedProgress;
     Sink sink(*this);
     FtpTransferJob job(config, sink, m_cancel, &m_compression, &m_connection);
     const FtpJobResult result = work(job);
@@ -194,97 +196,52 @@ void FtpTransferService::endTransfer(const FtpJobResult &result)
     emit transferFinished();
 }
 
-void FtpTransferService::dispatchReport(LogLevel level, const QString &info, const TCopyProgress &progress)
+void FtpTransferService::writeLog(FtpLogKind kind, const QString &text)
 {
-    bool cancel = false;
-    if (level == LogLevelProg)
-        emit this->progress(progress);
-    if (m_useProgressHandler)
-        onProgressReport(this, progress, cancel);
-    else
-        onCopyReport(level, info, cancel);
-    if (cancel)
-        m_cancel = true;
-}
-
-void FtpTransferService::onCopyReport(LogLevel LogLevel, const QString &Info, bool &Cancel)
-{
-    switch (LogLevel) {
-    case LogLevelInfo:
-    case LogLevelFile:
-        addNote(Info);
-        m_ctx.activityLog.add(Info);
+    switch (kind) {
+    case FtpLogKind::Info:
+        addNote(text);
+        m_ctx.activityLog.add(text);
         break;
-    case LogLevelProg:
-        m_ctx.activityLog.add(Info.isEmpty() ? QString() : QStringLiteral("Progress: ") + Info);
+    case FtpLogKind::File:
+        addNote(text);
+        // With the long progress text the activity log tells the files already.
+        if (!m_extendedProgress)
+            m_ctx.activityLog.add(text);
         break;
-    case LogLevelDiag:
+    case FtpLogKind::Diagnostic:
         if (diagsOn())
-            addNote(Info);
+            addNote(text);
         break;
-    case LogLevelDelimFile:
-    case LogLevelDelimTot:
-        addNoteDelimiter(Info);
+    case FtpLogKind::FileRecord:
+    case FtpLogKind::TotalsRecord:
+        addNoteDelimiter(text);
         break;
     }
-    if (m_ctx.state.cancelRequested)
-        Cancel = true;
 }
 
-void FtpTransferService::onProgressReport(QObject *Sender, const TCopyProgress &CopyProgress, bool &Cancel)
+void FtpTransferService::writeProgress(const FtpProgress &progress)
 {
-    Q_UNUSED(Sender);
-    switch (CopyProgress.LogLevel) {
-    case LogLevelInfo:
-        addNote(CopyProgress.Info);
-        m_ctx.activityLog.add(CopyProgress.Info);
-        break;
-    case LogLevelFile:
-        addNote(CopyProgress.Info);
-        break;
-    case LogLevelProg:
-        m_ctx.activityLog.add(FtpProgressText::progressText(CopyProgress));
-        break;
-    case LogLevelDiag:
-        if (diagsOn())
-            addNote(CopyProgress.Info);
-        break;
-    case LogLevelDelimFile:
-    case LogLevelDelimTot:
-        addNoteDelimiter(CopyProgress.Info);
-        break;
-    }
-    if (m_ctx.state.cancelRequested)
-        Cancel = true;
-}
-
-void FtpTransferService::openQuery()
-{
-    const AppState &s = m_ctx.state;
-    FTP.Host = s.ftpHost.trimmed().isEmpty() ? m_ctx.deploy.ftpHost.trimmed() : s.ftpHost.trimmed();
-    if (FTP.Host.isEmpty())
-        throw LmvError(notConfiguredText());
-    FTP.Username = s.ftpUsername.isEmpty() ? m_ctx.deploy.ftpUsername : s.ftpUsername;
-    FTP.Password = s.ftpPassword.isEmpty() ? m_ctx.deploy.ftpPassword : s.ftpPassword;
-    FTP.Port = s.ftpPort.trimmed().isEmpty() ? m_ctx.deploy.ftpPort : s.ftpPort;
-    FTP.SendHost = !s.ftpNoHost;
-    if (!m_silentUntil.hasExpired())
-        throw LmvError(silentText());
-    FTP.commandTimeoutMs = m_timing.commandTimeoutMs;
-    FTP.openTimeoutMs = m_timing.openTimeoutMs;
-    m_cancel = m_closed.load();
-    FTP.cancelled = [this] { return m_cancel.load() || m_deadline.hasExpired(); };
-    FTP.Connect();
+    emit this->progress(progress);
+    m_ctx.activityLog.add(m_extendedProgress ? FtpProgressText::progressText(progress)
+                                             : QStringLiteral("Progress: ") +
+                                                   FtpProgressText::progressLine(progress));
 }
 
 FtpTransferService::QueryScope::QueryScope(FtpTransferService &service) : m_service(service)
 {
-    m_service.openQuery();
+    m_service.m_connection.hold();
+    try {
+        m_service.connect();
+    } catch (...) {
+        m_service.m_connection.unhold();
+        throw;
+    }
 }
 
 FtpTransferService::QueryScope::~QueryScope()
 {
-    m_service.FTP.Disconnect();
+    m_service.m_connection.unhold();
 }
 
 void FtpTransferService::beginCycle()
@@ -307,7 +264,7 @@ void FtpTransferService::runQuery(const std::function<void(FtpTransferJob &)> &w
     if (!m_silentUntil.hasExpired())
         throw LmvError(silentText());
     m_cancel = m_closed.load();
-    m_useProgressHandler = config.useProgressHandler;
+    m_extendedProgress = config.extendedProgress;
     Sink sink(*this);
     FtpTransferJob job(config, sink, m_cancel, &m_compression, &m_connection);
     try {
@@ -334,26 +291,25 @@ FtpFolderListing FtpTransferService::listFolder(const QString &remoteDir)
 FtpReply FtpTransferService::ask(const QString &remoteDir, const QString &verb, const QString &name)
 {
     FtpReply out;
-    runQuery([&](FtpTransferJob &job) { out = job.ask(remoteDir, verb, name); });
+    runQuery([&](FtpTransferJob &job) { out = job.files().ask(remoteDir, verb, name); });
     return out;
 }
 
 qint64 FtpTransferService::remoteSize(const QString &path)
 {
-    const QString clean = FtpQueryConnection::cleanPath(path);
-    const int slash = clean.lastIndexOf(QLatin1Char('/'));
-    const FtpReply r =
-        ask(slash < 0 ? QString() : clean.left(slash), QStringLiteral("SIZE"), clean.mid(slash + 1));
-    if (r.code == 213) {
-        bool ok = false;
-        const qint64 n = r.message().toLongLong(&ok);
-        if (ok)
-            return n;
-    }
-    return r.code == 550 ? -1 : -2;
+    qint64 out = -2;
+    runQuery([&](FtpTransferJob &job) { out = job.files().size(path); });
+    return out;
 }
 
-bool FtpTransferService::hasRemoteSize(const QString &FtpFileName, qint64 CheckFilSize)
+QDateTime FtpTransferService::remoteTime(const QString &path, FtpReply *reply)
 {
-    return FTP.Size(FtpFileName) == CheckFilSize;
+    QDateTime out;
+    runQuery([&](FtpTransferJob &job) { out = job.files().modified(path, reply); });
+    return out;
+}
+
+void FtpTransferService::removeRemoteFile(const QString &path)
+{
+    runQuery([&](FtpTransferJob &job) { job.files().remove(path); });
 }

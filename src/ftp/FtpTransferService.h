@@ -1,12 +1,14 @@
 #pragma once
 // Every exchange with the publication server: downloads of one remote folder
-// by mask (download), the upload of one file (upload), the query connection
-// for listings, sizes, time stamps and deletions (QueryScope), and the report
-// handlers that turn the transfer's reports into activity-log lines.
+// by mask (download), the upload of one file (upload), queries about remote
+// folders and files (listings, sizes, time stamps, deletions), and the
+// activity-log lines and notes written from what the transfers report.
 //
-// Within a fetch cycle (beginCycle to endCycle) every transfer and query
-// goes over one control connection, and each remote folder is listed once
-// (FtpConnection).
+// Transfers and queries share one control connection (FtpConnection).
+// Outside a cycle each logs on and off by itself; a query scope keeps the
+// connection open for its queries; within a fetch cycle (beginCycle to
+// endCycle) every transfer and query goes over one logon, and each remote
+// folder is listed once.
 //
 // Everything here runs on the calling thread and blocks it until the server
 // has answered: the window hands this work to the engine's thread, the
@@ -19,16 +21,20 @@
 // and over; a fetch cycle is bounded as a whole (setDeadline).
 
 #include "ftp/FtpClientConfig.h"
-#include "ftp/FtpQueryConnection.h"
+#include "ftp/FtpConnection.h"
+#include "ftp/FtpJobTypes.h"
+#include "ftp/FtpReply.h"
 #include "ftp/FtpReportTypes.h"
-#include "ftp/FtpTransferJob.h"
 
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <atomic>
 #include <functional>
 
 struct AppContext;
+class FtpTransferJob;
 
 class FtpTransferService : public QObject
 {
@@ -48,15 +54,18 @@ public:
     FtpJobResult download(const FtpDownloadRequest &request);
     // Sends localFile to the folder remoteFolder as remoteName, when the server's copy is older.
     FtpJobResult upload(const QString &localFile, const QString &remoteFolder, const QString &remoteName);
-    // Asks the running transfer, and the query connection, to stop. Safe
-    // from any thread; the transfer ends with TaskResAbort.
+    // Asks the running transfer or query to stop. Safe from any thread; the
+    // transfer ends with TaskResAbort. A request made before a transfer or
+    // query starts does not stop it.
     void cancel();
     // The program is closing: the running transfer stops and every later one
     // ends at once without reaching the server. Safe from any thread.
     void close();
 
-    // The query connection, open for the life of a scope and closed on every
-    // way out of it. Connecting and logging on throw LmvError.
+    // Keeps the connection open for the queries made during its life (one
+    // logon for all of them) and closes it on every way out, unless a fetch
+    // cycle keeps it. Opening logs on: a server that cannot be reached
+    // throws LmvError before anything else is done.
     class QueryScope
     {
     public:
@@ -64,21 +73,19 @@ public:
         ~QueryScope();
         QueryScope(const QueryScope &) = delete;
         QueryScope &operator=(const QueryScope &) = delete;
-        FtpQueryConnection *operator->() const { return &m_service.FTP; }
-        FtpQueryConnection &connection() const { return m_service.FTP; }
+        // The service whose queries go over the connection held open.
+        FtpTransferService &connection() const { return m_service; }
 
     private:
         FtpTransferService &m_service;
     };
 
-    // True when the server reports exactly CheckFilSize for FtpFileName. Needs
-    // a query scope; connection errors throw LmvError.
-    bool hasRemoteSize(const QString &FtpFileName, qint64 CheckFilSize);
-
-    // Queries on the transfers' connection (the cycle's one, when a cycle
-    // runs). No log lines but the logon's. A failed logon, a lost connection
-    // and a cancel throw LmvError.
-    // Logs on, unless the cycle's connection is open; outside a cycle only a test.
+    // Queries on the transfers' connection (the cycle's or a query scope's
+    // when one is open, else a logon of their own). Remote paths and folders
+    // are taken relative to the logon folder; "//" counts as "/". No log
+    // lines but the logon's. A failed logon, a lost connection and a cancel
+    // throw LmvError.
+    // Logs on, unless the connection is open already.
     void connect();
     // The listing of a remote folder; remembered for the rest of a cycle.
     FtpFolderListing listFolder(const QString &remoteDir);
@@ -87,12 +94,11 @@ public:
     // The size of a remote file: -1 when the server says there is no such
     // file, -2 when it does not tell (SIZE not offered, ...).
     qint64 remoteSize(const QString &path);
-
-    void onCopyReport(LogLevel LogLevel, const QString &Info, bool &Cancel);
-    void onProgressReport(QObject *Sender, const TCopyProgress &CopyProgress, bool &Cancel);
-
-    // The query connection (listings, SIZE, MDTM, DELE).
-    FtpQueryConnection FTP;
+    // The time stamp of a remote file, invalid when the server gives none;
+    // the server's reply in *reply (550: no such file; 500, 502: no MDTM).
+    QDateTime remoteTime(const QString &path, FtpReply *reply = nullptr);
+    // Deletes a remote file; a refusal throws LmvError with the server's reply.
+    void removeRemoteFile(const QString &path);
 
     // Waits, intervals and limits; tests shorten them.
     struct Timing
@@ -131,12 +137,13 @@ public:
     QString deadlineText() const;
 
     bool isBusy() const { return m_busy; }
-    bool queryOpen() const { return FTP.Connected() || m_connection.isOpen(); }
+    // The connection to the server is open.
+    bool queryOpen() const { return m_connection.isOpen(); }
 
 signals:
     // Notes for the log note operations (addNote / addNoteDelimiter of the main window).
-    void logText(const QString &S);
-    void logDelim(const QString &S);
+    void logText(const QString &text);
+    void logDelim(const QString &text);
     // A download or upload has started or ended (busy bar, tests).
     void transferStarted();
     void transferFinished();
@@ -144,19 +151,21 @@ signals:
     // reached the server.
     void transferEnded(const FtpJobResult &result);
     // How far the running transfer has come.
-    void progress(const TCopyProgress &progress);
+    void progress(const FtpProgress &progress);
 
 private:
     class Sink;
-    void addNote(const QString &S) { emit logText(S); }
-    void addNoteDelimiter(const QString &S) { emit logDelim(S); }
+    void addNote(const QString &text) { emit logText(text); }
+    void addNoteDelimiter(const QString &text) { emit logDelim(text); }
     FtpJobResult runTransfer(const std::function<FtpJobResult(FtpTransferJob &)> &work);
     void runQuery(const std::function<void(FtpTransferJob &)> &work);
     // The client's settings without a note (configureClient writes one).
     bool clientConfig(FtpClientConfig *out, QString *why);
-    void dispatchReport(LogLevel level, const QString &info, const TCopyProgress &progress);
+    // A transfer's log line, to the notes and the activity log.
+    void writeLog(FtpLogKind kind, const QString &text);
+    // A transfer's progress, to whoever shows it and the activity log.
+    void writeProgress(const FtpProgress &progress);
     void endTransfer(const FtpJobResult &result);
-    void openQuery();
     QString silentText() const; // why a transfer or query is not tried
     bool diagsOn() const;
 
@@ -168,7 +177,7 @@ private:
     QDeadlineTimer m_silentUntil; // expired: no pause
     QString m_silentWhy;          // escaped for the log
     bool m_busy = false;
-    bool m_useProgressHandler = false;
+    bool m_extendedProgress = false; // the activity log gets the long progress text, no file lines
     bool m_modeZAllowed = true;
     FtpCompressionVerdict m_compression;
     FtpConnection m_connection; // shared by the jobs; kept open within a cycle

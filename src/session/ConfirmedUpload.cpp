@@ -1,6 +1,6 @@
 #include "session/ConfirmedUpload.h"
 
-#include "ftp/FtpQueryConnection.h"
+#include "ftp/FtpTransferService.h"
 #include "session/PrintMarkTransport.h"
 
 #include <QFileInfo>
@@ -21,14 +21,14 @@ bool send(PrintMarkTransport &server, const QString &localFile, qint64 size, con
     return false;
 }
 
-bool serverSpellings(FtpQueryConnection &query, const QString &remoteFolder, const QString &name,
+bool serverSpellings(FtpTransferService &server, const QString &remoteFolder, const QString &name,
                      QStringList *spellings)
 {
     spellings->clear();
-    QList<FtpListEntry> entries;
-    if (!query.List(remoteFolder, &entries))
+    const FtpFolderListing folder = server.listFolder(remoteFolder);
+    if (!folder.listed)
         return false;
-    for (const FtpListEntry &e : entries) {
+    for (const FtpListEntry &e : folder.listing.entries) {
         if (e.type == FtpListEntry::Type::Dir || e.name.compare(name, Qt::CaseInsensitive) != 0)
             continue;
         if (e.name == name)

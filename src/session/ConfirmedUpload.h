@@ -8,15 +8,15 @@
 #include <QStringList>
 #include <QtGlobal>
 
-class FtpQueryConnection;
+class FtpTransferService;
 class PrintMarkTransport;
 
 namespace ConfirmedUpload {
 
 // Sends localFile to remoteFolder + remoteName. sizePath names the file whose
 // size confirms (default remoteFolder + remoteName). A missing or empty local
-// file is never sent. True when the sizes agreed; errors of the query
-// connection are raised (LmvError).
+// file is never sent. True when the sizes agreed; errors of the size query
+// are raised (LmvError).
 bool send(PrintMarkTransport &server, const QString &localFile, qint64 size, const QString &remoteFolder,
           const QString &remoteName, const QString &sizePath = QString());
 
@@ -26,7 +26,7 @@ bool send(PrintMarkTransport &server, const QString &localFile, qint64 size, con
 // left beside a new one would come back at the next download. False when
 // the server would not list the folder; errors of the connection are
 // raised (LmvError).
-bool serverSpellings(FtpQueryConnection &query, const QString &remoteFolder, const QString &name,
+bool serverSpellings(FtpTransferService &server, const QString &remoteFolder, const QString &name,
                      QStringList *spellings);
 
 } // namespace ConfirmedUpload

@@ -220,9 +220,6 @@ public:
         if (!m_side)
             create(*window);
         m_side->ctx.state = state;
-        // A cancel ends the work it reached; a request made later starts
-        // afresh, whatever the window's copy of the flag still says.
-        m_side->ctx.state.cancelRequested = false;
         piece(*m_side);
     }
 

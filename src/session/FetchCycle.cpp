@@ -443,9 +443,9 @@ void FetchCycle::reportFetched()
     }
 }
 
-void FetchCycle::onProgress(const TCopyProgress &progress)
+void FetchCycle::onProgress(const FtpProgress &progress)
 {
-    if (!running() || progress.CurFileBytes <= 0 || progress.CurSrcName.isEmpty())
+    if (!running() || progress.fileBytes <= 0 || progress.sourceName.isEmpty())
         return;
-    emit downloadProgress(progress.CurSrcName.section(QLatin1Char('/'), -1), progress.CurDonePercent);
+    emit downloadProgress(progress.sourceName.section(QLatin1Char('/'), -1), progress.filePercent);
 }

@@ -50,7 +50,7 @@ struct FtpWrittenFile;
 class FtpTransferService;
 class PrintMarks;
 class ServiceDatabase;
-struct TCopyProgress;
+struct FtpProgress;
 
 // The query connection could not be opened or broke: the server cannot be reached.
 class FetchServerError : public LmvError
@@ -133,7 +133,7 @@ private:
     void finish();
     void download(const QString &mask, const QString &localDir, const QString &remoteDir);
     void reportFetched();
-    void onProgress(const TCopyProgress &progress);
+    void onProgress(const FtpProgress &progress);
 
     AppContext &m_ctx;
     FtpTransferService &m_transfer;

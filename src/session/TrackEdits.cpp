@@ -1,7 +1,6 @@
 #include "session/TrackEdits.h"
 
 #include "base/LmvError.h"
-#include "ftp/FtpQueryConnection.h"
 #include "ftp/FtpTransferService.h"
 #include "session/ConfirmedUpload.h"
 #include "session/FtpPrintMarkTransport.h"
@@ -75,7 +74,7 @@ bool publish(SessionCore &core, const QString &localFile, const QStringList &lin
         if (!query)
             return false;
         for (const QString &n : spellings)
-            query->connection().Delete(remoteFolder + n);
+            query->connection().removeRemoteFile(remoteFolder + n);
         return true;
     }
     const qint64 size = QFileInfo(localFile).size();

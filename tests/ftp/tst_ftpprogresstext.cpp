@@ -1,4 +1,4 @@
-// Number forms of the extended report handler's progress text.
+// The activity-log texts of a transfer's progress and their number forms.
 
 #include "ftp/FtpProgressText.h"
 
@@ -96,59 +96,59 @@ void TestFtpProgressText::counts()
 
 void TestFtpProgressText::progressText_data()
 {
-    QTest::addColumn<TCopyProgress>("p");
+    QTest::addColumn<FtpProgress>("p");
     QTest::addColumn<QString>("text");
 
-    TCopyProgress none;
-    none.Info = "Logged on";
-    QTest::newRow("no file, no totals: report text") << none << "Logged on";
+    FtpProgress none;
+    none.sourceName = "1001/0046/empty.pdf";
+    QTest::newRow("no file size, no totals: the short line") << none << "1001/0046/empty.pdf: 0% (0 of 0 bytes)";
 
-    TCopyProgress file;
-    file.Info = "ignored";
-    file.CurSrcName = "1001/0046/a.pdf";
-    file.CurTarName = "/data/pdf_1001/a.pdf";
-    file.CurFileBytes = 1536;
-    file.CurDonePercent = 40;
+    FtpProgress file;
+    file.sourceName = "1001/0046/a.pdf";
+    file.targetName = "/data/pdf_1001/a.pdf";
+    file.fileBytes = 1536;
+    file.fileBytesDone = 614;
+    file.filePercent = 40;
     QTest::newRow("file, no estimate")
         << file << "Copying File 1001/0046/a.pdf to /data/pdf_1001/a.pdf, Size 1.50K, Done 40%";
 
-    TCopyProgress est = file;
-    est.CurEstimateTicks = 125999; // 125.999 s estimated
-    est.CurDoneTicks = 4000;       // 121 s left, remainder dropped
+    FtpProgress est = file;
+    est.fileEstimateMs = 125999; // 125.999 s estimated
+    est.fileElapsedMs = 4000;    // 121 s left, remainder dropped
     QTest::newRow("file with time left")
         << est
         << "Copying File 1001/0046/a.pdf to /data/pdf_1001/a.pdf, Size 1.50K, Done 40%, time left 2:01";
 
-    TCopyProgress tot = est;
-    tot.TotDoneNr = 2;
-    tot.TotProcFiles = 1200;
-    tot.TotProcBytes = qint64(250) * 1048576;
-    tot.SessDonePercent = 7;
+    FtpProgress tot = est;
+    tot.fileNumber = 2;
+    tot.fileCount = 1200;
+    tot.totalBytes = qint64(250) * 1048576;
+    tot.totalPercent = 7;
     QTest::newRow("totals without estimate")
         << tot
         << "Copying File 1001/0046/a.pdf to /data/pdf_1001/a.pdf, Size 1.50K, Done 40%, time left 2:01\r\n"
            "Totals: Copying 2 of 1,200, Total Size 250M, Done 7%";
 
-    TCopyProgress full = tot;
-    full.SessEstimateTicks = 3725000 + 1000;
-    full.SessDoneTicks = 1000;
-    full.SessAvSpeed = 1536 * 1024;
+    FtpProgress full = tot;
+    full.estimateMs = 3725000 + 1000;
+    full.elapsedMs = 1000;
+    full.bytesPerSecond = 1536 * 1024;
     QTest::newRow("totals with time and speed")
         << full
         << "Copying File 1001/0046/a.pdf to /data/pdf_1001/a.pdf, Size 1.50K, Done 40%, time left 2:01\r\n"
            "Totals: Copying 2 of 1,200, Total Size 250M, Done 7%, time left 1:02:05, average speed 1.50M/sec";
 
-    TCopyProgress totalsOnly;
-    totalsOnly.Info = "Listing";
-    totalsOnly.TotProcBytes = 5;
-    totalsOnly.TotProcFiles = 1;
-    QTest::newRow("empty file size keeps report text")
-        << totalsOnly << "Listing\r\nTotals: Copying 0 of 1, Total Size 5, Done 0%";
+    FtpProgress totalsOnly;
+    totalsOnly.sourceName = "e.pdf";
+    totalsOnly.totalBytes = 5;
+    totalsOnly.fileCount = 1;
+    QTest::newRow("empty file size keeps the short line")
+        << totalsOnly << "e.pdf: 0% (0 of 0 bytes)\r\nTotals: Copying 0 of 1, Total Size 5, Done 0%";
 }
 
 void TestFtpProgressText::progressText()
 {
-    QFETCH(TCopyProgress, p);
+    QFETCH(FtpProgress, p);
     QFETCH(QString, text);
     QCOMPARE(FtpProgressText::progressText(p, QLocale(QLocale::English, QLocale::UnitedStates)), text);
 }

@@ -97,6 +97,7 @@ private slots:
     void closedServiceReachesNoServer();
     void reportHandlers_data();
     void reportHandlers();
+    void progressValues();
 };
 
 void TestFtpTransfer::downloadSelection()
@@ -251,35 +252,43 @@ void TestFtpTransfer::queryConnection()
     QVERIFY(putServerFile(server, Folder + "/reg/f.txt", "12345", when));
 
     FtpTestEnv env;
-    env.useServer(server); // a port other than 21: the query connection must use it
+    env.useServer(server); // a port other than 21: the queries must use it
     {
         FtpTransferService::QueryScope query(env.service);
+        FtpTransferService &files = query.connection();
         // "//" counts as "/".
-        QVERIFY(env.service.hasRemoteSize("/" + Folder + "/reg//f.txt", 5));
-        QVERIFY(!env.service.hasRemoteSize("/" + Folder + "/reg/f.txt", 6));
-        QVERIFY(!env.service.hasRemoteSize("/" + Folder + "/reg/missing.txt", 0));
-        QCOMPARE(query->FileDate(Folder + "/reg/f.txt"), when.toLocalTime());
-        QCOMPARE(query->FileDate(Folder + "/reg/missing.txt").date(), QDate(1899, 12, 30));
-        QCOMPARE(query->lastReply().code, 550);
-        query->Delete("/" + Folder + "/reg/f.txt");
+        QCOMPARE(files.remoteSize("/" + Folder + "/reg//f.txt"), 5);
+        QCOMPARE(files.remoteSize("/" + Folder + "/reg/missing.txt"), -1);
+        FtpReply reply;
+        QCOMPARE(files.remoteTime(Folder + "/reg/f.txt", &reply), when);
+        QCOMPARE(reply.code, 213);
+        QVERIFY(!files.remoteTime(Folder + "/reg/missing.txt", &reply).isValid());
+        QCOMPARE(reply.code, 550);
+        files.removeRemoteFile("/" + Folder + "/reg/f.txt");
         QVERIFY(server.readFile(Folder + "/reg/f.txt").isEmpty());
         QVERIFY(!QFileInfo::exists(server.filePath(Folder + "/reg/f.txt")));
-        QVERIFY_THROWS_EXCEPTION(LmvError, query->Delete("/" + Folder + "/reg/f.txt"));
+        QVERIFY_THROWS_EXCEPTION(LmvError, files.removeRemoteFile("/" + Folder + "/reg/f.txt"));
+        // All over the one logon the scope opened.
+        QVERIFY(env.service.queryOpen());
+        QCOMPARE(env.service.cycleLogons(), 1);
     }
-    // The scope closed it; a command without the connection is an error.
-    QVERIFY(!env.service.FTP.Connected());
-    QVERIFY_THROWS_EXCEPTION(LmvError, env.service.hasRemoteSize("/x", 1));
+    // The scope closed it; a query without a scope logs on and off by itself.
+    QVERIFY(!env.service.queryOpen());
+    QVERIFY(putServerFile(server, Folder + "/reg/g.txt", "123", when));
+    QCOMPARE(env.service.remoteSize(Folder + "/reg/g.txt"), 3);
+    QVERIFY(!env.service.queryOpen());
+    QCOMPARE(env.service.cycleLogons(), 2);
     // A scope left by an error closes too.
     QVERIFY_THROWS_EXCEPTION(LmvError, [&] {
         FtpTransferService::QueryScope query(env.service);
-        query->Delete("/" + Folder + "/reg/missing.txt");
+        query.connection().removeRemoteFile("/" + Folder + "/reg/missing.txt");
     }());
-    QVERIFY(!env.service.FTP.Connected());
+    QVERIFY(!env.service.queryOpen());
 
     if (kind == FtpTestServer::Proftpd) {
         env.ctx.state.ftpPassword = "wrong";
         QVERIFY_THROWS_EXCEPTION(LmvError, FtpTransferService::QueryScope{env.service});
-        QVERIFY(!env.service.FTP.Connected());
+        QVERIFY(!env.service.queryOpen());
     }
 }
 
@@ -304,12 +313,12 @@ void TestFtpTransfer::confirmedUpload()
     QVERIFY(send());
     QCOMPARE(server.readFile(Folder + "/reg/p_12_1001.txt"), QByteArray("one.pdf\r\ntwo.pdf\r\n"));
     QCOMPARE(env.progListCount("FTP Completed"), 1); // confirmed at the first attempt
-    QVERIFY(!env.service.FTP.Connected());
+    QVERIFY(!env.service.queryOpen());
 
     // A doubled "/" in the size path.
     QVERIFY(TestFiles::write(local, "one.pdf\r\n", QDateTime::currentDateTimeUtc().addSecs(10)));
     QVERIFY(send(folder + "/p_12_1001.txt"));
-    QVERIFY(!env.service.FTP.Connected());
+    QVERIFY(!env.service.queryOpen());
     QCOMPARE(server.readFile(Folder + "/reg/p_12_1001.txt"), QByteArray("one.pdf\r\n"));
 
     // A server copy that cannot be replaced (newer) never confirms: 3 attempts.
@@ -458,7 +467,7 @@ void TestFtpTransfer::hostCommand()
     QCOMPARE(env.notesStartingWith("> HOST " + server.host()), 1);
     QCOMPARE(TestFiles::read(env.localPath("h/h.pdf")), QByteArray("h"));
     FtpTransferService::QueryScope query(env.service);
-    QVERIFY(env.service.hasRemoteSize(Folder + "/h.pdf", 1));
+    QCOMPARE(query.connection().remoteSize(Folder + "/h.pdf"), 1);
 }
 
 // pyftpdlib answers a wrong password only after 3 s; proftpd at once.
@@ -582,9 +591,9 @@ void TestFtpTransfer::serverNeverAnswers()
     QCOMPARE(env.taskResult(), QStringLiteral("Failed"));
     QVERIFY(env.notes.filter("No answer from the server").size() >= 1);
     QCOMPARE(env.progListCount("FTP Completed"), 1);
-    // The query connection gives up with an error too.
+    // A query scope gives up with an error too.
     QVERIFY_THROWS_EXCEPTION(LmvError, FtpTransferService::QueryScope{env.service});
-    QVERIFY(!env.service.FTP.Connected());
+    QVERIFY(!env.service.queryOpen());
 }
 
 void TestFtpTransfer::serverStallsOnRetr()
@@ -617,8 +626,9 @@ void TestFtpTransfer::mdtmRefused()
     env.useServer(server);
     {
         FtpTransferService::QueryScope query(env.service);
-        QCOMPARE(query->FileDate(Folder + "/reg/p.txt").date(), QDate(1899, 12, 30));
-        QCOMPARE(query->lastReply().code, 502);
+        FtpReply reply;
+        QVERIFY(!query.connection().remoteTime(Folder + "/reg/p.txt", &reply).isValid());
+        QCOMPARE(reply.code, 502);
     }
     // Without the server's time stamp the upload cannot be judged: it is sent.
     const QString local = env.localPath("p.txt");
@@ -657,14 +667,14 @@ void TestFtpTransfer::cancel()
     env.useServer(server);
 
     // A request made before the transfer does not cancel it.
-    env.ctx.state.cancelRequested = true;
+    env.service.cancel();
     env.service.download("f0.pdf", env.localPath("c"), Folder, false);
     QCOMPARE(env.taskResult(), QStringLiteral("OK New"));
 
     // A request made while it runs (here: once the first new file is in).
     QObject::connect(&env.service, &FtpTransferService::logText, [&](const QString &s) {
         if (s.startsWith("Downloaded f"))
-            env.ctx.state.cancelRequested = true;
+            env.service.cancel();
     });
     env.service.download("*.pdf", env.localPath("c"), Folder, false);
     COMPARE_RESULT(env, "Aborted");
@@ -676,7 +686,7 @@ void TestFtpTransfer::cancel()
 }
 
 // A closed service (the program is closing) starts no transfer and opens
-// no query connection: both end at once.
+// no query scope: both end at once.
 void TestFtpTransfer::closedServiceReachesNoServer()
 {
     FtpTestServer server(FtpTestServer::Pyftpdlib);
@@ -736,6 +746,61 @@ void TestFtpTransfer::reportHandlers()
     // Delimited records go to the delimiter notes only.
     QVERIFY(env.delims.filter(QRegularExpression("^Download\\|")).size() >= 2);
     QCOMPARE(env.progListCount("FTP Completed"), 1);
+}
+
+// The progress of a transfer comes as a value, apart from the log lines:
+// which file of how many, its bytes, and the job's share done.
+void TestFtpTransfer::progressValues()
+{
+    FtpTestServer server(FtpTestServer::Proftpd);
+    START(server);
+    const QMap<QString, qint64> sizes{{"a.pdf", 300000}, {"b.pdf", 1000}};
+    for (auto it = sizes.cbegin(); it != sizes.cend(); ++it)
+        QVERIFY(putServerFile(server, Folder + "/" + it.key(), randomBytes(it.value()), T0));
+    FtpTestEnv env;
+    env.useServer(server);
+    QList<FtpProgress> reports;
+    QObject::connect(&env.service, &FtpTransferService::progress,
+                     [&](const FtpProgress &p) { reports.append(p); });
+    env.service.download("*.pdf", env.localPath("p"), Folder, false);
+    COMPARE_RESULT(env, "OK New");
+
+    QMap<QString, FtpProgress> last; // per file
+    int number = 0;
+    for (const FtpProgress &p : qAsConst(reports)) {
+        QCOMPARE(p.fileCount, 2);
+        QCOMPARE(p.totalBytes, qint64(301000));
+        QVERIFY(p.fileNumber >= number); // one file after the other
+        number = p.fileNumber;
+        const QString name = p.sourceName.section('/', -1);
+        QCOMPARE(p.sourceName, Folder + "/" + name);
+        QCOMPARE(p.fileBytes, sizes.value(name));
+        QVERIFY(p.fileBytesDone <= p.fileBytes);
+        last.insert(name, p);
+    }
+    QCOMPARE(last.keys(), sizes.keys());
+    for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
+        QCOMPARE(last[it.key()].fileBytesDone, it.value());
+        QCOMPARE(last[it.key()].filePercent, 100);
+    }
+    QCOMPARE(number, 2);
+    QCOMPARE(reports.last().totalPercent, 100);
+
+    // An upload: one file of one, named by its local path and its remote place.
+    reports.clear();
+    const QString local = env.localPath("u/up.txt");
+    QVERIFY(TestFiles::write(local, randomBytes(5000), T0));
+    env.service.upload(local, Folder + "/reg", "up.txt");
+    COMPARE_RESULT(env, "OK New");
+    QVERIFY(!reports.isEmpty());
+    const FtpProgress &up = reports.last();
+    QCOMPARE(up.sourceName, QDir::toNativeSeparators(local));
+    QCOMPARE(up.targetName, Folder + "/reg/up.txt");
+    QCOMPARE(up.fileNumber, 1);
+    QCOMPARE(up.fileCount, 1);
+    QCOMPARE(up.fileBytes, qint64(5000));
+    QCOMPARE(up.fileBytesDone, qint64(5000));
+    QCOMPARE(up.totalPercent, 100);
 }
 
 QTEST_MAIN(TestFtpTransfer)

@@ -1,0 +1,61 @@
+#include "ftp/FtpListOperation.h"
+
+#include "ftp/FtpListCommand.h"
+#include "ftp/FtpOperationContext.h"
+
+FtpConnection::Listing FtpListOperation::listHere()
+{
+    FtpConnection &conn = m_ctx.connection;
+    const bool useZ =
+        m_ctx.config.allowModeZ && !conn.modeZRefused && m_ctx.live().hasFeature(QStringLiteral("MODE Z"));
+    m_ctx.setModeZ(useZ);
+    const FtpListCommand::Result r =
+        FtpListCommand::run(m_ctx.live(), QString(), conn.modeZ, FtpListCommand::Fallback::AnyRefusal,
+                            [this](const QString &line) {
+                                if (m_ctx.config.reportRawListing)
+                                    m_ctx.diag(line);
+                            });
+    if (r.refusedAtStart)
+        throw FtpError(FtpError::Kind::Refused, QStringLiteral("Listing refused: ") + r.reply.text());
+    if (!r.listed)
+        throw FtpError(FtpError::Kind::Refused, QStringLiteral("Listing failed: ") + r.reply.text());
+    return {r.entries, r.doubt()};
+}
+
+FtpConnection::Listing FtpListOperation::folder(const QString &rel, int repeats)
+{
+    m_ctx.folder = rel;
+    if (const FtpConnection::Listing *known = m_ctx.connection.listing(rel))
+        return *known;
+    // Changing folder and listing are tried like a file: a dropped connection
+    // is re-opened, up to the given repeats.
+    for (int tries = 0;; ++tries) {
+        try {
+            m_ctx.ensureSession();
+            m_ctx.goTo(rel);
+            const FtpConnection::Listing listing = listHere();
+            m_ctx.connection.remember(rel, listing);
+            return listing;
+        } catch (const FtpError &e) {
+            if (e.kind() == FtpError::Kind::Cancelled || !e.connectionLost() || tries >= repeats)
+                throw;
+            m_ctx.info(QStringLiteral("Listing of /%1 failed, trying again: %2").arg(rel, e.text()));
+            m_ctx.closeSession(false);
+        }
+    }
+}
+
+FtpFolderListing FtpListOperation::list(const QString &remoteDir)
+{
+    FtpFolderListing out;
+    try {
+        out.listing =
+            m_ctx.onConnection([&] { return folder(FtpOperationContext::relativeRemote(remoteDir), 0); });
+        out.listed = true;
+    } catch (const FtpError &e) {
+        if (e.connectionLost() || e.kind() == FtpError::Kind::Cancelled || e.kind() == FtpError::Kind::Local)
+            throw;
+        out.why = e.text();
+    }
+    return out;
+}
