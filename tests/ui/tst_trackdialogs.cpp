@@ -426,6 +426,7 @@ void tst_TrackDialogs::fetchAfterQuitKey()
     QCOMPARE(m_prompt.texts(QStringLiteral("confirm")), QStringList{QStringLiteral("Avsluta?")});
     QVERIFY(!m_add->isVisible());
 
+    Engine *engine = &m_session->engine();
     QSignalSpy failed(engine, &Engine::transferFailed);
     std::optional<FetchCycle::Result> result;
     engine->post(
