@@ -29,6 +29,10 @@ TrackSelector::TrackSelector(AppContext &ctx, StoreSession &session, const Contr
     m_c.image->setAlignment(Qt::AlignCenter);
     // Only a pick of the user switches; filling the selector does not.
     connect(m_c.selector, &QComboBox::activated, this, &TrackSelector::onPicked);
+    // No second pick while a switch runs.
+    connect(&m_session, &StoreSession::changed, this, [this](const StoreSession::Snapshot &snapshot) {
+        m_c.selector->setEnabled(snapshot.phase != StoreSession::Phase::Switching);
+    });
 }
 
 void TrackSelector::show(const Tracks::Selector &tracks)
@@ -149,13 +153,11 @@ void TrackSelector::onPicked(int index)
                     return; // the list's rebuild ends the switch
                 // An error box has been shown; the track in use stays.
                 m_switching = false;
-                m_c.selector->setEnabled(true);
                 emit switched(false);
             });
         if (!asked)
             return;
         m_switching = true;
-        m_c.selector->setEnabled(false);
     });
 }
 
@@ -183,7 +185,6 @@ void TrackSelector::finish(const SignIn::Result &signedIn)
         m_c.fetch->startTimer();
         m_ctx.showStatus(tr("Butiksid OK!"), false);
         m_switching = false;
-        m_c.selector->setEnabled(true);
         emit switched(true);
     });
     Tracks::removeOldStoreFile(m_ctx.state);

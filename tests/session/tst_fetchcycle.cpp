@@ -13,9 +13,8 @@
 #include "base/HandlerGuard.h"
 #include "base/LocalPaths.h"
 #include "base/SettingsFile.h"
-#include "db/ServiceDatabase.h"
-#include "db/Verification.h"
 #include "session/FetchCycle.h"
+#include "session/SessionCore.h"
 #include "session/FtpPrintMarkTransport.h"
 #include "session/PrintMarks.h"
 #include "store/PublicationTrash.h"
@@ -100,26 +99,23 @@ QHash<QString, qint64> stamps(const QString &folder)
     return out;
 }
 
-// One installation run through the core classes, as the headless mode holds them.
+// One installation run through the session's objects, as the headless mode holds them.
 struct Client
 {
     QTemporaryDir home;
-    AppContext ctx;
     NullStatusLine status;
     ScriptedPrompt prompt;
-    FtpTransferService transfer{ctx};
-    FtpPrintMarkTransport transport{transfer};
-    PrintMarks marks{ctx, transport};
-    ServiceDatabase db;
-    FetchCycle cycle{ctx, transfer, &db, &marks};
+    SessionCore core{AppContext(), &status, &prompt};
+    AppContext &ctx = core.ctx;
+    FtpTransferService &transfer = core.transfer;
+    PrintMarks &marks = core.marks;
+    FetchCycle &cycle = core.cycle;
     QStringList fetched, removed;
 
-    Client(const Deployment &deploy, const StoreCase &st) : db(deploy)
+    Client(const Deployment &deploy, const StoreCase &st)
     {
         ctx.programFolder = home.path();
         ctx.deploy = deploy;
-        ctx.status = &status;
-        ctx.prompt = &prompt;
         SettingsFile::applyDefaults(ctx);
         ctx.state.customerId = kCid;
         ctx.state.storeId = st.id;
@@ -135,9 +131,9 @@ struct Client
     }
     bool signIn()
     {
-        if (!db.open().ok)
+        if (!core.open().ok)
             return false;
-        return SignIn(ctx, db).verify().storeActive;
+        return core.verify().storeActive;
     }
     void useFtpPort(quint16 port) { ctx.state.ftpPort = QString::number(port); }
     // Starts the fault server on the sandbox's tree and fetches from it.
