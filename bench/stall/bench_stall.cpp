@@ -12,6 +12,7 @@
 // Goal: the longest gap under 50 ms, and closing in well under the stall.
 
 #include "SandboxFixture.h"
+#include "StallMeter.h"
 #include "TestProgram.h"
 
 #include "base/HandlerGuard.h"
@@ -114,16 +115,9 @@ int main(int argc, char **argv)
     program->ctx.state.ftpHost = QStringLiteral("127.0.0.1");
     program->ctx.state.ftpPort = QString::number(slow.serverPort());
 
-    QElapsedTimer beat;
-    qint64 longest = 0;
-    QTimer heartbeat;
-    heartbeat.setTimerType(Qt::PreciseTimer);
-    heartbeat.setInterval(5);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] { longest = std::max(longest, beat.restart() - 5); });
-
+    StallMeter meter;
     MainWindow *form = program->form.get();
-    beat.start();
-    heartbeat.start();
+    meter.start();
     QTest::mouseClick(form->fetchButton, Qt::LeftButton);
     if (!form->fetchController()->running())
         fail("no fetch cycle started");
@@ -135,8 +129,8 @@ int main(int argc, char **argv)
         form->statusTabs->setCurrentIndex(0);
     });
     QTest::qWait(seconds * 1000);
-    heartbeat.stop();
-    longest = std::max<qint64>(longest, beat.elapsed() - 5);
+    meter.stop();
+    const qint64 longest = meter.longest();
     const bool stillRunning = form->fetchController()->running();
     const bool tabChanged = form->statusTabs->currentIndex() == 0;
 

@@ -1,5 +1,6 @@
 // Smoke test of the service harness: the test databases and the FTP servers.
 
+#include "DelayingRelay.h"
 #include "FtpTestServer.h"
 #include "SandboxFixture.h"
 #include "TestDatabase.h"
@@ -7,7 +8,9 @@
 #include <QPdfDocument>
 #include <QPdfSelection>
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpSocket>
 #include <QtTest>
@@ -85,6 +88,7 @@ private slots:
     void ftpFaults();
     void databaseSchemaAndSeed();
     void databaseDropsOnDestruction();
+    void slowDatabaseRelay();
     void sandbox();
 };
 
@@ -295,6 +299,50 @@ void tst_Harness::databaseDropsOnDestruction()
                    {{QStringLiteral("n"), name}})
             .toInt(),
         0);
+}
+
+// The slow database of the stall benchmark: the real server behind the
+// relay, each reply held back by the delay of the moment, whole and in order.
+void tst_Harness::slowDatabaseRelay()
+{
+    TestDatabase db;
+    QVERIFY2(db.create(QStringLiteral("tst_harness")), qPrintable(db.errorString()));
+    DelayingRelay relay(db.host(), quint16(db.port()));
+    QVERIFY2(relay.start(), qPrintable(relay.errorString()));
+    const QString name = QStringLiteral("relayed");
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+        c.setHostName(db.host());
+        c.setPort(relay.port());
+        c.setUserName(db.user());
+        c.setPassword(db.password());
+        c.setDatabaseName(db.storeDb());
+        // A relay that garbles a reply fails the test instead of hanging it.
+        c.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10;MYSQL_OPT_READ_TIMEOUT=30"));
+        QVERIFY2(c.open(), qPrintable(c.lastError().text()));
+        QSqlQuery q(c);
+        QVERIFY2(q.exec(QStringLiteral("SELECT DATABASE()")) && q.next(), qPrintable(q.lastError().text()));
+        QCOMPARE(q.value(0).toString(), db.storeDb());
+
+        // A reply of many packets, held back and passed on unchanged.
+        relay.setDelay(400);
+        QElapsedTimer waited;
+        waited.start();
+        QVERIFY2(q.exec(QStringLiteral("SELECT REPEAT('0123456789', 100000), 42")) && q.next(),
+                 qPrintable(q.lastError().text()));
+        QVERIFY2(waited.elapsed() >= 400, qPrintable(QString::number(waited.elapsed())));
+        QCOMPARE(q.value(0).toByteArray(), QByteArray("0123456789").repeated(100000));
+        QCOMPARE(q.value(1).toInt(), 42);
+
+        // The server ending the connection reaches the client, after what it sent.
+        QVERIFY(q.exec(QStringLiteral("SELECT CONNECTION_ID()")) && q.next());
+        const qlonglong id = q.value(0).toLongLong();
+        relay.setDelay(0);
+        QVERIFY(db.exec(TestDatabase::Store, QStringLiteral("KILL CONNECTION %1").arg(id)));
+        QVERIFY(!q.exec(QStringLiteral("SELECT 1")));
+    }
+    QSqlDatabase::removeDatabase(name);
+    QCOMPARE(relay.connections(), 1);
 }
 
 void tst_Harness::sandbox()
