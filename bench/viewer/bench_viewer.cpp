@@ -193,6 +193,10 @@ int main(int argc, char **argv)
     });
     ticker.start();
 
+    // Every search starts anew at the first page, letter case ignored.
+    const PdfView::FindOptions fromFirstPage =
+        PdfView::FindOption::Highlight | PdfView::FindOption::CaseInsensitive;
+
     // Viewer and tools interleaved, so that a busy machine weighs on both.
     const QString q = QLatin1Char('\'') + pdf + QLatin1Char('\'');
     QList<double> firstPage, ppm, coldHit, coldMiss, text, textMiss, indexed, warmHit, warmMiss;
@@ -226,7 +230,7 @@ int main(int argc, char **argv)
         // From load to a search through all pages answered, asked at once.
         t.restart();
         viewer.load(pdf);
-        const int page = viewer.findText(QString::fromLatin1(HitWord), true, false, true, false);
+        const int page = viewer.findText(QString::fromLatin1(HitWord), fromFirstPage);
         const double hit = since(t);
         if (page != 300) {
             std::printf("search found page %d, expected 300\n", page);
@@ -234,7 +238,7 @@ int main(int argc, char **argv)
         }
         t.restart();
         viewer.load(pdf);
-        const int none = viewer.findText(QString::fromLatin1(MissingWord), true, false, true, false);
+        const int none = viewer.findText(QString::fromLatin1(MissingWord), fromFirstPage);
         const double miss = since(t);
         if (none != -1)
             return 4;
@@ -249,10 +253,10 @@ int main(int argc, char **argv)
         waitFor([&] { return viewer.pageTexts()->pagesRead() >= 300; }, 120000);
         const double index = since(t);
         t.restart();
-        viewer.findText(QString::fromLatin1(HitWord), true, false, true, false);
+        viewer.findText(QString::fromLatin1(HitWord), fromFirstPage);
         const double wHit = since(t);
         t.restart();
-        viewer.findText(QString::fromLatin1(MissingWord), true, false, true, false);
+        viewer.findText(QString::fromLatin1(MissingWord), fromFirstPage);
         const double wMiss = since(t);
 
         if (keep) {

@@ -30,7 +30,13 @@ ViewerToolbar::ViewerToolbar(const Controls &controls, UserPrompt *prompt, QObje
     connect(m_c.pageField, &QLineEdit::textChanged, this, &ViewerToolbar::onPageEntered);
     connect(m_c.viewer, &PdfView::currentPageChanged, this, &ViewerToolbar::onViewPageChanged);
     connect(m_c.viewer, &PdfView::keyHandled, this, &ViewerToolbar::onViewerKeyPressed);
-    connect(m_c.viewer, &PdfView::viewerMessage, this, &ViewerToolbar::onViewerMessage);
+    connect(m_c.viewer, &PdfView::documentLoaded, this, &ViewerToolbar::onViewerDocumentLoaded);
+    connect(m_c.viewer, &PdfView::documentCleared, this, &ViewerToolbar::onViewerDocumentCleared);
+    connect(m_c.viewer, &PdfView::loadFailed, this, &ViewerToolbar::onViewerLoadFailed);
+    connect(m_c.viewer, &PdfView::selectionChanged, this, &ViewerToolbar::onViewerSelectionChanged);
+    connect(m_c.viewer, &PdfView::zoomChanged, this, &ViewerToolbar::onViewerZoomChanged);
+    connect(m_c.viewer, &PdfView::textFound, this, &ViewerToolbar::onViewerTextFound);
+    connect(m_c.viewer, &PdfView::textNotFound, this, &ViewerToolbar::onViewerTextNotFound);
 }
 
 bool ViewerToolbar::eventFilter(QObject *watched, QEvent *event)
@@ -58,8 +64,10 @@ void ViewerToolbar::onSearchClicked()
     int found;
     {
         WaitCursor wait;
-        const bool findNext = text == lastSearch;
-        found = m_c.viewer->findText(text, true, true, true, findNext);
+        PdfView::FindOptions options = PdfView::FindOption::Highlight | PdfView::FindOption::FromCurrentPage |
+                                       PdfView::FindOption::CaseInsensitive;
+        options.setFlag(PdfView::FindOption::Next, text == lastSearch);
+        found = m_c.viewer->findText(text, options);
     }
     if (found < 0 && m_prompt)
         m_prompt->message(tr("Hittar ej texten: ") + text);
@@ -119,7 +127,37 @@ void ViewerToolbar::onViewerKeyPressed()
     updateStatus();
 }
 
-void ViewerToolbar::onViewerMessage()
+void ViewerToolbar::onViewerDocumentLoaded()
+{
+    updatePrintCaption();
+}
+
+void ViewerToolbar::onViewerDocumentCleared()
+{
+    updatePrintCaption();
+}
+
+void ViewerToolbar::onViewerLoadFailed()
+{
+    updatePrintCaption();
+}
+
+void ViewerToolbar::onViewerSelectionChanged()
+{
+    updatePrintCaption();
+}
+
+void ViewerToolbar::onViewerZoomChanged()
+{
+    updatePrintCaption();
+}
+
+void ViewerToolbar::onViewerTextFound()
+{
+    updatePrintCaption();
+}
+
+void ViewerToolbar::onViewerTextNotFound()
 {
     updatePrintCaption();
 }

@@ -43,7 +43,15 @@ public:
     void onPageEntered();
     void onViewPageChanged();
     void onViewerKeyPressed();
-    void onViewerMessage();
+    // The viewer's notifications; each refreshes the print caption,
+    // whatever it tells.
+    void onViewerDocumentLoaded();
+    void onViewerDocumentCleared();
+    void onViewerLoadFailed();
+    void onViewerSelectionChanged();
+    void onViewerZoomChanged();
+    void onViewerTextFound();
+    void onViewerTextNotFound();
 
     // The text of the previous search; empty at start.
     QString lastSearch;

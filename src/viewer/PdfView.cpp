@@ -48,7 +48,7 @@ PdfView::PdfView(QWidget *parent)
     connect(m_pages, &PdfPageView::pagePainted, m_texts, &PdfPageTexts::start);
     connect(m_pages, &PdfPageView::zoomChanged, this, [this] {
         syncZoomBox();
-        emit viewerMessage(MsgZoomChanged, int(m_pages->zoomPercent() + 0.5));
+        emit zoomChanged(int(m_pages->zoomPercent() + 0.5));
     });
     setViewOptions(m_options);
     setDeskColor(m_desk);
@@ -144,7 +144,7 @@ bool PdfView::load(const QString &path)
         m_fileName.clear();
         m_pages->clearPages();
         m_thumbs->setPages({});
-        emit viewerMessage(MsgDocumentCleared, 0);
+        emit documentCleared();
         return false;
     }
     m_doc = new QPdfDocument(this);
@@ -156,7 +156,9 @@ bool PdfView::load(const QString &path)
         m_fileName.clear();
         m_pages->clearPages(failureText(error, QFileInfo(path).fileName()));
         m_thumbs->setPages({});
-        emit viewerMessage(MsgLoadFailed, int(error));
+        // A file the library opened without complaint can still be unusable
+        // (not ready, no pages); a failure never tells "no error".
+        emit loadFailed(error == QPdfDocument::Error::None ? QPdfDocument::Error::Unknown : error);
         return false;
     }
     m_texts->open(path);
@@ -169,7 +171,7 @@ bool PdfView::load(const QString &path)
     m_images->open(path, int(sizes.size()));
     m_thumbs->setPages(sizes);
     m_pages->setPages(sizes);
-    emit viewerMessage(MsgDocumentLoaded, int(sizes.size()));
+    emit documentLoaded(int(sizes.size()));
     return true;
 }
 
@@ -178,7 +180,7 @@ void PdfView::clear()
     closeDocument();
     m_pages->clearPages();
     m_thumbs->setPages({});
-    emit viewerMessage(MsgDocumentCleared, 0);
+    emit documentCleared();
 }
 
 void PdfView::closeDocument()
@@ -220,18 +222,18 @@ int PdfView::goToPage(int index)
     return currentPage();
 }
 
-int PdfView::findText(const QString &text, bool HighLight, bool DontGoToPage, bool CaseInsensitive,
-                      bool FindNext)
+int PdfView::findText(const QString &text, FindOptions options)
 {
-    const int start = DontGoToPage ? std::max(0, m_pages->currentPage()) : 0;
-    const PdfTextHit hit = m_finder.find(text, CaseInsensitive, FindNext, start);
+    const int start = options.testFlag(FindOption::FromCurrentPage) ? std::max(0, m_pages->currentPage()) : 0;
+    const PdfTextHit hit = m_finder.find(text, options.testFlag(FindOption::CaseInsensitive),
+                                         options.testFlag(FindOption::Next), start);
     if (!hit.isValid()) {
         m_pages->setHit(PdfTextHit());
-        emit viewerMessage(MsgTextNotFound, 0);
+        emit textNotFound();
         return -1;
     }
-    m_pages->setHit(hit, HighLight);
-    emit viewerMessage(MsgTextFound, hit.page + 1);
+    m_pages->setHit(hit, options.testFlag(FindOption::Highlight));
+    emit textFound(hit.page + 1);
     return hit.page + 1;
 }
 
@@ -265,21 +267,21 @@ void PdfView::pageClicked(int page, Qt::KeyboardModifiers modifiers, bool fromTh
     if (!m_options.testFlag(wpSelectPage))
         return;
     if (m_selection.click(page, modifiers, m_options.testFlag(wpPageMultiSelection)))
-        selectionChanged();
+        marksChanged();
 }
 
 void PdfView::keyPressed(int key, Qt::KeyboardModifiers modifiers)
 {
     if (key == Qt::Key_Escape && m_selection.clear())
-        selectionChanged();
+        marksChanged();
     emit keyHandled(key, modifiers);
 }
 
-void PdfView::selectionChanged()
+void PdfView::marksChanged()
 {
     m_pages->viewport()->update();
     m_thumbs->viewport()->update();
-    emit viewerMessage(MsgSelectionChanged, m_selection.count());
+    emit selectionChanged(m_selection.count());
 }
 
 void PdfView::syncZoomBox()

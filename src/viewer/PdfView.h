@@ -43,16 +43,14 @@ public:
     };
     Q_DECLARE_FLAGS(SecurityOptions, SecurityOption)
 
-    // IDs of viewerMessage; Param in brackets.
-    enum ViewerMessage {
-        MsgDocumentLoaded = 1,   // [page count]
-        MsgDocumentCleared = 2,  // [0]
-        MsgLoadFailed = 3,       // [QPdfDocument::Error]
-        MsgSelectionChanged = 4, // [number of marked pages]
-        MsgZoomChanged = 5,      // [zoom in percent]
-        MsgTextFound = 6,        // [1-based page of the hit]
-        MsgTextNotFound = 7,     // [0]
+    // How findText searches.
+    enum class FindOption {
+        Highlight = 0x01,       // the hit is marked on its page
+        FromCurrentPage = 0x02, // a new search starts at the page shown, not the first
+        CaseInsensitive = 0x04,
+        Next = 0x08, // continues after the previous hit of the same text
     };
+    Q_DECLARE_FLAGS(FindOptions, FindOption)
 
     explicit PdfView(QWidget *parent = nullptr);
     ~PdfView() override;
@@ -74,11 +72,11 @@ public:
     int selectedPageCount() const { return m_selection.count(); }
     bool isPageSelected(int index) const { return m_selection.isSelected(index); }
     // Returns the 1-based page of the hit, or -1 when the text is not found.
-    // FindNext continues after the previous hit of the same text and wraps
-    // past the last hit to the first. DontGoToPage starts a new search at the
-    // page shown instead of the first page. The hit is always scrolled into
-    // view.
-    int findText(const QString &text, bool HighLight, bool DontGoToPage, bool CaseInsensitive, bool FindNext);
+    // Next continues after the previous hit of the same text and wraps past
+    // the last hit to the first; any other search starts anew, at the first
+    // page or, with FromCurrentPage, at the page shown. The hit is always
+    // scrolled into view.
+    int findText(const QString &text, FindOptions options);
 
     // The last file shown successfully (with its folder).
     QString fileName() const { return m_fileName; }
@@ -106,12 +104,24 @@ public:
     PdfThumbnailBar *thumbnailBar() const { return m_thumbs; }
 
 signals:
-    // The shown page changed (PageNr 1-based, 0 when nothing is shown).
-    void currentPageChanged(int PageNr);
+    // The shown page changed (1-based, 0 when nothing is shown).
+    void currentPageChanged(int page);
     // A key was pressed in the view, after the view has acted on it.
-    void keyHandled(int Key, Qt::KeyboardModifiers Shift);
-    // Every notification of the view; see ViewerMessage.
-    void viewerMessage(int ID, int Param);
+    void keyHandled(int key, Qt::KeyboardModifiers modifiers);
+    // A file is shown.
+    void documentLoaded(int pageCount);
+    // The view was emptied (clear, or load with an empty path).
+    void documentCleared();
+    // A file could not be shown; the view is empty and says why.
+    void loadFailed(QPdfDocument::Error error);
+    // Pages were marked or unmarked by the user.
+    void selectionChanged(int selectedPages);
+    // The zoom changed, in whole percent.
+    void zoomChanged(int percent);
+    // A search hit, on this page (1-based).
+    void textFound(int page);
+    // A search found nothing.
+    void textNotFound();
     // A page was drawn at the present zoom (0-based), first time per zoom.
     void pagePainted(int page);
 
@@ -125,7 +135,8 @@ private:
     void closeDocument();
     void pageClicked(int page, Qt::KeyboardModifiers modifiers, bool fromThumbnail);
     void keyPressed(int key, Qt::KeyboardModifiers modifiers);
-    void selectionChanged();
+    // Redraws the marks and tells of the change.
+    void marksChanged();
     void syncZoomBox();
     static QString failureText(QPdfDocument::Error error, const QString &name);
 
@@ -148,3 +159,4 @@ private:
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(PdfView::ViewOptions)
 Q_DECLARE_OPERATORS_FOR_FLAGS(PdfView::SecurityOptions)
+Q_DECLARE_OPERATORS_FOR_FLAGS(PdfView::FindOptions)

@@ -34,6 +34,8 @@ private slots:
     void pageDisplayFollowsViewer();
     void pageDisplayEmptyWithoutDocument();
     void printCaptionFollowsMarks();
+    void printCaptionRefreshedByEveryNotification_data();
+    void printCaptionRefreshedByEveryNotification();
 
 private:
     void clickThumb(int page, Qt::KeyboardModifiers mods);
@@ -274,6 +276,52 @@ void tst_ViewerToolbar::printCaptionFollowsMarks()
     QCOMPARE(printButton->text(), QStringLiteral("Antal markerade:3"));
     QVERIFY(viewer->load(m_doc)); // a new document has no marks
     QCOMPARE(printButton->text(), QStringLiteral("Utskrift..."));
+}
+
+void tst_ViewerToolbar::printCaptionRefreshedByEveryNotification_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("document loaded") << "load"
+                                     << "Utskrift...";
+    QTest::newRow("document cleared") << "clear"
+                                      << "Utskrift...";
+    QTest::newRow("load failed") << "load missing"
+                                 << "Utskrift...";
+    QTest::newRow("selection changed") << "mark"
+                                       << "Antal markerade:1";
+    QTest::newRow("zoom changed") << "zoom"
+                                  << "Utskrift...";
+    QTest::newRow("text found") << "find abc"
+                                << "Utskrift...";
+    QTest::newRow("text not found") << "find xyzzy"
+                                    << "Utskrift...";
+}
+
+// Whatever the viewer tells, the print caption is made again.
+void tst_ViewerToolbar::printCaptionRefreshedByEveryNotification()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, caption);
+    QVERIFY(viewer->load(m_doc));
+    printButton->setText(QStringLiteral("stale"));
+    if (action == QLatin1String("load"))
+        QVERIFY(viewer->load(m_doc));
+    else if (action == QLatin1String("clear"))
+        viewer->clear();
+    else if (action == QLatin1String("load missing"))
+        QVERIFY(!viewer->load(m_dir.filePath(QStringLiteral("gone.pdf"))));
+    else if (action == QLatin1String("mark"))
+        clickThumb(0, Qt::NoModifier);
+    else if (action == QLatin1String("zoom"))
+        viewer->setZoom(PdfPageLayout::ZoomMode::Percent, 50);
+    else if (action == QLatin1String("find abc"))
+        QCOMPARE(viewer->findText(QStringLiteral("abc"), PdfView::FindOption::CaseInsensitive), 2);
+    else if (action == QLatin1String("find xyzzy"))
+        QCOMPARE(viewer->findText(QStringLiteral("xyzzy"), PdfView::FindOption::CaseInsensitive), -1);
+    else
+        QFAIL("unknown action");
+    QCOMPARE(printButton->text(), caption);
 }
 
 QTEST_MAIN(tst_ViewerToolbar)

@@ -29,6 +29,52 @@ bool fileHeldOpen(const QString &path)
     }
     return false;
 }
+
+using Find = PdfView::FindOption;
+// As the tool bar searches: the hit marked, from the page shown, letter case ignored.
+const PdfView::FindOptions FromShownPage = Find::Highlight | Find::FromCurrentPage | Find::CaseInsensitive;
+const PdfView::FindOptions FromFirstPage = Find::Highlight | Find::CaseInsensitive;
+
+PdfView::FindOptions nextIf(bool next)
+{
+    return next ? PdfView::FindOptions(Find::Next) : PdfView::FindOptions();
+}
+
+// Every notification of a viewer in the order told: the signal's name and
+// its value (0 for one that carries none).
+class ViewerEvents : public QObject
+{
+public:
+    using Event = std::pair<QByteArray, int>;
+
+    explicit ViewerEvents(PdfView *viewer)
+    {
+        connect(viewer, &PdfView::documentLoaded, this, [this](int pages) { add("documentLoaded", pages); });
+        connect(viewer, &PdfView::documentCleared, this, [this] { add("documentCleared", 0); });
+        connect(viewer, &PdfView::loadFailed, this,
+                [this](QPdfDocument::Error error) { add("loadFailed", int(error)); });
+        connect(viewer, &PdfView::selectionChanged, this,
+                [this](int marked) { add("selectionChanged", marked); });
+        connect(viewer, &PdfView::zoomChanged, this, [this](int percent) { add("zoomChanged", percent); });
+        connect(viewer, &PdfView::textFound, this, [this](int page) { add("textFound", page); });
+        connect(viewer, &PdfView::textNotFound, this, [this] { add("textNotFound", 0); });
+    }
+
+    QList<Event> all;
+    QByteArray lastKind() const { return all.isEmpty() ? QByteArray() : all.last().first; }
+    QList<int> values(const QByteArray &kind) const
+    {
+        QList<int> out;
+        for (const Event &e : all) {
+            if (e.first == kind)
+                out << e.second;
+        }
+        return out;
+    }
+
+private:
+    void add(const char *kind, int value) { all.append({QByteArray(kind), value}); }
+};
 } // namespace
 
 class tst_PdfView : public QObject
@@ -40,6 +86,8 @@ private slots:
     void cleanup();
 
     void loadShowsDocument();
+    void notificationsTellWhatHappened_data();
+    void notificationsTellWhatHappened();
     void badFiles_data();
     void badFiles();
     void emptyPathEmptiesView();
@@ -171,7 +219,7 @@ QList<int> tst_PdfView::marked() const
 void tst_PdfView::loadShowsDocument()
 {
     QSignalSpy pageSpy(m_viewer, &PdfView::currentPageChanged);
-    QSignalSpy msgSpy(m_viewer, &PdfView::viewerMessage);
+    ViewerEvents events(m_viewer);
     QCOMPARE(m_viewer->pageCount(), 0);
     QCOMPARE(m_viewer->currentPage(), 0);
     QVERIFY(m_viewer->load(m_doc));
@@ -182,37 +230,92 @@ void tst_PdfView::loadShowsDocument()
     QVERIFY(m_viewer->loadMessage().isEmpty());
     QVERIFY(!pageSpy.isEmpty());
     QCOMPARE(pageSpy.last().at(0).toInt(), 1);
-    QVERIFY(!msgSpy.isEmpty());
-    QCOMPARE(msgSpy.last().at(0).toInt(), int(PdfView::MsgDocumentLoaded));
+    QVERIFY(!events.all.isEmpty());
+    QCOMPARE(events.all.last(), ViewerEvents::Event("documentLoaded", 12));
 
     QVERIFY(m_viewer->load(path(QStringLiteral("three.pdf"))));
     QCOMPARE(m_viewer->pageCount(), 3);
     QCOMPARE(m_viewer->currentPage(), 1);
 }
 
+void tst_PdfView::notificationsTellWhatHappened_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<int>("value");
+    QTest::newRow("loaded") << "load" << QByteArray("documentLoaded") << 12;
+    QTest::newRow("another loaded") << "load three" << QByteArray("documentLoaded") << 3;
+    QTest::newRow("emptied by an empty path") << "load nothing" << QByteArray("documentCleared") << 0;
+    QTest::newRow("cleared") << "clear" << QByteArray("documentCleared") << 0;
+    QTest::newRow("cannot be shown") << "load missing" << QByteArray("loadFailed")
+                                     << int(QPdfDocument::Error::FileNotFound);
+    QTest::newRow("found") << "find abc" << QByteArray("textFound") << 2;
+    QTest::newRow("not found") << "find xyzzy" << QByteArray("textNotFound") << 0;
+    QTest::newRow("zoomed") << "zoom 50" << QByteArray("zoomChanged") << 50;
+    QTest::newRow("marks cleared") << "escape" << QByteArray("selectionChanged") << 0;
+}
+
+// Each happening is told once, by its own signal, with its value.
+void tst_PdfView::notificationsTellWhatHappened()
+{
+    QFETCH(QString, action);
+    QFETCH(QByteArray, kind);
+    QFETCH(int, value);
+    showViewer();
+    if (action != QLatin1String("load")) {
+        QVERIFY(m_viewer->load(m_doc));
+        clickThumb(3, Qt::NoModifier);
+        QCOMPARE(m_viewer->selectedPageCount(), 1);
+    }
+    ViewerEvents events(m_viewer);
+    if (action == QLatin1String("load"))
+        m_viewer->load(m_doc);
+    else if (action == QLatin1String("load three"))
+        m_viewer->load(path(QStringLiteral("three.pdf")));
+    else if (action == QLatin1String("load nothing"))
+        m_viewer->load(QString());
+    else if (action == QLatin1String("clear"))
+        m_viewer->clear();
+    else if (action == QLatin1String("load missing"))
+        m_viewer->load(path(QStringLiteral("gone.pdf")));
+    else if (action == QLatin1String("find abc"))
+        m_viewer->findText(QStringLiteral("abc"), FromFirstPage);
+    else if (action == QLatin1String("find xyzzy"))
+        m_viewer->findText(QStringLiteral("xyzzy"), FromFirstPage);
+    else if (action == QLatin1String("zoom 50"))
+        m_viewer->setZoom(PdfPageLayout::ZoomMode::Percent, 50);
+    else if (action == QLatin1String("escape"))
+        QTest::keyClick(m_viewer->pageView(), Qt::Key_Escape);
+    else
+        QFAIL("unknown action");
+    QCOMPARE(events.all, QList<ViewerEvents::Event>{ViewerEvents::Event(kind, value)});
+}
+
 void tst_PdfView::badFiles_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("says");
+    QTest::addColumn<QPdfDocument::Error>("error");
     QTest::newRow("not a pdf") << "notes.pdf"
-                               << "inte en giltig PDF";
+                               << "inte en giltig PDF" << QPdfDocument::Error::InvalidFileFormat;
     QTest::newRow("truncated") << "broken.pdf"
-                               << "inte en giltig PDF";
+                               << "inte en giltig PDF" << QPdfDocument::Error::InvalidFileFormat;
     QTest::newRow("empty file") << "empty.pdf"
-                                << "inte en giltig PDF";
+                                << "inte en giltig PDF" << QPdfDocument::Error::InvalidFileFormat;
     QTest::newRow("password") << "locked.pdf"
-                              << "lösenordsskyddad";
+                              << "lösenordsskyddad" << QPdfDocument::Error::IncorrectPassword;
     QTest::newRow("missing") << "gone.pdf"
-                             << "finns inte";
+                             << "finns inte" << QPdfDocument::Error::FileNotFound;
 }
 
 void tst_PdfView::badFiles()
 {
     QFETCH(QString, name);
     QFETCH(QString, says);
+    QFETCH(QPdfDocument::Error, error);
     showViewer();
     QVERIFY(m_viewer->load(m_doc));
-    QSignalSpy msgSpy(m_viewer, &PdfView::viewerMessage);
+    ViewerEvents events(m_viewer);
 
     QVERIFY(!m_viewer->load(path(name)));
     QCOMPARE(m_viewer->pageCount(), 0);
@@ -223,8 +326,8 @@ void tst_PdfView::badFiles()
     QVERIFY(m_viewer->fileName().isEmpty());
     QVERIFY2(m_viewer->loadMessage().contains(says), qPrintable(m_viewer->loadMessage()));
     QVERIFY(m_viewer->loadMessage().contains(name));
-    QCOMPARE(msgSpy.last().at(0).toInt(), int(PdfView::MsgLoadFailed));
-    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), true, true, true, false), -1);
+    QCOMPARE(events.all.last(), ViewerEvents::Event("loadFailed", int(error)));
+    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), FromShownPage), -1);
     QCOMPARE(m_viewer->goToPage(3), 0);
 
     // The message is drawn on the desk, not in a box of its own.
@@ -292,12 +395,13 @@ void tst_PdfView::searchOrderAndWrap()
 {
     showViewer();
     QVERIFY(m_viewer->load(m_doc));
+    ViewerEvents events(m_viewer);
     // abc: twice on page 2, ABC on 5, Abc on 12; then round again.
     const QList<int> expected = {2, 2, 5, 12, 2, 2, 5};
     QList<int> pages;
     QList<int> indexes;
     for (int i = 0; i < expected.size(); ++i) {
-        pages << m_viewer->findText(QStringLiteral("abc"), true, true, true, i > 0);
+        pages << m_viewer->findText(QStringLiteral("abc"), FromShownPage | nextIf(i > 0));
         indexes << m_viewer->pageView()->hit().index;
         // The hit is shown: its page is the page in view, and it is marked.
         QCOMPARE(m_viewer->currentPage(), pages.last());
@@ -306,20 +410,21 @@ void tst_PdfView::searchOrderAndWrap()
     }
     QCOMPARE(pages, expected);
     QCOMPARE(indexes, (QList<int>{0, 1, 0, 0, 0, 1, 0}));
+    QCOMPARE(events.values("textFound"), expected);
 
     // The two hits on page 2 are on different lines.
-    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), true, false, true, false), 2);
+    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), FromFirstPage), 2);
     const double y1 = m_viewer->pageView()->hit().rects.first().y();
-    m_viewer->findText(QStringLiteral("abc"), true, true, true, true);
+    m_viewer->findText(QStringLiteral("abc"), FromShownPage | Find::Next);
     QVERIFY(m_viewer->pageView()->hit().rects.first().y() > y1 + 20);
 
-    // Without FindNext the search starts anew.
+    // Without Next the search starts anew.
     m_viewer->goToPage(0);
-    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), true, true, true, false), 2);
+    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), FromShownPage), 2);
     QCOMPARE(m_viewer->pageView()->hit().index, 0);
-    // A different text with FindNext also starts anew.
-    QCOMPARE(m_viewer->findText(QStringLiteral("Sida 1"), true, false, true, true), 1);
-    QCOMPARE(m_viewer->findText(QStringLiteral("Sida 1"), true, false, true, true), 10);
+    // A different text with Next also starts anew.
+    QCOMPARE(m_viewer->findText(QStringLiteral("Sida 1"), FromFirstPage | Find::Next), 1);
+    QCOMPARE(m_viewer->findText(QStringLiteral("Sida 1"), FromFirstPage | Find::Next), 10);
 }
 
 void tst_PdfView::searchIgnoresCase_data()
@@ -339,55 +444,61 @@ void tst_PdfView::searchIgnoresCase()
     QVERIFY(m_viewer->load(m_doc));
     QList<int> got;
     for (int i = 0; i < pages.size(); ++i)
-        got << m_viewer->findText(text, true, false, true, i > 0);
+        got << m_viewer->findText(text, FromFirstPage | nextIf(i > 0));
     QCOMPARE(got, pages);
     // One more wraps to the first.
-    QCOMPARE(m_viewer->findText(text, true, false, true, true), pages.first());
+    QCOMPARE(m_viewer->findText(text, FromFirstPage | Find::Next), pages.first());
 }
 
 void tst_PdfView::searchCaseSensitive()
 {
     QVERIFY(m_viewer->load(m_doc));
-    QCOMPARE(m_viewer->findText(QStringLiteral("ABC"), true, false, false, false), 5);
-    QCOMPARE(m_viewer->findText(QStringLiteral("ABC"), true, false, false, true), 5);
-    QCOMPARE(m_viewer->findText(QStringLiteral("Abc"), true, false, false, false), 12);
+    QCOMPARE(m_viewer->findText(QStringLiteral("ABC"), Find::Highlight), 5);
+    QCOMPARE(m_viewer->findText(QStringLiteral("ABC"), Find::Highlight | Find::Next), 5);
+    QCOMPARE(m_viewer->findText(QStringLiteral("Abc"), Find::Highlight), 12);
     QVERIFY(!m_viewer->pageView()->hit().rects.isEmpty());
-    QCOMPARE(m_viewer->findText(QStringLiteral("aBC"), true, false, false, false), -1);
+    QCOMPARE(m_viewer->findText(QStringLiteral("aBC"), Find::Highlight), -1);
 }
 
 void tst_PdfView::searchStartsAtShownPage()
 {
     QVERIFY(m_viewer->load(m_doc));
     m_viewer->goToPage(5); // page 6
-    // DontGoToPage: from the page shown on, then round to the start.
-    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), true, true, true, false), 12);
-    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), true, true, true, true), 2);
+    // FromCurrentPage: from the page shown on, then round to the start.
+    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), FromShownPage), 12);
+    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), FromShownPage | Find::Next), 2);
     m_viewer->goToPage(5);
     // Otherwise from the first page.
-    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), true, false, true, false), 2);
+    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), FromFirstPage), 2);
+    // Without Highlight the hit's page is shown but nothing is marked.
+    m_viewer->goToPage(5);
+    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), Find::FromCurrentPage | Find::CaseInsensitive), 12);
+    QCOMPARE(m_viewer->currentPage(), 12);
+    QVERIFY(!m_viewer->pageView()->hit().isValid());
 }
 
 void tst_PdfView::searchNotFound()
 {
     QVERIFY(m_viewer->load(m_doc));
-    QVERIFY(m_viewer->findText(QStringLiteral("abc"), true, true, true, false) > 0);
-    QSignalSpy msgSpy(m_viewer, &PdfView::viewerMessage);
-    QCOMPARE(m_viewer->findText(QStringLiteral("xyzzy"), true, true, true, false), -1);
-    QCOMPARE(m_viewer->findText(QStringLiteral("xyzzy"), true, true, true, true), -1);
-    QCOMPARE(m_viewer->findText(QString(), true, true, true, false), -1);
+    QVERIFY(m_viewer->findText(QStringLiteral("abc"), FromShownPage) > 0);
+    ViewerEvents events(m_viewer);
+    QCOMPARE(m_viewer->findText(QStringLiteral("xyzzy"), FromShownPage), -1);
+    QCOMPARE(m_viewer->findText(QStringLiteral("xyzzy"), FromShownPage | Find::Next), -1);
+    QCOMPARE(m_viewer->findText(QString(), FromShownPage), -1);
     QVERIFY(!m_viewer->pageView()->hit().isValid()); // the old mark is gone
-    QCOMPARE(msgSpy.last().at(0).toInt(), int(PdfView::MsgTextNotFound));
+    QCOMPARE(events.values("textNotFound").size(), 3);
+    QCOMPARE(events.lastKind(), QByteArray("textNotFound"));
 }
 
 void tst_PdfView::searchNewDocumentStartsAnew()
 {
     QVERIFY(m_viewer->load(m_doc));
-    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), true, true, true, false), 2);
-    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), true, true, true, true), 2);
+    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), FromShownPage), 2);
+    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), FromShownPage | Find::Next), 2);
     QVERIFY(m_viewer->load(path(QStringLiteral("three.pdf"))));
     QVERIFY(!m_viewer->pageView()->hit().isValid());
-    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), true, true, true, true), 1);
-    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), true, true, true, true), 1);
+    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), FromShownPage | Find::Next), 1);
+    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), FromShownPage | Find::Next), 1);
 }
 
 void tst_PdfView::levelledText_data()
@@ -439,11 +550,11 @@ void tst_PdfView::searchSameAfterTextIndexRead()
     QTRY_COMPARE(m_viewer->pageTexts()->pagesRead(), 12);
     QList<int> pages;
     for (int i = 0; i < 5; ++i)
-        pages << m_viewer->findText(QStringLiteral("abc"), true, false, true, i > 0);
+        pages << m_viewer->findText(QStringLiteral("abc"), FromFirstPage | nextIf(i > 0));
     QCOMPARE(pages, (QList<int>{2, 2, 5, 12, 2}));
-    QCOMPARE(m_viewer->findText(QStringLiteral("RÄKSALLAD"), true, false, true, false), 7);
-    QCOMPARE(m_viewer->findText(QStringLiteral("RÄKSALLAD"), true, false, false, false), 9);
-    QCOMPARE(m_viewer->findText(QStringLiteral("xyzzy"), true, false, true, false), -1);
+    QCOMPARE(m_viewer->findText(QStringLiteral("RÄKSALLAD"), FromFirstPage), 7);
+    QCOMPARE(m_viewer->findText(QStringLiteral("RÄKSALLAD"), Find::Highlight), 9);
+    QCOMPARE(m_viewer->findText(QStringLiteral("xyzzy"), FromFirstPage), -1);
 }
 
 void tst_PdfView::searchRightAfterLoad_data()
@@ -451,8 +562,8 @@ void tst_PdfView::searchRightAfterLoad_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("caseInsensitive");
-    QTest::addColumn<int>("shownPage");    // 0-based, searched from with DontGoToPage; -1: from the first
-    QTest::addColumn<QList<int>>("pages"); // the first hit, then FindNext, wrapping
+    QTest::addColumn<int>("shownPage");    // 0-based, searched from with FromCurrentPage; -1: from the first
+    QTest::addColumn<QList<int>>("pages"); // the first hit, then Next, wrapping
     QTest::newRow("late page") << "long.pdf"
                                << "zebrahund" << true << -1 << QList<int>{38, 40, 38};
     QTest::newRow("late page, case kept") << "long.pdf"
@@ -494,7 +605,10 @@ void tst_PdfView::searchRightAfterLoad()
         m_viewer->goToPage(shownPage);
     QList<int> got;
     for (int i = 0; i < pages.size(); ++i) {
-        got << m_viewer->findText(text, true, shownPage >= 0, caseInsensitive, i > 0);
+        PdfView::FindOptions options = Find::Highlight | nextIf(i > 0);
+        options.setFlag(Find::FromCurrentPage, shownPage >= 0);
+        options.setFlag(Find::CaseInsensitive, caseInsensitive);
+        got << m_viewer->findText(text, options);
         const PdfTextHit expected = alone.find(text, caseInsensitive, i > 0, std::max(0, shownPage));
         const PdfTextHit &hit = m_viewer->pageView()->hit();
         QCOMPARE(got.last(), expected.page < 0 ? -1 : expected.page + 1);
@@ -593,7 +707,7 @@ void tst_PdfView::selectWithMouseOnThumbnails()
 {
     showViewer();
     QVERIFY(m_viewer->load(m_doc));
-    QSignalSpy msgSpy(m_viewer, &PdfView::viewerMessage);
+    ViewerEvents events(m_viewer);
 
     clickThumb(1, Qt::NoModifier);
     QCOMPARE(marked(), QList<int>{2});
@@ -610,13 +724,8 @@ void tst_PdfView::selectWithMouseOnThumbnails()
     QCOMPARE(m_viewer->selectedPages(), (QList<int>{3, 5, 6}));
     QVERIFY(!m_viewer->isPageSelected(40));
 
-    // Each change was told.
-    int changes = 0;
-    for (const auto &m : msgSpy) {
-        if (m.at(0).toInt() == PdfView::MsgSelectionChanged)
-            ++changes;
-    }
-    QCOMPARE(changes, 4);
+    // Each change was told, with the number of pages marked after it.
+    QCOMPARE(events.values("selectionChanged"), (QList<int>{1, 2, 4, 3}));
 }
 
 void tst_PdfView::selectWithMouseOnPages()
