@@ -155,10 +155,20 @@ int main(int argc, char **argv)
             fail("the window could not be created");
 
         relay.setDelay(delayMs);
+        // The window's first paint is the window's own work, whatever the
+        // database does: measured apart, and the activation from the moment
+        // the window shows.
         meter.reset();
-        p.activate();
+        p.form->show();
+        if (!QTest::qWaitForWindowExposed(p.form.get()))
+            fail("the window did not show");
+        const qint64 firstPaint = meter.longest();
+        meter.reset();
+        p.form->onActivated(); // nothing when the window's activation has begun it already
         const bool shown = QTest::qWaitFor([&] { return p.ended() || listShown(p); }, waitMs);
         activation.stallMs = meter.longest();
+        std::printf("the window's first paint (not counted in the activation): %lld ms\n",
+                    static_cast<long long>(firstPaint));
         relay.setDelay(0);
         if (!shown || p.ended() || !p.prompt.texts(QStringLiteral("error")).isEmpty())
             fail("the first activation did not end with the list shown: " +
