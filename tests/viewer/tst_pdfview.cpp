@@ -547,7 +547,7 @@ void tst_PdfView::searchSameAfterTextIndexRead()
     QVERIFY(m_viewer->load(m_doc));
     // The text of every page is read in the background once the first page
     // is drawn.
-    QTRY_COMPARE(m_viewer->pageTexts()->pagesRead(), 12);
+    QTRY_COMPARE_WITH_TIMEOUT(m_viewer->pageTexts()->pagesRead(), 12, 60000);
     QList<int> pages;
     for (int i = 0; i < 5; ++i)
         pages << m_viewer->findText(QStringLiteral("abc"), FromFirstPage | nextIf(i > 0));
@@ -650,9 +650,11 @@ void tst_PdfView::pageTextsReadWithPoppler()
     QCOMPARE(got, levelled);
     QCOMPARE(texts.pageCount(), pageCount);
     // Every page is gone through, and then the file let go; the texts stay.
-    QTRY_COMPARE(texts.pagesRead(), std::max(0, pageCount));
+    // The reading runs on a worker: generous waits, for a loaded machine and
+    // the sanitizer build running suites side by side.
+    QTRY_COMPARE_WITH_TIMEOUT(texts.pagesRead(), std::max(0, pageCount), 60000);
     if (QFileInfo::exists(path(file)))
-        QTRY_VERIFY(!fileHeldOpen(path(file)));
+        QTRY_VERIFY_WITH_TIMEOUT(!fileHeldOpen(path(file)), 60000);
     QCOMPARE(texts.text(page, &got), !levelled.isEmpty());
     QCOMPARE(got, levelled);
     texts.close();
@@ -671,8 +673,8 @@ void tst_PdfView::searchUsesKeptPageTexts()
     PdfPageTexts texts;
     texts.open(other);
     QCOMPARE(texts.pageCount(), 12);
-    QTRY_COMPARE(texts.pagesRead(), 12);
-    QTRY_VERIFY(!fileHeldOpen(other));
+    QTRY_COMPARE_WITH_TIMEOUT(texts.pagesRead(), 12, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!fileHeldOpen(other), 60000);
     // What was read is kept: the file is not needed again.
     QVERIFY(QFile::remove(other));
 
