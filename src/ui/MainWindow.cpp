@@ -686,8 +686,9 @@ bool MainWindow::showStatus(const QString &Text, bool Pg)
         m_status = known;
         m_status.shownAs = QCoreApplication::translate(known.context, known.source) + known.value;
     }
+    // Painted with the window's next paint: nothing on this thread waits
+    // for a server, so the text shows at once without a forced repaint.
     statusText->setText(m_statusKnown ? m_status.shownAs : Text);
-    statusBarWidget->repaint();
     return true;
 }
 
