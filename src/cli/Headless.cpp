@@ -1,6 +1,7 @@
 #include "cli/Headless.h"
 
 #include "base/AppContext.h"
+#include "base/FtpMask.h"
 #include "base/LocalPaths.h"
 #include "base/ProgramFolder.h"
 #include "base/SettingsFile.h"
@@ -12,7 +13,6 @@
 #include "session/TrackDownloads.h"
 #include "session/Tracks.h"
 #include "store/DownloadMasks.h"
-#include "base/FtpMask.h"
 #include "store/PublicationList.h"
 #include "store/PublicationName.h"
 #include "store/PublicationTrash.h"
@@ -37,18 +37,19 @@ const char *const kTabNames[] = {"upcoming", "current", "ended"};
 QString usageText()
 {
     return QStringLiteral(
-        "usage: lumivara-client [--home DIR] --sync [CID STOREID] [--track CID,STOREID | --all-tracks]\n"
-        "       lumivara-client [--home DIR] --list [upcoming|current|ended] [--kind K] [--track "
-        "CID,STOREID]\n"
-        "       lumivara-client [--home DIR] --explain FILE\n"
-        "       lumivara-client [--home DIR] --restore [NAME]\n"
-        "--track works on one track of the installation's track file, --all-tracks on the\n"
-        "installation's own track first and then the tracks of the file: each CID,STOREID once,\n"
-        "at most %1 per run (the log names how many were left out).\n"
-        "--restore NAME puts a publication the fetch cycle removed back from the trash (kept\n"
-        "30 days); without NAME it lists the trash.\n"
-        "exit: 0 done, 1 a transfer failed or another error, 2 installation or store refused,\n"
-        "      3 database or server not reachable, 64 wrong arguments\n")
+               "usage: lumivara-client [--home DIR] --sync [CID STOREID] [--track CID,STOREID | "
+               "--all-tracks]\n"
+               "       lumivara-client [--home DIR] --list [upcoming|current|ended] [--kind K] [--track "
+               "CID,STOREID]\n"
+               "       lumivara-client [--home DIR] --explain FILE\n"
+               "       lumivara-client [--home DIR] --restore [NAME]\n"
+               "--track works on one track of the installation's track file, --all-tracks on the\n"
+               "installation's own track first and then the tracks of the file: each CID,STOREID once,\n"
+               "at most %1 per run (the log names how many were left out).\n"
+               "--restore NAME puts a publication the fetch cycle removed back from the trash (kept\n"
+               "30 days); without NAME it lists the trash.\n"
+               "exit: 0 done, 1 a transfer failed or another error, 2 installation or store refused,\n"
+               "      3 database or server not reachable, 64 wrong arguments\n")
         .arg(MaxTracksPerRun);
 }
 
@@ -176,10 +177,22 @@ bool parse(const QStringList &args, Options *o, QString *error)
 // Qt reads them with one dash or two.
 bool isQtOption(const QString &arg, bool *takesValue)
 {
-    static const char *const valued[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
-                                         "qwindowgeometry", "geometry", "qwindowicon", "icon",
-                                         "qwindowtitle", "title", "session", "display", "name",
-                                         "style", "stylesheet", "qmljsdebugger"};
+    static const char *const valued[] = {"platform",
+                                         "platformpluginpath",
+                                         "platformtheme",
+                                         "plugin",
+                                         "qwindowgeometry",
+                                         "geometry",
+                                         "qwindowicon",
+                                         "icon",
+                                         "qwindowtitle",
+                                         "title",
+                                         "session",
+                                         "display",
+                                         "name",
+                                         "style",
+                                         "stylesheet",
+                                         "qmljsdebugger"};
     static const char *const flags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
     QString name = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
     const bool inlineValue = name.contains(QLatin1Char('='));
@@ -485,7 +498,8 @@ private:
         int left = 0;
         for (const QString &entry : tracks.entries) {
             const TrackLine line = TrackLine::parse(entry);
-            if (entry.isEmpty() || (line.customerId == own.defaultCustomerId && line.storeId == own.defaultStoreId))
+            if (entry.isEmpty() ||
+                (line.customerId == own.defaultCustomerId && line.storeId == own.defaultStoreId))
                 continue; // the standard entry: done first
             // A field holds no ";": the pair names the track unambiguously.
             const QString key = line.customerId + QLatin1Char(';') + line.storeId;
@@ -498,10 +512,11 @@ private:
                 ++left;
         }
         if (left > 0) {
-            const QString text = QStringLiteral("%1 more track(s) of the track file left for later: at most %2 "
-                                                "tracks are fetched in one run")
-                                     .arg(left)
-                                     .arg(MaxTracksPerRun);
+            const QString text =
+                QStringLiteral("%1 more track(s) of the track file left for later: at most %2 "
+                               "tracks are fetched in one run")
+                    .arg(left)
+                    .arg(MaxTracksPerRun);
             m_ctx.activityLog.add(text);
             say(text);
         }
@@ -538,7 +553,7 @@ private:
         });
         FetchCycle::Hooks hooks;
         hooks.currentTab = [] { return int(PublicationList::Aktuella); };
-        hooks.rebuildList = [this](int tab) { m_core.list.rebuild(tab, windowKind(), m_core.marks.fetchForList(tab)); };
+        hooks.rebuildList = [this](int tab) { m_core.listing(tab, windowKind()); };
         m_core.cycle.setHooks(hooks);
         m_core.cycle.manualFetch();
         QObject::disconnect(&m_core.cycle, &FetchCycle::fileFetched, &m_core.cycle, nullptr);
@@ -570,8 +585,7 @@ private:
             if (int rc = useTrack(o.track, false); rc != Ok)
                 return rc;
         }
-        const PublicationList::Result r =
-            m_core.list.rebuild(tab, o.kindGiven ? o.kind : windowKind(), m_core.marks.fetchForList(tab));
+        const PublicationList::Result r = m_core.listing(tab, o.kindGiven ? o.kind : windowKind());
         for (const PublicationRow &row : r.rows) {
             print(QStringList{row.name, row.start, row.end,
                               row.printed ? QStringLiteral("yes") : QStringLiteral("no"), row.fileName}
@@ -801,7 +815,8 @@ CommandLine readCommandLine(const QStringList &args)
 
 int usageError(const QString &error, FILE *err)
 {
-    const QByteArray text = ((error.isEmpty() ? QString() : error + QLatin1Char('\n')) + usage()).toLocal8Bit();
+    const QByteArray text =
+        ((error.isEmpty() ? QString() : error + QLatin1Char('\n')) + usage()).toLocal8Bit();
     std::fwrite(text.constData(), 1, size_t(text.size()), err);
     return Usage;
 }

@@ -38,8 +38,9 @@ AppContext withSeams(AppContext ctx, StatusLine *status, UserPrompt *prompt)
 } // namespace
 
 SessionCore::SessionCore(const AppContext &from, StatusLine *status, UserPrompt *prompt)
-    : ctx(withSeams(from, status, prompt)), m_parts(std::make_unique<Parts>(ctx)), transfer(m_parts->transfer),
-      files(m_parts->files), marks(m_parts->marks), cycle(m_parts->cycle), list(m_parts->list)
+    : ctx(withSeams(from, status, prompt)), m_parts(std::make_unique<Parts>(ctx)),
+      transfer(m_parts->transfer), files(m_parts->files), marks(m_parts->marks), cycle(m_parts->cycle),
+      list(m_parts->list)
 {
     cycle.setGroupLoader([this] { return database().storeGroups(ctx.state.customerId, ctx.state.storeId); });
 }
@@ -84,6 +85,11 @@ PrintRecorder &SessionCore::recorder()
     if (!m_parts->recorder)
         m_parts->recorder = std::make_unique<PrintRecorder>(ctx, marks, database());
     return *m_parts->recorder;
+}
+
+PublicationList::Result SessionCore::listing(int tab, const QString &kindFilter)
+{
+    return list.rebuild(tab, kindFilter, marks.fetchForList(tab));
 }
 
 SignIn::Result SessionCore::verify(SignIn::Identity identity)

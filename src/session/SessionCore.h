@@ -13,6 +13,7 @@
 #include "base/AppContext.h"
 #include "session/SignIn.h"
 #include "session/Tracks.h"
+#include "store/PublicationList.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,7 +25,6 @@ class FtpPrintMarkTransport;
 class FtpTransferService;
 class PrintMarks;
 class PrintRecorder;
-class PublicationList;
 class ServiceDatabase;
 
 class SessionCore
@@ -68,6 +68,10 @@ public:
     void checkStartupObjects(const std::function<void(int)> &progress = {});
     // Closes the databases (the window closing).
     void closeDatabases();
+
+    // Tab tab's publications, filtered by kind, with the print marks of the
+    // identity in use (fetched from the server first).
+    PublicationList::Result listing(int tab, const QString &kindFilter);
 
     // The store check of the identity in use (SignIn::verify).
     SignIn::Result verify(SignIn::Identity identity = SignIn::Identity::Own);

@@ -61,7 +61,8 @@ StoreSession::StoreSession(AppContext &window, QObject *parent)
     connect(e, &Engine::note, this, &StoreSession::note);
     connect(e, &Engine::cyclePhase, this, &StoreSession::setCyclePhase);
     // The engine's status line is the window's.
-    connect(e, &Engine::statusText, this, [this](const QString &text, bool busy) { m_window.showStatus(text, busy); });
+    connect(e, &Engine::statusText, this,
+            [this](const QString &text, bool busy) { m_window.showStatus(text, busy); });
 }
 
 StoreSession::~StoreSession() = default;
@@ -168,7 +169,8 @@ void StoreSession::loadTracks(Reply<Tracks::Selector> done)
     m_engine->post([](SessionCore &core) { return Tracks::load(core.ctx); }, std::move(done));
 }
 
-bool StoreSession::switchTrack(const AppState &next, Reply<SignIn::Result> done, std::function<void()> finally)
+bool StoreSession::switchTrack(const AppState &next, Reply<SignIn::Result> done,
+                               std::function<void()> finally)
 {
     if (m_snapshot.phase == Phase::Switching)
         return false;
@@ -220,7 +222,7 @@ bool StoreSession::fetch(FetchKind kind, int tab, const QString &kindFilter, Rep
             hooks.rebuildList = [&core, kindFilter, self](int t) {
                 Listing listing;
                 listing.tab = t;
-                listing.list = core.list.rebuild(t, kindFilter, core.marks.fetchForList(t));
+                listing.list = core.listing(t, kindFilter);
                 QMetaObject::invokeMethod(
                     self.data(),
                     [self, listing] {
@@ -260,13 +262,14 @@ bool StoreSession::fetch(FetchKind kind, int tab, const QString &kindFilter, Rep
     return true;
 }
 
-void StoreSession::listFor(int tab, const QString &kindFilter, Reply<Listing> done, std::function<void()> finally)
+void StoreSession::listFor(int tab, const QString &kindFilter, Reply<Listing> done,
+                           std::function<void()> finally)
 {
     m_engine->post(
         [tab, kindFilter](SessionCore &core) {
             Listing listing;
             listing.tab = tab;
-            listing.list = core.list.rebuild(tab, kindFilter, core.marks.fetchForList(tab));
+            listing.list = core.listing(tab, kindFilter);
             return listing;
         },
         std::move(done), std::move(finally));
@@ -279,7 +282,7 @@ void StoreSession::recordPrint(const PrintRecord &print, const QString &kindFilt
             core.recorder().record(print);
             Listing listing;
             listing.tab = print.tab;
-            listing.list = core.list.rebuild(print.tab, kindFilter, core.marks.fetchForList(print.tab));
+            listing.list = core.listing(print.tab, kindFilter);
             return listing;
         },
         std::move(done));
@@ -341,12 +344,13 @@ void StoreSession::checkStore(const SetupFields &fields, Reply<InstallationCheck
 
 void StoreSession::markInstalled(Reply<bool> done, std::function<void()> finally)
 {
-    m_engine->post([](SessionCore &core) { return Verification(core.ctx, core.database()).markStoreInstalled(); },
-                   std::move(done), std::move(finally));
+    m_engine->post(
+        [](SessionCore &core) { return Verification(core.ctx, core.database()).markStoreInstalled(); },
+        std::move(done), std::move(finally));
 }
 
-void StoreSession::checkTrack(const TrackAccount &account, const QString &wrongPasswordText, Reply<TrackCheck> done,
-                              std::function<void()> finally)
+void StoreSession::checkTrack(const TrackAccount &account, const QString &wrongPasswordText,
+                              Reply<TrackCheck> done, std::function<void()> finally)
 {
     m_engine->post(
         [account, wrongPasswordText](SessionCore &core) {
@@ -368,8 +372,9 @@ void StoreSession::checkTrack(const TrackAccount &account, const QString &wrongP
         std::move(done), std::move(finally));
 }
 
-void StoreSession::sendAddedTrack(const QString &localFile, const QString &remoteFolder, const QString &remoteName,
-                                  const QString &customerId, const QString &groupFolder, std::function<void()> finally)
+void StoreSession::sendAddedTrack(const QString &localFile, const QString &remoteFolder,
+                                  const QString &remoteName, const QString &customerId,
+                                  const QString &groupFolder, std::function<void()> finally)
 {
     m_engine->post(
         [=](SessionCore &core) {
@@ -379,8 +384,8 @@ void StoreSession::sendAddedTrack(const QString &localFile, const QString &remot
         [](bool) {}, std::move(finally));
 }
 
-void StoreSession::downloadTrackFile(const QString &name, const QString &localFolder, const QString &remoteFolder,
-                                     std::function<void()> finally)
+void StoreSession::downloadTrackFile(const QString &name, const QString &localFolder,
+                                     const QString &remoteFolder, std::function<void()> finally)
 {
     m_engine->post(
         [=](SessionCore &core) {
@@ -390,8 +395,9 @@ void StoreSession::downloadTrackFile(const QString &name, const QString &localFo
         [](bool) {}, std::move(finally));
 }
 
-void StoreSession::publishTrackFile(const QString &localFile, const QStringList &lines, const QString &remoteFolder,
-                                    const QString &name, Reply<TrackFilePublished> done)
+void StoreSession::publishTrackFile(const QString &localFile, const QStringList &lines,
+                                    const QString &remoteFolder, const QString &name,
+                                    Reply<TrackFilePublished> done)
 {
     m_engine->post(
         [=](SessionCore &core) {
@@ -409,8 +415,9 @@ void StoreSession::publishTrackFile(const QString &localFile, const QStringList 
 void StoreSession::checkForUpdate(const QString &version, const UpdateCheck::Timing &timing,
                                   Reply<UpdateCheck::Result> done, std::function<void()> finally)
 {
-    m_engine->post([version, timing](SessionCore &core) { return UpdateInstall::check(core.ctx, version, timing); },
-                   std::move(done), std::move(finally));
+    m_engine->post(
+        [version, timing](SessionCore &core) { return UpdateInstall::check(core.ctx, version, timing); },
+        std::move(done), std::move(finally));
 }
 
 void StoreSession::startUpdate(const UpdateControl &control, const UpdateInstall::Target &target,
