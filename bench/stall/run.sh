@@ -1,26 +1,4 @@
 #!/usr/bin/env bash
-# Event-loop stall benchmark: builds bench_stall, starts a throwaway MariaDB
-# for the sandbox chain, runs it, and stops the server again.
+# Event-loop stall benchmark against a throwaway MariaDB.
 #   bench/stall/run.sh BUILD_DIR [bench_stall options, e.g. --seconds 90 --stall-ms 30000]
-set -euo pipefail
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-repo=$(cd "$here/../.." && pwd)
-build=${1:?build folder}
-shift || true
-
-cmake --build "$build" --target bench_stall >/dev/null
-bin=$(find "$build" -type f -name bench_stall -perm -u+x | head -n 1)
-[[ -n "$bin" ]] || { echo "bench/stall: bench_stall not found in $build" >&2; exit 1; }
-
-services=$(mktemp -d /tmp/lmv-bench-stall.XXXXXX)
-cleanup() {
-    "$repo/tests/support/mariadb-ctl.sh" stop "$services/mariadb" >/dev/null 2>&1 || true
-    rm -rf "$services"
-}
-trap cleanup EXIT
-"$repo/tests/support/mariadb-ctl.sh" start "$services/mariadb" >/dev/null
-
-export LMV_SOURCE_DIR=$repo LMV_SERVICES_DIR=$services LMV_TOOLS_DIR="${LMV_TOOLS_DIR:-$repo/.tools}"
-export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-export QT_LOGGING_RULES="${QT_LOGGING_RULES:-lumivara.*.debug=false}"
-"$bin" "$@"
+exec bash "$(dirname "${BASH_SOURCE[0]}")/../with-mariadb.sh" bench_stall "$@"
