@@ -108,11 +108,56 @@ bool listShown(const TestProgram &p)
     return p.form->fetchButton->isEnabled() && p.form->publicationGrid->rowCount() > 1;
 }
 
+// With LMV_STALL_TRACE set, every event the window's thread takes longer than
+// that many ms to deliver is named on stderr (receiver, its class and the
+// event type), so a stall can be traced to its cause.
+class TracingApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    int traceMs = qEnvironmentVariableIntValue("LMV_STALL_TRACE");
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (traceMs <= 0)
+            return QApplication::notify(receiver, event);
+        if (m_depth > 0) {
+            if (event->type() != QEvent::Paint || !qEnvironmentVariableIsSet("LMV_STALL_TRACE_PAINT"))
+                return QApplication::notify(receiver, event);
+            const QRect r = static_cast<QPaintEvent *>(event)->rect();
+            QElapsedTimer t;
+            t.start();
+            const bool done = QApplication::notify(receiver, event);
+            if (t.elapsed() >= 2)
+                std::fprintf(stderr, "  paint: %lld ms %s '%s' %dx%d+%d+%d\n", static_cast<long long>(t.elapsed()),
+                             receiver->metaObject()->className(), qPrintable(receiver->objectName()), r.width(),
+                             r.height(), r.x(), r.y());
+            return done;
+        }
+        const QEvent::Type type = event->type();
+        const QString name = receiver->objectName();
+        const char *cls = receiver->metaObject()->className();
+        QElapsedTimer t;
+        t.start();
+        ++m_depth;
+        const bool done = QApplication::notify(receiver, event);
+        --m_depth;
+        const qint64 ms = t.elapsed();
+        if (ms >= traceMs)
+            std::fprintf(stderr, "trace: %lld ms %s '%s' event %d\n", static_cast<long long>(ms), cls,
+                         qPrintable(name), int(type));
+        return done;
+    }
+
+private:
+    int m_depth = 0;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    TracingApplication app(argc, argv);
     int delayMs = 5000;
     int waitS = 600;
     const QStringList args = app.arguments();
@@ -165,7 +210,9 @@ int main(int argc, char **argv)
         const qint64 firstPaint = meter.longest();
         meter.reset();
         p.form->onActivated(); // nothing when the window's activation has begun it already
+        std::fprintf(stderr, "trace: activation begins\n");
         const bool shown = QTest::qWaitFor([&] { return p.ended() || listShown(p); }, waitMs);
+        std::fprintf(stderr, "trace: activation ends\n");
         activation.stallMs = meter.longest();
         std::printf("the window's first paint (not counted in the activation): %lld ms\n",
                     static_cast<long long>(firstPaint));

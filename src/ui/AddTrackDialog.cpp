@@ -6,6 +6,7 @@
 #include "store/ServerLayout.h"
 #include "store/TrackFile.h"
 #include "ui/AppHotKey.h"
+#include "ui/BusyBar.h"
 #include "ui/FlatButtons.h"
 
 #include <QApplication>
@@ -123,10 +124,8 @@ void AddTrackDialog::buildControls()
     v->addLayout(store);
 
     v->addSpacing(6);
-    busyBar = new QProgressBar(this);
+    busyBar = new BusyBar(this);
     busyBar->setObjectName(QStringLiteral("ProgressBar1"));
-    busyBar->setRange(0, 0); // running marquee
-    busyBar->setTextVisible(false);
     busyBar->setFixedHeight(14);
     QSizePolicy keep = busyBar->sizePolicy();
     keep.setRetainSizeWhenHidden(true);

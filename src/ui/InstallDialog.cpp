@@ -7,6 +7,7 @@
 #include "base/SetupFields.h"
 #include "session/StoreSession.h"
 #include "ui/AppHotKey.h"
+#include "ui/BusyBar.h"
 #include "ui/FlatButtons.h"
 #include "ui/WebAddresses.h"
 
@@ -146,10 +147,8 @@ void InstallDialog::buildControls()
     addField(storeIdCaption, storeIdField);
 
     v->addSpacing(8);
-    busyBar = new QProgressBar(this);
+    busyBar = new BusyBar(this);
     busyBar->setObjectName(QStringLiteral("ProgressBar1"));
-    busyBar->setRange(0, 0); // running marquee
-    busyBar->setTextVisible(false);
     busyBar->setFixedHeight(14);
     QSizePolicy keep = busyBar->sizePolicy();
     keep.setRetainSizeWhenHidden(true);

@@ -16,6 +16,7 @@
 #include "store/ServerLayout.h"
 #include "ui/AboutBox.h"
 #include "ui/AddTrackDialog.h"
+#include "ui/BusyBar.h"
 #include "ui/DescriptionWindow.h"
 #include "ui/FetchController.h"
 #include "ui/InstallDialog.h"
@@ -348,10 +349,8 @@ void MainWindow::buildBody()
     setCentralWidget(central);
 
     // The busy indicator floats over the middle of the list area.
-    busyBar = new QProgressBar(listPanel);
+    busyBar = new BusyBar(listPanel);
     busyBar->setObjectName(QStringLiteral("ProgressBar1"));
-    busyBar->setRange(0, 0);
-    busyBar->setTextVisible(false);
     busyBar->setGeometry(2, 290, 614, 17);
     busyBar->hide();
 
