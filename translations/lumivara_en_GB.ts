@@ -324,6 +324,10 @@
         <source>Butiksid OK!</source>
         <translation>Store id OK!</translation>
     </message>
+    <message>
+        <source>Skriv ut sidor</source>
+        <translation>Print pages</translation>
+    </message>
 </context>
 <context>
     <name>MetafilePlayer</name>
@@ -709,6 +713,136 @@
     <message>
         <source>Antal markerade:</source>
         <translation>Number selected:</translation>
+    </message>
+</context>
+<context>
+    <name>PrinterStateText</name>
+    <message>
+        <source>pausad</source>
+        <translation>paused</translation>
+    </message>
+    <message>
+        <source>papperet är slut</source>
+        <translation>out of paper</translation>
+    </message>
+    <message>
+        <source>papperet tar snart slut</source>
+        <translation>paper is running low</translation>
+    </message>
+    <message>
+        <source>papperstrassel</source>
+        <translation>paper jam</translation>
+    </message>
+    <message>
+        <source>tonern tar snart slut</source>
+        <translation>toner is running low</translation>
+    </message>
+    <message>
+        <source>tonern är slut</source>
+        <translation>out of toner</translation>
+    </message>
+    <message>
+        <source>färgen tar snart slut</source>
+        <translation>ink is running low</translation>
+    </message>
+    <message>
+        <source>färgen är slut</source>
+        <translation>out of ink</translation>
+    </message>
+    <message>
+        <source>skrivaren svarar inte</source>
+        <translation>the printer does not answer</translation>
+    </message>
+    <message>
+        <source>en lucka är öppen</source>
+        <translation>a door is open</translation>
+    </message>
+    <message>
+        <source>ansluter till skrivaren</source>
+        <translation>connecting to the printer</translation>
+    </message>
+    <message>
+        <source>stoppad</source>
+        <translation>stopped</translation>
+    </message>
+    <message>
+        <source>tar inte emot utskrifter</source>
+        <translation>not accepting print jobs</translation>
+    </message>
+    <message>
+        <source>Skrivaren ”%1”: %2</source>
+        <translation>Printer ‘%1’: %2</translation>
+    </message>
+    <message>
+        <source>Skrivaren ”%1” är inte redo: %2</source>
+        <translation>Printer ‘%1’ is not ready: %2</translation>
+    </message>
+    <message>
+        <source>Skrivaren ”%1” är inte redo: %2.
+
+Skriva ut ändå? Utskriften väntar i kön tills skrivaren är redo.</source>
+        <translation>Printer ‘%1’ is not ready: %2.
+
+Print anyway? The print waits in the queue until the printer is ready.</translation>
+    </message>
+    <message>
+        <source>alla %1 sidor</source>
+        <translation>all %1 pages</translation>
+    </message>
+    <message>
+        <source>sidan %1</source>
+        <translation>page %1</translation>
+    </message>
+    <message>
+        <source>sidorna %1</source>
+        <translation>pages %1</translation>
+    </message>
+    <message>
+        <source>Utskriften av ”%1” (%2) är klar.</source>
+        <translation>The print of ‘%1’ (%2) is done.</translation>
+    </message>
+    <message>
+        <source>Utskriften av ”%1” (%2) avbröts av skrivaren.</source>
+        <translation>The print of ‘%1’ (%2) was aborted by the printer.</translation>
+    </message>
+    <message>
+        <source>Utskriften av ”%1” (%2) avbröts.</source>
+        <translation>The print of ‘%1’ (%2) was cancelled.</translation>
+    </message>
+    <message>
+        <source>Utskriften av ”%1” (%2) kunde inte följas till slut.</source>
+        <translation>The print of ‘%1’ (%2) could not be followed to its end.</translation>
+    </message>
+    <message>
+        <source>Skriva ut samma sidor igen?</source>
+        <translation>Print the same pages again?</translation>
+    </message>
+    <message>
+        <source>Det gick inte att skriva ut igen: %1</source>
+        <translation>Could not print again: %1</translation>
+    </message>
+</context>
+<context>
+    <name>PageRangeField</name>
+    <message>
+        <source>t.ex. 2,5-7</source>
+        <translation>e.g. 2,5-7</translation>
+    </message>
+    <message>
+        <source>Sidorna som ska skrivas ut, till exempel 2,5-7. Enter markerar dem.</source>
+        <translation>The pages to print, for example 2,5-7. Enter marks them.</translation>
+    </message>
+    <message>
+        <source>Ingen publikation är öppen.</source>
+        <translation>No publication is open.</translation>
+    </message>
+    <message>
+        <source>”%1” är inga sidor. Skriv sidorna till exempel som 2,5-7.</source>
+        <translation>‘%1’ is not a list of pages. Type the pages as, for example, 2,5-7.</translation>
+    </message>
+    <message>
+        <source>Sidorna ”%1” finns inte: publikationen har %2 sidor.</source>
+        <translation>Pages ‘%1’ do not exist: the publication has %2 pages.</translation>
     </message>
 </context>
 </TS>

@@ -5,6 +5,8 @@
 #include <QPrinter>
 #include <QStringList>
 #include <algorithm>
+#include <initializer_list>
+#include <vector>
 
 #ifdef LMV_HAVE_CUPS
 #include <cups/cups.h>
@@ -84,7 +86,133 @@ QByteArray CupsJob::pageRanges(const QList<int> &pages)
     return out;
 }
 
+bool CupsJob::QueueState::hasErrors() const
+{
+    for (const QString &r : reasons) {
+        if (r.endsWith(QLatin1String("-error")) || r == QLatin1String("paused") ||
+            r.startsWith(QLatin1String("offline")) || r.startsWith(QLatin1String("shutdown")))
+            return true;
+    }
+    return false;
+}
+
 #ifdef LMV_HAVE_CUPS
+
+namespace {
+
+// One IPP request to the scheduler; the response, or nullptr.
+ipp_t *ask(ipp_op_t op, const char *uriAttribute, const QByteArray &uri, int jobId,
+           std::initializer_list<const char *> wanted)
+{
+    ipp_t *request = ippNewRequest(op);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, uriAttribute, nullptr, uri.constData());
+    if (jobId > 0)
+        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+    std::vector<const char *> names(wanted);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(names.size()),
+                  nullptr, names.data());
+    ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    if (response && ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
+        ippDelete(response);
+        return nullptr;
+    }
+    return response;
+}
+
+QStringList keywords(ipp_t *response, const char *name)
+{
+    QStringList out;
+    if (ipp_attribute_t *attr = ippFindAttribute(response, name, IPP_TAG_ZERO)) {
+        for (int i = 0; i < ippGetCount(attr); ++i) {
+            const QString k = QString::fromUtf8(ippGetString(attr, i, nullptr));
+            if (!k.isEmpty() && k != QLatin1String("none"))
+                out << k;
+        }
+    }
+    return out;
+}
+
+QByteArray uriOf(const char *kind, const QByteArray &name)
+{
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/%s/%s", kind,
+                     name.constData());
+    return uri;
+}
+
+} // namespace
+
+CupsJob::QueueState CupsJob::queueState(const QString &queue)
+{
+    QueueState out;
+    const QByteArray name = queue.section(QLatin1Char('/'), 0, 0).toLocal8Bit();
+    if (name.isEmpty())
+        return out;
+    ipp_t *response = ask(IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", uriOf("printers", name), 0,
+                          {"printer-state", "printer-state-reasons", "printer-state-message",
+                           "printer-is-accepting-jobs"});
+    if (!response)
+        return out;
+    switch (ippGetInteger(ippFindAttribute(response, "printer-state", IPP_TAG_ENUM), 0)) {
+    case IPP_PSTATE_IDLE:
+        out.state = QueueState::Idle;
+        break;
+    case IPP_PSTATE_PROCESSING:
+        out.state = QueueState::Processing;
+        break;
+    case IPP_PSTATE_STOPPED:
+        out.state = QueueState::Stopped;
+        break;
+    default:
+        break;
+    }
+    if (ipp_attribute_t *a = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+        out.accepting = ippGetBoolean(a, 0);
+    out.reasons = keywords(response, "printer-state-reasons");
+    if (ipp_attribute_t *a = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
+        out.message = QString::fromUtf8(ippGetString(a, 0, nullptr));
+    ippDelete(response);
+    return out;
+}
+
+CupsJob::JobState CupsJob::jobState(int jobId)
+{
+    JobState out;
+    if (jobId <= 0)
+        return out;
+    ipp_t *response = ask(IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", uriOf("jobs", QByteArray::number(jobId)), 0,
+                          {"job-state", "job-state-reasons"});
+    if (!response)
+        return out;
+    switch (ippGetInteger(ippFindAttribute(response, "job-state", IPP_TAG_ENUM), 0)) {
+    case IPP_JSTATE_PENDING:
+        out.state = JobState::Pending;
+        break;
+    case IPP_JSTATE_HELD:
+        out.state = JobState::Held;
+        break;
+    case IPP_JSTATE_PROCESSING:
+        out.state = JobState::Processing;
+        break;
+    case IPP_JSTATE_STOPPED:
+        out.state = JobState::Stopped;
+        break;
+    case IPP_JSTATE_CANCELED:
+        out.state = JobState::Cancelled;
+        break;
+    case IPP_JSTATE_ABORTED:
+        out.state = JobState::Aborted;
+        break;
+    case IPP_JSTATE_COMPLETED:
+        out.state = JobState::Completed;
+        break;
+    default:
+        break;
+    }
+    out.reasons = keywords(response, "job-state-reasons");
+    ippDelete(response);
+    return out;
+}
 
 bool CupsJob::handles(const QPrinter &printer)
 {
@@ -135,6 +263,16 @@ QStringList CupsJob::documentFormats() const
 }
 
 #else
+
+CupsJob::QueueState CupsJob::queueState(const QString &)
+{
+    return {};
+}
+
+CupsJob::JobState CupsJob::jobState(int)
+{
+    return {};
+}
 
 bool CupsJob::handles(const QPrinter &)
 {

@@ -17,6 +17,33 @@ class QPrinter;
 class CupsJob
 {
 public:
+    // A queue as the scheduler reports it. Reasons are CUPS's keywords
+    // ("media-empty-error", "paused"); "none" is left out.
+    struct QueueState
+    {
+        enum State { Unknown, Idle, Processing, Stopped };
+        State state = Unknown;
+        bool accepting = true;
+        QStringList reasons;
+        QString message; // the scheduler's own words, often empty
+        // Nothing known against printing now. An unknown state is not held
+        // against the queue: the scheduler may simply not say.
+        bool ready() const { return state != Stopped && accepting && !hasErrors(); }
+        bool hasErrors() const;
+    };
+    // A submitted job. The ended states are final.
+    struct JobState
+    {
+        enum State { Unknown, Pending, Held, Processing, Stopped, Cancelled, Aborted, Completed };
+        State state = Unknown;
+        QStringList reasons;
+        bool ended() const { return state == Cancelled || state == Aborted || state == Completed; }
+    };
+
+    // Asks the scheduler; blocking, so never on the window's thread.
+    static QueueState queueState(const QString &queue);
+    static JobState jobState(int jobId);
+
     // True when this build talks to CUPS and the printer is one of its queues.
     static bool handles(const QPrinter &printer);
 
@@ -36,6 +63,9 @@ public:
     // The pages (0-based, any order, repeats allowed) as page-ranges, each
     // page once in page order, runs joined: {6,4,1,2} -> "2-3,5,7".
     static QByteArray pageRanges(const QList<int> &pages);
+
+    // The queue's name without an instance.
+    QString queue() const { return QString::fromLocal8Bit(m_queue); }
 
 private:
     QByteArray m_queue;

@@ -19,6 +19,7 @@
 #include "ui/BusyBar.h"
 #include "ui/DescriptionWindow.h"
 #include "ui/FetchController.h"
+#include "ui/PageRangeField.h"
 #include "ui/InstallDialog.h"
 #include "ui/PrintCommands.h"
 #include "ui/PublicationListView.h"
@@ -239,6 +240,10 @@ void MainWindow::buildToolbar()
     pageField->setFixedWidth(pageFieldWidth(pageField));
     pageCountLabel = label(toolBar, "NumPages");
     pageCountLabel->setMinimumWidth(40);
+    printRangeCaption = label(toolBar, "lbPrintPages");
+    printRangeField = new QLineEdit(toolBar);
+    printRangeField->setObjectName(QStringLiteral("edPrintPages"));
+    printRangeField->setFixedWidth(90);
     kindCaption = label(toolBar, "Label2");
     kindFilter = new QComboBox(toolBar);
     kindFilter->setObjectName(QStringLiteral("ComboBox1"));
@@ -282,6 +287,7 @@ void MainWindow::buildToolbar()
     row->addWidget(pageCaption, 0, Qt::AlignBottom);
     row->addWidget(pageField, 0, Qt::AlignBottom);
     row->addWidget(pageCountLabel, 0, Qt::AlignBottom);
+    row->addWidget(stacked(printRangeCaption, printRangeField));
     row->addSpacing(8);
     row->addWidget(stacked(kindCaption, kindFilter));
     row->addWidget(stacked(trackCaption, trackSelector));
@@ -340,6 +346,7 @@ void MainWindow::buildBody()
     viewer = new PdfView(viewerPanel);
     viewer->setObjectName(QStringLiteral("WPViewPDF1"));
     right->addWidget(viewer);
+    m_pageRange = new PageRangeField(printRangeField, viewer, m_ctx.prompt, this);
     m_viewerToolbar = new ViewerToolbar(
         {searchField, pageField, pageCountLabel, searchButton, printButton, viewer}, m_ctx.prompt, this);
 
@@ -367,6 +374,12 @@ void MainWindow::buildBody()
     statusExtra->setFixedWidth(50);
     statusBarWidget->addWidget(statusText);
     statusBarWidget->addWidget(statusExtra);
+    printerStateLine = new QLabel(statusBarWidget);
+    printerStateLine->setObjectName(QStringLiteral("lbPrinterState"));
+    printerStateLine->setTextFormat(Qt::PlainText); // queue names and the scheduler's words
+    printerStateLine->setStyleSheet(QStringLiteral("color: #a40000;"));
+    printerStateLine->hide();
+    statusBarWidget->addPermanentWidget(printerStateLine);
 }
 
 void MainWindow::retranslate()
@@ -393,6 +406,9 @@ void MainWindow::retranslate()
     onlineHelpButton->setText(tr("Hjälp Online"));
     searchCaption->setText(tr("Söka i PDF"));
     pageCaption->setText(tr("Sida"));
+    printRangeCaption->setText(tr("Skriv ut sidor"));
+    if (m_pageRange)
+        m_pageRange->retranslate();
     kindCaption->setText(tr("PDF Sortering"));
     trackCaption->setText(tr("Spår"));
 
@@ -515,6 +531,10 @@ void MainWindow::createWindows(const std::function<void(int)> &progress)
             return item ? item->text() : QString();
         };
         m_printing = std::make_unique<PrintCommands>(m_ctx, *viewer, std::move(list), recordPrint());
+        connect(m_printing.get(), &PrintCommands::printerStateChanged, this, [this](const QString &line) {
+            printerStateLine->setText(line);
+            printerStateLine->setVisible(!line.isEmpty());
+        });
         connect(printButton, &QToolButton::clicked, this, &MainWindow::onPrintClicked);
         connect(printAction, &QAction::triggered, this, &MainWindow::onPrintMenuClicked);
     }

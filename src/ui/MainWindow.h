@@ -14,6 +14,7 @@
 struct AppContext;
 class QAction;
 class QComboBox;
+class PageRangeField;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -87,6 +88,9 @@ public:
     QLabel *pageCaption = nullptr, *kindCaption = nullptr, *searchCaption = nullptr,
            *pageCountLabel = nullptr, *trackCaption = nullptr, *trackImage = nullptr;
     QLineEdit *searchField = nullptr, *pageField = nullptr;
+    // The pages to print, typed ("2,5-7"), and the chosen printer's state.
+    QLabel *printRangeCaption = nullptr, *printerStateLine = nullptr;
+    QLineEdit *printRangeField = nullptr;
     QComboBox *kindFilter = nullptr, *trackSelector = nullptr;
     QWidget *listPanel = nullptr, *viewerPanel = nullptr;
     QTabBar *statusTabs = nullptr;
@@ -151,6 +155,7 @@ private:
     AppContext &m_ctx;
     std::unique_ptr<PublicationListView> m_listView;
     std::unique_ptr<PrintCommands> m_printing; // uses the list, the marks and the database
+    PageRangeField *m_pageRange = nullptr;
     FetchController *m_fetch = nullptr;
     TrackSelector *m_tracks = nullptr;
     ViewerToolbar *m_viewerToolbar = nullptr;

@@ -17,6 +17,7 @@
 #include <QSemaphore>
 #include <QTemporaryFile>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -238,6 +239,35 @@ void PdfPrinter::printPages(const QString &pdfPath, const QList<int> &requested,
         pages = all;
     }
 
+    m_lastJobId = 0;
+    if (!viaCups || !m_confirmQueue)
+        return start(pdfPath, pages, pageCount, viaCups, parent, std::move(done));
+
+    // The queue's state is asked off the window's thread (the scheduler may
+    // be slow to answer); until it has answered this is the print under way.
+    m_printing = true;
+    const QString queue = p.printerName();
+    QPointer<PdfPrinter> self(this);
+    QPointer<QWidget> owner(parent);
+    QThreadPool::globalInstance()->start([self, queue, pdfPath, pages, pageCount, owner, done]() mutable {
+        const CupsJob::QueueState state = CupsJob::queueState(queue);
+        QMetaObject::invokeMethod(qApp, [self, queue, state, pdfPath, pages, pageCount, owner, done]() mutable {
+            if (!self)
+                return;
+            self->m_printing = false;
+            if (!state.ready() && !self->m_confirmQueue(queue, state)) {
+                qCInfo(lcPrint, "%s is not ready; print not queued", qPrintable(queue));
+                return done(0);
+            }
+            self->start(pdfPath, pages, pageCount, true, owner, std::move(done));
+        });
+    });
+}
+
+void PdfPrinter::start(const QString &pdfPath, QList<int> pages, int pageCount, bool viaCups, QWidget *parent,
+                       Done done)
+{
+    QPrinter &p = printer();
     auto job = std::make_shared<Job>();
     job->pdfPath = pdfPath;
     job->title = QFileInfo(pdfPath).fileName();
@@ -311,9 +341,14 @@ void PdfPrinter::printPages(const QString &pdfPath, const QList<int> &requested,
                 result = 0;
             else if (job->outcome == Outcome::Failed)
                 result = fail(job->error.isEmpty() ? QStringLiteral("rendering failed") : job->error);
-            else
+            else {
                 qCInfo(lcPrint, "%s: job %d, %d pages", qPrintable(printer().printerName()), job->jobId,
                        int(job->pages.size()));
+                m_lastJobId = job->jobId;
+                m_lastQueue = printer().printerName();
+                m_lastPages = job->pages;
+                m_lastPath = job->pdfPath;
+            }
         } else {
             // Each page turns the paper; the person's choice is kept for next time.
             printer().setPageOrientation(chosen);

@@ -19,6 +19,8 @@
 // Results: above 0 printed, 0 cancelled, below 0 failed; they arrive by the
 // callback once the print has ended.
 
+#include "ui/CupsJob.h"
+
 #include <QList>
 #include <QLoggingCategory>
 #include <QObject>
@@ -27,7 +29,6 @@
 #include <functional>
 #include <memory>
 
-class CupsJob;
 class PrintDialogSeam;
 class QPagedPaintDevice;
 class QPainter;
@@ -63,6 +64,19 @@ public:
     bool pagePictures() const { return m_pictures; }
 
     using Done = std::function<void(int result)>;
+
+    // Asked (on the window's thread) before a print goes to a CUPS queue
+    // that is not ready, with the queue's name and state; false cancels the
+    // print before anything is queued. Unset: such prints go ahead.
+    using ConfirmQueue = std::function<bool(const QString &queue, const CupsJob::QueueState &state)>;
+    void setConfirmQueue(ConfirmQueue confirm) { m_confirmQueue = std::move(confirm); }
+
+    // The last print that went to a CUPS queue: its job id (0 when the last
+    // print went elsewhere or failed), queue, file and pages (0-based).
+    int lastJobId() const { return m_lastJobId; }
+    QString lastQueue() const { return m_lastQueue; }
+    QList<int> lastPages() const { return m_lastPages; }
+    QString lastPath() const { return m_lastPath; }
 
     // The print dialog, then printing what it chose.
     void printDialog(PdfView &viewer, Done done);
@@ -108,6 +122,8 @@ private:
     static Outcome drawPage(Job &job, QPainter &painter, QPagedPaintDevice &device, QPdfDocument &doc,
                             int page);
     int fail(const QString &why);
+    void start(const QString &pdfPath, QList<int> pages, int pageCount, bool viaCups, QWidget *parent,
+               Done done);
 
     std::unique_ptr<QPrinter> m_printer;
     std::unique_ptr<PrintDialogSeam> m_defaultSeam;
@@ -118,6 +134,11 @@ private:
     bool m_printing = false;
     bool m_setupCancelled = false;
     QString m_error;
+    ConfirmQueue m_confirmQueue;
+    int m_lastJobId = 0;
+    QString m_lastQueue;
+    QList<int> m_lastPages;
+    QString m_lastPath;
     std::shared_ptr<Job> m_job;
     std::unique_ptr<QThread> m_thread;
 };

@@ -5,6 +5,7 @@
 // the last clicked page.
 
 #include <QList>
+#include <QString>
 #include <QVector>
 #include <Qt>
 
@@ -19,9 +20,20 @@ public:
     // Returns true when something was selected.
     bool clear();
 
+    // Marks exactly these pages (0-based); the rest are unmarked. Pages
+    // outside the document are ignored. True when the selection changed.
+    bool select(const QList<int> &pages);
+
     int count() const { return m_count; }
     bool isSelected(int page) const { return page >= 0 && page < m_marks.size() && m_marks.at(page); }
     QList<int> pages() const;
+
+    // Pages as people type them: "2,5-7", "2; 5 - 7", "7-5", "9-" (to the
+    // end). 0-based, each page once, in page order.
+    enum class RangeError { None, Empty, NotPages, OutsideDocument };
+    static QList<int> parseRanges(const QString &text, int pageCount, RangeError *error);
+    // The reverse: {1, 4, 5, 6} -> "2, 5-7".
+    static QString rangesText(QList<int> pages);
 
 private:
     void set(int page, bool on);

@@ -277,6 +277,12 @@ void PdfView::keyPressed(int key, Qt::KeyboardModifiers modifiers)
     emit keyHandled(key, modifiers);
 }
 
+void PdfView::selectPages(const QList<int> &pages)
+{
+    if (m_selection.select(pages))
+        marksChanged();
+}
+
 void PdfView::marksChanged()
 {
     m_pages->viewport()->update();

@@ -83,6 +83,9 @@ public:
     // The text on the desk after a failed load; empty otherwise.
     QString loadMessage() const;
     QList<int> selectedPages() const { return m_selection.pages(); }
+    // Marks exactly these pages (0-based), as if clicked; selectionChanged
+    // follows when the marks change.
+    void selectPages(const QList<int> &pages);
     // The open document, for printing; nullptr when none.
     QPdfDocument *document() const;
 
