@@ -245,7 +245,7 @@ QStringList PrintMarks::fetchForList(int Tabid)
     return fetch(tr("Kontrollerar utskriftsmarkeringar.") + QLatin1Char(' ') + QString::number(Tabid));
 }
 
-bool PrintMarks::addMark(const QString &printed)
+bool PrintMarks::addMark(const QString &printed, Pending *added)
 {
     // One name a line: a name that would split into several lines is no mark.
     if (printed.isEmpty() || hasLineBreak(printed)) {
@@ -277,6 +277,8 @@ bool PrintMarks::addMark(const QString &printed)
     QVector<Pending> waiting = pending();
     waiting.append({asStored, count});
     writePending(waiting);
+    if (added)
+        *added = {asStored, count};
     return ok;
 }
 
@@ -332,6 +334,18 @@ bool PrintMarks::upload(qint64 size)
         return true;
     qCWarning(lcPrintMarks) << "upload of" << name << "not confirmed";
     return false;
+}
+
+bool PrintMarks::sendPending()
+{
+    if (pending().isEmpty())
+        return true;
+    if (!refreshBeforeUpload() || pending().isEmpty())
+        return pending().isEmpty();
+    if (!upload(localSize()))
+        return false;
+    fetch(tr("Kontrollerar utskriftsmarkeringar."));
+    return serverCopyFetched() && pending().isEmpty();
 }
 
 void PrintMarks::clearStaleMarks()

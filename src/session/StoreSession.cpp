@@ -135,8 +135,10 @@ void StoreSession::signIn(Reply<SignIn::Result> done, std::function<void()> fina
             r.result = signIn.verify();
             r.result.storeId = core.ctx.state.storeId;
             // Folders only for ids the database has accepted.
-            if (r.result.storeActive)
+            if (r.result.storeActive) {
                 signIn.makeDataFolders();
+                core.sendJournal();
+            }
             r.state = core.ctx.state;
             return r;
         },
@@ -275,15 +277,15 @@ void StoreSession::listFor(int tab, const QString &kindFilter, Reply<Listing> do
         std::move(done), std::move(finally));
 }
 
-void StoreSession::recordPrint(const PrintRecord &print, const QString &kindFilter, Reply<Listing> done)
+void StoreSession::recordPrint(const PrintRecord &print, const QString &kindFilter, Reply<PrintRecorded> done)
 {
     m_engine->post(
         [print, kindFilter](SessionCore &core) {
-            core.recorder().record(print);
-            Listing listing;
-            listing.tab = print.tab;
-            listing.list = core.listing(print.tab, kindFilter);
-            return listing;
+            PrintRecorded r;
+            r.outcome = core.recorder().record(print);
+            r.listing.tab = print.tab;
+            r.listing.list = core.listing(print.tab, kindFilter);
+            return r;
         },
         std::move(done));
 }
