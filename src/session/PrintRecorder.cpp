@@ -29,6 +29,16 @@ PrintRow rowOf(const PrintJournal::Entry &e)
     return row;
 }
 
+// What a row sent from the journal is found by again (the time to the
+// second, as the database keeps it).
+QString keyOf(const QString &customerId, const QString &storeId, const QString &publication,
+              const QDateTime &printDate)
+{
+    return QStringList{customerId, storeId, publication,
+                       printDate.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}
+        .join(QChar(0x1f));
+}
+
 bool sameIdentity(const PrintJournal::Entry &e, const AppState &s)
 {
     return e.customerId == s.customerId && e.storeId == s.storeId;
@@ -86,6 +96,7 @@ PrintOutcome PrintRecorder::record(const PrintRecord &print)
         PrintRow row = rowOf(entry);
         row.printDate = print.printDate;
         m_database().insertPrint(row);
+        m_recordedKeys.insert(keyOf(row.customerId, row.storeId, row.publicationName, row.printDate));
     } catch (const DatabaseError &e) {
         if (e.connectionLost() && m_databaseLost)
             m_databaseLost();
@@ -95,6 +106,13 @@ PrintOutcome PrintRecorder::record(const PrintRecord &print)
         entry.printDate.setTime(QTime(print.printDate.time().hour(), print.printDate.time().minute(),
                                       print.printDate.time().second()));
         PrintJournal j = journal();
+        // Two prints of one publication within a second would share the
+        // key and the second be taken for sent: it is moved on a second.
+        QSet<QString> taken = m_recordedKeys;
+        for (const PrintJournal::Entry &e : j.read().entries)
+            taken.insert(keyOf(e.customerId, e.storeId, e.publicationName, e.printDate));
+        while (taken.contains(keyOf(entry.customerId, entry.storeId, entry.publicationName, entry.printDate)))
+            entry.printDate = entry.printDate.addSecs(1);
         if (!j.append(entry))
             throw LmvError(QCoreApplication::translate("PrintMarks", "Kan inte skriva filen: %1")
                                .arg(QDir::toNativeSeparators(j.path())) +

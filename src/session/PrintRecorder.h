@@ -20,6 +20,7 @@
 #include "session/PrintRecord.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <functional>
 
 struct AppContext;
@@ -61,4 +62,7 @@ private:
     PrintMarks &m_marks;
     std::function<ServiceDatabase &()> m_database;
     std::function<void()> m_databaseLost;
+    // Rows recorded by this run, by the key a journaled row is found by
+    // again: a journaled print never shares its key with another print.
+    QSet<QString> m_recordedKeys;
 };

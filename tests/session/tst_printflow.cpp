@@ -77,6 +77,7 @@ private slots:
     void nothingForCancelledPrint();
     void databaseFailureJournaled_data();
     void databaseFailureJournaled();
+    void sameSecondPrintsBothSent();
     void markFileErrorEndsFlow();
     void sizeCheckErrorEndsFlow();
     void markFileNotFetched_data();
@@ -421,6 +422,31 @@ void tst_PrintFlow::databaseFailureJournaled()
     QVERIFY(run());
     QCOMPARE(m_outcomes.last().record, PrintOutcome::Record::Recorded);
     QCOMPARE(this->rows(), 2);
+}
+
+// Two prints of one publication in the same second while the database
+// refuses them (the clock stands still here): the second is not taken for
+// the first when the journal is sent, so both rows arrive.
+void tst_PrintFlow::sameSecondPrintsBothSent()
+{
+    QVERIFY(m_tdb.exec(TestDatabase::Store,
+                       QStringLiteral("CREATE TRIGGER addprint_refused BEFORE INSERT ON Lumivara_AddPrint FOR "
+                                      "EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'utskrift nekad'")));
+    m_viewer.marked = {1, 4, 6};
+    const bool first = run();
+    const bool second = run();
+    QVERIFY(m_tdb.exec(TestDatabase::Store, QStringLiteral("DROP TRIGGER addprint_refused")));
+    QVERIFY(first && second);
+    const QVector<PrintJournal::Entry> waiting = journal();
+    QCOMPARE(waiting.size(), 2);
+    QCOMPARE(waiting.at(0).printDate, kNow);
+    QCOMPARE(waiting.at(1).printDate, kNow.addSecs(1));
+
+    const PrintRecorder::Replay sent = m_recorder->sendJournal();
+    QVERIFY2(sent.failure.isEmpty(), qPrintable(sent.failure));
+    QCOMPARE(sent.sent, 2);
+    QCOMPARE(rows(), 2);
+    QVERIFY(journal().isEmpty());
 }
 
 void tst_PrintFlow::markFileErrorEndsFlow()
