@@ -51,8 +51,10 @@ QString PrinterStateText::describe(const CupsJob::QueueState &state)
         if (!parts.contains(said))
             parts << said;
     }
-    if (parts.isEmpty() && !state.message.isEmpty())
-        parts << state.message;
+    // The scheduler's own words, when an admin gave a reason for stopping.
+    if (!state.message.isEmpty())
+        return parts.isEmpty() ? state.message
+                               : parts.join(QLatin1String(", ")) + QStringLiteral(" (%1)").arg(state.message);
     return parts.join(QLatin1String(", "));
 }
 

@@ -182,21 +182,25 @@ void tst_PrintJobs::reasonsSaid_data()
     QTest::addColumn<int>("state");
     QTest::addColumn<bool>("accepting");
     QTest::addColumn<QStringList>("reasons");
+    QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("line");
-    QTest::newRow("ready") << int(CupsJob::QueueState::Idle) << true << QStringList() << QString();
+    QTest::newRow("ready") << int(CupsJob::QueueState::Idle) << true << QStringList() << QString() << QString();
     QTest::newRow("stopped") << int(CupsJob::QueueState::Stopped) << true << QStringList{"paused"}
-                             << QStringLiteral("Skrivaren ”Kassa” är inte redo: stoppad, pausad");
+                             << QString() << QStringLiteral("Skrivaren ”Kassa” är inte redo: stoppad, pausad");
+    QTest::newRow("stopped with the admin's reason")
+        << int(CupsJob::QueueState::Stopped) << true << QStringList{"paused"} << QStringLiteral("Papper slut")
+        << QStringLiteral("Skrivaren ”Kassa” är inte redo: stoppad, pausad (Papper slut)");
     QTest::newRow("out of paper") << int(CupsJob::QueueState::Processing) << true
-                                  << QStringList{"media-empty-error"}
+                                  << QStringList{"media-empty-error"} << QString()
                                   << QStringLiteral("Skrivaren ”Kassa” är inte redo: papperet är slut");
     QTest::newRow("toner low, still ready") << int(CupsJob::QueueState::Idle) << true
-                                            << QStringList{"toner-low-warning"}
+                                            << QStringList{"toner-low-warning"} << QString()
                                             << QStringLiteral("Skrivaren ”Kassa”: tonern tar snart slut");
-    QTest::newRow("refusing jobs") << int(CupsJob::QueueState::Idle) << false << QStringList{"offline-report"}
+    QTest::newRow("refusing jobs") << int(CupsJob::QueueState::Idle) << false << QStringList{"offline-report"} << QString()
                                    << QStringLiteral("Skrivaren ”Kassa” är inte redo: tar inte emot utskrifter, "
                                                      "skrivaren svarar inte");
     QTest::newRow("unknown keyword as it is")
-        << int(CupsJob::QueueState::Stopped) << true << QStringList{"spool-area-full"}
+        << int(CupsJob::QueueState::Stopped) << true << QStringList{"spool-area-full"} << QString()
         << QStringLiteral("Skrivaren ”Kassa” är inte redo: stoppad, spool-area-full");
 }
 
@@ -205,11 +209,13 @@ void tst_PrintJobs::reasonsSaid()
     QFETCH(int, state);
     QFETCH(bool, accepting);
     QFETCH(QStringList, reasons);
+    QFETCH(QString, message);
     QFETCH(QString, line);
     CupsJob::QueueState s;
     s.state = CupsJob::QueueState::State(state);
     s.accepting = accepting;
     s.reasons = reasons;
+    s.message = message;
     QCOMPARE(PrinterStateText::line(QStringLiteral("Kassa"), s), line);
 }
 
