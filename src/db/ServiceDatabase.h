@@ -79,6 +79,10 @@ public:
 
     // Records one print.
     void insertPrint(const PrintRow &print);
+    // The store's recorded prints of the publication named publicationName
+    // (the list's name), oldest first.
+    QVector<PrintRow> storePrints(const QString &customerId, const QString &storeId,
+                                  const QString &publicationName);
 
 private:
     DbConnection &connection(Database database);

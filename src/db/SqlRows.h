@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QSqlRecord>
 #include <QString>
+#include <QDateTime>
 #include <QVariant>
 #include <QVector>
 
@@ -34,6 +35,9 @@ public:
     QString text(int row, const QString &column) const;
     bool boolean(int row, const QString &column) const;
     bool isNull(int row, const QString &column) const;
+    // NULL reads as 0 and as an invalid time.
+    int number(int row, const QString &column) const;
+    QDateTime dateTime(int row, const QString &column) const;
 
 private:
     QVariant value(int row, const QString &column) const;

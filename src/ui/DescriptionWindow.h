@@ -3,6 +3,8 @@
 // description of the selected publication, with its formatting and with
 // clickable web addresses.
 
+#include "session/StoreSession.h"
+
 #include <QDialog>
 
 struct AppContext;
@@ -23,6 +25,13 @@ public:
     // or another description asked for meanwhile. A database error gets the
     // standard error box.
     void loadDescription(const QString &fileName);
+    // The same, followed by what this store printed of the publication (name
+    // as the list shows it): the window opens when either is there.
+    void loadDescription(const QString &fileName, const QString &name);
+    // Adds the print history below the description.
+    void addPrintHistory(const StoreSession::PrintHistory &history);
+    // The history's lines as the window shows them (empty without history).
+    static QStringList historyLines(const StoreSession::PrintHistory &history);
     // Puts a description into descriptionText: RTF with its formatting, anything else
     // as plain text; web addresses become links.
     void setDescription(const QString &text);
