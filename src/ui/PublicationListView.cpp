@@ -326,7 +326,7 @@ QString PublicationListView::endTip(const PublicationRow &row)
 
 QString PublicationListView::badgeTip(int count)
 {
-    return tr("%1 publikationer ej utskrivna av denna butik").arg(count);
+    return tr("Ej utskrivna av denna butik: %1").arg(count);
 }
 
 void PublicationListView::markRow(int Row, const PublicationRow &row)

@@ -121,9 +121,9 @@ void TodoReminder::retranslate()
                    .arg(m_names.size() - shown);
     }
     if (fm.horizontalAdvance(text) > room)
-        text = tr("%1 publikationer startar inom %2 dagar och är ej utskrivna")
-                   .arg(m_names.size())
-                   .arg(PublicationList::SoonDays);
+        text = tr("Ej utskrivna som startar inom %1 dagar: %2")
+                   .arg(PublicationList::SoonDays)
+                   .arg(m_names.size());
     m_label->setText(text);
     m_label->setToolTip(m_whole);
 }

@@ -9,6 +9,7 @@
 #include "ScriptedPrompt.h"
 #include "TestProgram.h"
 #include "base/AppContext.h"
+#include "base/Languages.h"
 #include "cli/Headless.h"
 #include "session/Engine.h"
 #include "session/StoreSession.h"
@@ -23,6 +24,9 @@
 #include "viewer/PdfView.h"
 
 #include <QLabel>
+#include <QPainter>
+#include <QStatusBar>
+#include <QVBoxLayout>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTextBrowser>
@@ -83,6 +87,7 @@ private slots:
     void changedSincePrinted();
     void badgesCountUnprinted();
     void reminderAtStartAndNextDay();
+    void screenshots();
 };
 
 void tst_Todo::initTestCase()
@@ -277,7 +282,7 @@ void tst_Todo::badgesCountUnprinted()
         QVERIFY(badge);
         QCOMPARE(badge->text(), QString::number(unprinted));
         QCOMPARE(badge->isVisibleTo(tabs), unprinted > 0);
-        QCOMPARE(badge->toolTip(), QStringLiteral("%1 publikationer ej utskrivna av denna butik").arg(unprinted));
+        QCOMPARE(badge->toolTip(), QStringLiteral("Ej utskrivna av denna butik: %1").arg(unprinted));
         QCOMPARE(tabs->tabButton(t, QTabBar::RightSide), badge);
     }
     QCOMPARE(tabs->tabText(0), QStringLiteral("Kommande"));
@@ -330,6 +335,77 @@ void tst_Todo::reminderAtStartAndNextDay()
     QVERIFY(p->notice.shown.first().at(1).contains(QStringLiteral("snartblad")));
     QVERIFY(p->form->reminderText->text().contains(QStringLiteral("Startar inom 2 dagar")));
     QCOMPARE(reminder->lastReminded(), Today.addDays(1));
+}
+
+// Pictures to look at, not a check: with LMV_SCREENSHOT_DIR set (run under
+// xvfb-run on xcb), the window at 1144 px with the grid and the timeline,
+// the timeline alone and the reminder's notice as the tray would show it,
+// in Swedish and English.
+void tst_Todo::screenshots()
+{
+    const QString dir = qEnvironmentVariable("LMV_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("LMV_SCREENSHOT_DIR not set");
+    auto p = start();
+    QVERIFY(p);
+    QVERIFY(!publish(QStringLiteral("snartblad"), QStringLiteral("20240317"), QStringLiteral("20240331"),
+                     QStringLiteral("veckoblad"), QDateTime(Today, QTime(6, 0), Qt::UTC))
+                 .isEmpty());
+    const QString changed = publish(QStringLiteral("todoblad"), QStringLiteral("20240314"),
+                                    QStringLiteral("20240316"), QStringLiteral("veckoblad"),
+                                    QDateTime(Today, QTime(6, 0), Qt::UTC));
+    QVERIFY(fetch(*p));
+    PrintRecord print;
+    print.printedFile = changed;
+    print.addName = QStringLiteral("todoblad");
+    print.pageCount = 2;
+    print.printDate = QDateTime(Today, QTime(9, 30));
+    print.tab = PublicationList::Aktuella;
+    bool shown = false;
+    p->form->session()->recordPrint(print, p->form->publicationList()->kindFilter(),
+                                    [&](const StoreSession::Listing &l) {
+                                        p->form->publicationList()->show(l);
+                                        shown = true;
+                                    });
+    QTRY_VERIFY_WITH_TIMEOUT(shown, 60000);
+    publish(QStringLiteral("todoblad"), QStringLiteral("20240314"), QStringLiteral("20240316"),
+            QStringLiteral("sortiment"), QDateTime(Today, QTime(10, 0), Qt::UTC));
+    QVERIFY(fetch(*p));
+    p->clock.set(QDateTime(Today.addDays(1), QTime(8, 0)));
+    p->form->statusTabs->setCurrentIndex(PublicationList::Kommande);
+    QVERIFY(p->waitIdle());
+    p->form->statusTabs->setCurrentIndex(PublicationList::Aktuella);
+    QVERIFY(p->waitIdle());
+    p->form->resize(1144, p->form->height());
+    p->form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p->form.get()));
+
+    for (const QString &language : {QStringLiteral("Swedish"), QStringLiteral("English")}) {
+        Languages::switchTo(language);
+        const bool swedish = language == QLatin1String("Swedish");
+        const QString tag = swedish ? QStringLiteral("sv") : QStringLiteral("en");
+        QTRY_COMPARE(p->form->statusTabs->tabText(1), swedish ? QStringLiteral("Aktuella") : QStringLiteral("Current"));
+        QVERIFY(p->form->grab().save(dir + QStringLiteral("/window-%1.png").arg(tag)));
+        QVERIFY(p->form->timelinePanel->grab().save(dir + QStringLiteral("/timeline-%1.png").arg(tag)));
+        // The notice as the tray shows it: its title over its text.
+        QFrame balloon;
+        balloon.setFrameShape(QFrame::StyledPanel);
+        balloon.setStyleSheet(QStringLiteral("QFrame { background: #ffffe1; }"));
+        auto *v = new QVBoxLayout(&balloon);
+        auto *title = new QLabel(TodoReminder::noticeTitle(), &balloon);
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        auto *text = new QLabel(p->form->reminder()->wholeText(), &balloon);
+        text->setWordWrap(true);
+        text->setFixedWidth(360);
+        v->addWidget(title);
+        v->addWidget(text);
+        balloon.adjustSize();
+        QVERIFY(balloon.grab().save(dir + QStringLiteral("/notice-%1.png").arg(tag)));
+        QVERIFY(p->form->statusBarWidget->grab().save(dir + QStringLiteral("/statusbar-%1.png").arg(tag)));
+    }
+    Languages::switchTo(QStringLiteral("Swedish"));
 }
 
 QTEST_MAIN(tst_Todo)
