@@ -368,6 +368,7 @@ void PublicationListView::showBadges(const PublicationList::Result &result)
             auto *label = new QLabel(tabs);
             label->setObjectName(QStringLiteral("todoBadge%1").arg(t));
             label->setAlignment(Qt::AlignCenter);
+            label->setTextFormat(Qt::PlainText);
             label->setStyleSheet(QStringLiteral("QLabel { background: #d9534f; color: white; border-radius: 8px;"
                                                 " padding: 0px 5px; font-size: 11px; font-weight: bold; }"));
             label->setFixedHeight(16);

@@ -519,7 +519,7 @@ private Q_SLOTS:
         QVERIFY2(r.rc == 0, qPrintable(r.err));
         QVERIFY(!r.out.isEmpty());
         for (const QString &line : r.out)
-            QVERIFY2(partnerFiles.contains(line.section(QLatin1Char('\t'), 4)), qPrintable(line));
+            QVERIFY2(partnerFiles.contains(line.section(QLatin1Char('\t'), 4, 4)), qPrintable(line));
 
         // A second sync of the track alone fetches nothing new.
         r = runClient(home, {QStringLiteral("--sync"), QStringLiteral("--track"), partnerTrack});

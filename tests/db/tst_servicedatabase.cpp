@@ -348,6 +348,8 @@ void TstServiceDatabase::storePrintsAreTheStoresOwn()
         p.customerId = cid;
         p.storeId = store;
         p.publicationName = name;
+        p.storeName = QStringLiteral("Butik");
+        p.country = QStringLiteral("SE");
         p.printDate = at;
         p.pages = pages;
         p.wholeDocument = pages == QLatin1String("4");
