@@ -30,7 +30,8 @@ QVector<PublicationRow> publications(int count, const QDate &today)
     for (int i = 0; i < count; ++i) {
         PublicationRow r;
         r.name = QStringLiteral("Kampanj %1 vecka %2").arg(i).arg(i % 52 + 1);
-        r.startDay = today.addDays(i % 40 - 10);
+        // Every one runs within the four weeks, so every one is drawn.
+        r.startDay = today.addDays(i % 27 - 2);
         r.endDay = r.startDay.addDays(3 + i % 25);
         r.start = r.startDay.toString(QStringLiteral("yyyy/MM/dd"));
         r.end = r.endDay.toString(QStringLiteral("yyyy/MM/dd"));
@@ -93,6 +94,11 @@ int main(int argc, char **argv)
     });
     app.exec();
     meter.stop();
+    if (panel.timeline()->rows().size() != count) {
+        std::fprintf(stderr, "bench_timeline: %d of %d publications drawn\n", int(panel.timeline()->rows().size()),
+                     count);
+        return 1;
+    }
     const qint64 longest = meter.longest();
     std::printf("timeline: %d publications, %d rounds; longest setRows %lld ms; longest event-loop gap %lld ms\n",
                 count, rounds, longestSet, longest);

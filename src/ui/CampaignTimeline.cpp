@@ -6,18 +6,24 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QToolTip>
+#include <algorithm>
 
 CampaignTimeline::CampaignTimeline(QWidget *parent) : QWidget(parent)
 {
-    setMouseTracking(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void CampaignTimeline::setRows(const QVector<PublicationRow> &rows, const QDate &today)
 {
-    m_rows = rows;
     m_today = today;
+    // Only what runs within the four weeks takes a line.
+    m_rows.clear();
+    const QDate last = today.addDays(Days);
+    for (const PublicationRow &row : rows) {
+        if (row.startDay < last && row.endDay > today)
+            m_rows.append(row);
+    }
     // Upcoming and current in the order they start, so the picture reads top down.
     std::stable_sort(m_rows.begin(), m_rows.end(), [](const PublicationRow &a, const PublicationRow &b) {
         return a.startDay < b.startDay;

@@ -25,7 +25,8 @@ public:
 
     explicit CampaignTimeline(QWidget *parent = nullptr);
 
-    // The rows to draw (upcoming and current), as of day today.
+    // The rows to draw (upcoming and current), as of day today; those
+    // outside the four weeks are left out.
     void setRows(const QVector<PublicationRow> &rows, const QDate &today);
 
     const QVector<PublicationRow> &rows() const { return m_rows; }

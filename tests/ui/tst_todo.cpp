@@ -288,12 +288,16 @@ void tst_Todo::badgesCountUnprinted()
     QCOMPARE(tabs->tabText(0), QStringLiteral("Kommande"));
     QCOMPARE(tabs->tabText(1), QStringLiteral("Aktuella"));
     QCOMPARE(tabs->tabText(2), QStringLiteral("Avslutade"));
-    // The timeline holds the two tabs' rows.
+    // The timeline holds the two tabs' rows that run within its four weeks.
     int ahead = 0;
     for (int t : {int(PublicationList::Kommande), int(PublicationList::Aktuella)}) {
         tabs->setCurrentIndex(t);
         QVERIFY(p->waitIdle());
-        ahead += p->grid()->rowCount() - 1;
+        for (int r = 1; r < p->grid()->rowCount(); ++r) {
+            const QDate start = QDate::fromString(p->grid()->item(r, PublicationListView::ColStart)->text(),
+                                                  QStringLiteral("yyyy/MM/dd"));
+            ahead += start < Today.addDays(CampaignTimeline::Days); // within the four weeks
+        }
     }
     QCOMPARE(p->form->timelinePanel->timeline()->rows().size(), ahead);
 }
