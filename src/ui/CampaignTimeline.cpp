@@ -115,7 +115,7 @@ void CampaignTimeline::paintEvent(QPaintEvent *event)
     }
     const int todayX = left() + w / 2;
     p.setPen(QPen(QColor(0xc0, 0x20, 0x20), 2));
-    p.drawLine(todayX, 2, todayX, height());
+    p.drawLine(todayX, ScaleHeight - 6, todayX, height()); // below the dates, which stay readable
 
     // Only the rows in the dirty band are drawn.
     const int first = qMax(0, (dirty.top() - ScaleHeight) / (BarHeight + RowGap) - 1);

@@ -342,7 +342,7 @@ void MainWindow::buildBody()
     split->addWidget(publicationGrid);
     split->addWidget(timelinePanel);
     split->setStretchFactor(0, 1);
-    split->setSizes({360, 150});
+    split->setSizes({320, 190});
     left->addWidget(split);
 
     viewerPanel = new QWidget(central);

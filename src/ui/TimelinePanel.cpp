@@ -5,19 +5,20 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
 
-QLabel *legendChip(QWidget *parent, CampaignTimeline::State state)
+QLabel *legendSwatch(QWidget *parent, CampaignTimeline::State state)
 {
-    auto *chip = new QLabel(parent);
-    chip->setTextFormat(Qt::PlainText);
-    const QColor c = CampaignTimeline::colourOf(state);
-    chip->setStyleSheet(QStringLiteral("QLabel { border-left: 12px solid %1; padding-left: 4px; }").arg(c.name()));
-    return chip;
+    QPixmap swatch(12, 12);
+    swatch.fill(CampaignTimeline::colourOf(state));
+    auto *label = new QLabel(parent);
+    label->setPixmap(swatch);
+    return label;
 }
 
 } // namespace
@@ -29,22 +30,26 @@ TimelinePanel::TimelinePanel(QWidget *parent) : QWidget(parent)
     v->setContentsMargins(4, 2, 0, 0);
     v->setSpacing(2);
     auto *head = new QHBoxLayout;
-    head->setSpacing(10);
+    head->setSpacing(4);
     m_caption = new QLabel(this);
     m_caption->setTextFormat(Qt::PlainText);
     QFont bold = m_caption->font();
     bold.setBold(true);
     m_caption->setFont(bold);
-    head->addWidget(m_caption);
-    head->addStretch();
+    v->addWidget(m_caption);
     const CampaignTimeline::State states[] = {CampaignTimeline::State::NotPrinted,
                                               CampaignTimeline::State::Printed,
                                               CampaignTimeline::State::ChangedSincePrinted};
     for (int i = 0; i < 3; ++i) {
-        m_legend[i] = legendChip(this, states[i]);
+        if (i > 0)
+            head->addSpacing(12);
+        head->addWidget(legendSwatch(this, states[i]));
+        m_legend[i] = new QLabel(this);
+        m_legend[i]->setTextFormat(Qt::PlainText);
         head->addWidget(m_legend[i]);
     }
-    head->addSpacing(4);
+    head->addStretch();
+    // A line of its own: the legend's words are long in some languages.
     v->addLayout(head);
 
     m_timeline = new CampaignTimeline;

@@ -300,6 +300,7 @@ void tst_Todo::badgesCountUnprinted()
         }
     }
     QCOMPARE(p->form->timelinePanel->timeline()->rows().size(), ahead);
+
 }
 
 // At start, and on the first list of a new day, the publications that start
@@ -356,7 +357,7 @@ void tst_Todo::screenshots()
                      QStringLiteral("veckoblad"), QDateTime(Today, QTime(6, 0), Qt::UTC))
                  .isEmpty());
     const QString changed = publish(QStringLiteral("todoblad"), QStringLiteral("20240314"),
-                                    QStringLiteral("20240316"), QStringLiteral("veckoblad"),
+                                    QStringLiteral("20240317"), QStringLiteral("veckoblad"),
                                     QDateTime(Today, QTime(6, 0), Qt::UTC));
     QVERIFY(fetch(*p));
     PrintRecord print;
@@ -372,7 +373,7 @@ void tst_Todo::screenshots()
                                         shown = true;
                                     });
     QTRY_VERIFY_WITH_TIMEOUT(shown, 60000);
-    publish(QStringLiteral("todoblad"), QStringLiteral("20240314"), QStringLiteral("20240316"),
+    publish(QStringLiteral("todoblad"), QStringLiteral("20240314"), QStringLiteral("20240317"),
             QStringLiteral("sortiment"), QDateTime(Today, QTime(10, 0), Qt::UTC));
     QVERIFY(fetch(*p));
     p->clock.set(QDateTime(Today.addDays(1), QTime(8, 0)));
@@ -389,6 +390,12 @@ void tst_Todo::screenshots()
         const bool swedish = language == QLatin1String("Swedish");
         const QString tag = swedish ? QStringLiteral("sv") : QStringLiteral("en");
         QTRY_COMPARE(p->form->statusTabs->tabText(1), swedish ? QStringLiteral("Aktuella") : QStringLiteral("Current"));
+        // The layouts have taken the new words.
+        QTRY_VERIFY(std::all_of(p->form->findChildren<QLabel *>().cbegin(), p->form->findChildren<QLabel *>().cend(),
+                                [](const QLabel *l) {
+                                    return !l->isVisible() || !l->pixmap().isNull() || l->wordWrap() ||
+                                           l->width() >= l->sizeHint().width() || l->text().isEmpty();
+                                }));
         QVERIFY(p->form->grab().save(dir + QStringLiteral("/window-%1.png").arg(tag)));
         QVERIFY(p->form->timelinePanel->grab().save(dir + QStringLiteral("/timeline-%1.png").arg(tag)));
         // The notice as the tray shows it: its title over its text.
