@@ -37,7 +37,8 @@ QVector<PublicationRow> publications(int count, const QDate &today)
         r.end = r.endDay.toString(QStringLiteral("yyyy/MM/dd"));
         r.fileName = QStringLiteral("!_!_!_0046_kampanj%1_%2_%3_1001_standard_.pdf")
                          .arg(i)
-                         .arg(r.startDay.toString(QStringLiteral("yyyyMMdd")), r.endDay.toString(QStringLiteral("yyyyMMdd")));
+                         .arg(r.startDay.toString(QStringLiteral("yyyyMMdd")),
+                              r.endDay.toString(QStringLiteral("yyyyMMdd")));
         r.printed = i % 3 != 0;
         r.changedSincePrinted = i % 7 == 0 && r.printed;
         r.tabs = r.startDay > today ? 1u << PublicationList::Kommande : 1u << PublicationList::Aktuella;
@@ -95,14 +96,15 @@ int main(int argc, char **argv)
     app.exec();
     meter.stop();
     if (panel.timeline()->rows().size() != count) {
-        std::fprintf(stderr, "bench_timeline: %d of %d publications drawn\n", int(panel.timeline()->rows().size()),
-                     count);
+        std::fprintf(stderr, "bench_timeline: %d of %d publications drawn\n",
+                     int(panel.timeline()->rows().size()), count);
         return 1;
     }
     const qint64 longest = meter.longest();
-    std::printf("timeline: %d publications, %d rounds; longest setRows %lld ms; longest event-loop gap %lld ms\n",
-                count, rounds, longestSet, longest);
-    std::printf("RESULT|Longest event-loop stall drawing the timeline, %d publications (ms)|%lld|-|< 16|%s\n", count,
-                longest, longest < 16 ? "yes" : "no");
+    std::printf(
+        "timeline: %d publications, %d rounds; longest setRows %lld ms; longest event-loop gap %lld ms\n",
+        count, rounds, longestSet, longest);
+    std::printf("RESULT|Longest event-loop stall drawing the timeline, %d publications (ms)|%lld|-|< 16|%s\n",
+                count, longest, longest < 16 ? "yes" : "no");
     return longest < 16 ? 0 : 1;
 }

@@ -277,7 +277,8 @@ class Run
     Q_DECLARE_TR_FUNCTIONS(Headless)
 
 public:
-    Run(const QString &programFolder, const QString &deploymentFolder, FILE *out, FILE *err, const Clock *clock)
+    Run(const QString &programFolder, const QString &deploymentFolder, FILE *out, FILE *err,
+        const Clock *clock)
         : m_out(out), m_prompt(err), m_core(context(programFolder, deploymentFolder), &m_status, &m_prompt),
           m_ctx(m_core.ctx)
     {

@@ -8,9 +8,9 @@
 #include "db/DbConnection.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QSqlRecord>
 #include <QString>
-#include <QDateTime>
 #include <QVariant>
 #include <QVector>
 

@@ -52,9 +52,9 @@ QString PrintMemory::path() const
     const AppState &s = m_ctx.state;
     if (s.storeId.isEmpty() || s.customerId.isEmpty())
         return {};
-    return ServerLayout::localFile(ServerLayout::registerFolderLocal(s),
-                                   QLatin1String("p_") + s.storeId + QLatin1Char('_') + s.customerId +
-                                       QLatin1String(".printed"));
+    return ServerLayout::localFile(ServerLayout::registerFolderLocal(s), QLatin1String("p_") + s.storeId +
+                                                                             QLatin1Char('_') + s.customerId +
+                                                                             QLatin1String(".printed"));
 }
 
 PrintMemory::Prints PrintMemory::load() const

@@ -309,7 +309,8 @@ void StoreSession::printHistory(const QString &fileName, const QString &name, Re
             PrintHistory h;
             const AppState &s = core.ctx.state;
             for (const PrintRow &row : core.database().storePrints(s.customerId, s.storeId, name))
-                h.prints.append({row.printDate, row.pages, row.wholeDocument, row.printedPages, row.totalPages});
+                h.prints.append(
+                    {row.printDate, row.pages, row.wholeDocument, row.printedPages, row.totalPages});
             h.remembered = PrintMemory(core.ctx).load().value(fileName);
             const QString path = ServerLayout::localFile(ServerLayout::publicationFolder(s), fileName);
             if (!h.remembered.isEmpty() && !path.isEmpty() &&

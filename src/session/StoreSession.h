@@ -104,10 +104,10 @@ public:
             int printedPages = 0;
             int totalPages = 0;
         };
-        QVector<Print> prints;                     // from the print table, oldest first
-        QVector<PrintMemory::Print> remembered;    // from the local memory, oldest first
-        bool changedSincePrinted = false;          // the file differs from the one last printed
-        QDateTime changedAt;                       // the current file's time stamp, when it does
+        QVector<Print> prints;                  // from the print table, oldest first
+        QVector<PrintMemory::Print> remembered; // from the local memory, oldest first
+        bool changedSincePrinted = false;       // the file differs from the one last printed
+        QDateTime changedAt;                    // the current file's time stamp, when it does
         bool isEmpty() const { return prints.isEmpty() && remembered.isEmpty(); }
     };
 

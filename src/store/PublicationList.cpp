@@ -23,7 +23,8 @@ bool PublicationRow::startsSoon() const
 
 bool PublicationRow::endsSoon() const
 {
-    return (tabs & (1u << PublicationList::Aktuella)) && endsInDays > 0 && endsInDays <= PublicationList::SoonDays;
+    return (tabs & (1u << PublicationList::Aktuella)) && endsInDays > 0 &&
+           endsInDays <= PublicationList::SoonDays;
 }
 
 bool PublicationRow::needsDoing() const

@@ -7,12 +7,12 @@
 
 #include <QCloseEvent>
 #include <QLocale>
-#include <QTextCursor>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -66,21 +66,6 @@ void DescriptionWindow::changeEvent(QEvent *e)
     QDialog::changeEvent(e);
 }
 
-void DescriptionWindow::loadDescription(const QString &fileName)
-{
-    if (!m_session)
-        return;
-    const int asked = ++m_asked;
-    QPointer<DescriptionWindow> self(this);
-    m_session->description(fileName, [self, asked](const QString &text) {
-        if (!self || asked != self->m_asked || text.isEmpty())
-            return; // the selection handling closed the window just before
-        self->setDescription(text);
-        self->placeOnScreen();
-        self->show();
-    });
-}
-
 void DescriptionWindow::loadDescription(const QString &fileName, const QString &name)
 {
     if (!m_session)
@@ -121,10 +106,11 @@ QStringList DescriptionWindow::historyLines(const StoreSession::PrintHistory &hi
     // table holds no row (the row could not be written).
     if (!history.prints.isEmpty()) {
         for (const StoreSession::PrintHistory::Print &p : history.prints) {
-            lines << (p.wholeDocument ? tr("%1: hela dokumentet, %2 sidor").arg(when(p.printedAt)).arg(p.printedPages)
-                                      : tr("%1: sidorna %2 (%3 sidor)")
-                                            .arg(when(p.printedAt), p.pages)
-                                            .arg(p.printedPages));
+            lines << (p.wholeDocument
+                          ? tr("%1: hela dokumentet, %2 sidor").arg(when(p.printedAt)).arg(p.printedPages)
+                          : tr("%1: sidorna %2 (%3 sidor)")
+                                .arg(when(p.printedAt), p.pages)
+                                .arg(p.printedPages));
         }
     } else {
         for (const PrintMemory::Print &p : history.remembered) {

@@ -20,13 +20,11 @@ public:
     // Where loadDescription looks descriptions up; without it there are none.
     void setSession(StoreSession *session) { m_session = session; }
 
-    // Asks the session for the description of fileName and, when there is
-    // one, shows the window (not modal) with it, unless the window was closed
-    // or another description asked for meanwhile. A database error gets the
+    // Asks the session for the description of fileName and what this store
+    // printed of it (name as the list shows it); when either is there, shows
+    // the window (not modal) with them, unless the window was closed or
+    // another publication asked for meanwhile. A database error gets the
     // standard error box.
-    void loadDescription(const QString &fileName);
-    // The same, followed by what this store printed of the publication (name
-    // as the list shows it): the window opens when either is there.
     void loadDescription(const QString &fileName, const QString &name);
     // Adds the print history below the description.
     void addPrintHistory(const StoreSession::PrintHistory &history);

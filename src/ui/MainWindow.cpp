@@ -17,8 +17,8 @@
 #include "ui/AboutBox.h"
 #include "ui/AddTrackDialog.h"
 #include "ui/CampaignTimeline.h"
-#include "ui/DesktopNotice.h"
 #include "ui/DescriptionWindow.h"
+#include "ui/DesktopNotice.h"
 #include "ui/FetchController.h"
 #include "ui/InstallDialog.h"
 #include "ui/PrintCommands.h"
@@ -50,7 +50,6 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTime>
-#include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -513,8 +512,8 @@ void MainWindow::createWindows(const std::function<void(int)> &progress)
     m_reminder = new TodoReminder(m_ctx, reminderText, this, m_tray.get(), this);
     m_listView = std::make_unique<PublicationListView>(
         m_ctx, *m_session,
-        PublicationListView::Controls{statusTabs, publicationGrid, kindFilter, printButton, printAction, viewer,
-                                      m_viewerToolbar, descriptionWindow, timelinePanel->timeline(),
+        PublicationListView::Controls{statusTabs, publicationGrid, kindFilter, printButton, printAction,
+                                      viewer, m_viewerToolbar, descriptionWindow, timelinePanel->timeline(),
                                       m_reminder});
     connect(timelinePanel->timeline(), &CampaignTimeline::publicationClicked, m_listView.get(),
             [this](const QString &file, int tab) {

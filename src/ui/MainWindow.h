@@ -97,7 +97,7 @@ public:
     PdfView *viewer = nullptr;
     QStatusBar *statusBarWidget = nullptr;
     QLabel *statusText = nullptr, *statusExtra = nullptr;
-    QLabel *reminderText = nullptr;       // the reminder of what starts soon
+    QLabel *reminderText = nullptr;         // the reminder of what starts soon
     TimelinePanel *timelinePanel = nullptr; // below the list
     QProgressBar *busyBar = nullptr;
     QTimer *fetchTimer = nullptr;

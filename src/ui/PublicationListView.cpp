@@ -261,6 +261,7 @@ bool PublicationListView::show(const StoreSession::Listing &listing)
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
         g->setItem(0, c, item);
     }
+    m_shown = result.rows;
     for (const PublicationRow &row : result.rows) {
         const int r = g->rowCount();
         writeRow(row.name, row.start, row.end, row.fileName, row.printed, r);
@@ -307,7 +308,8 @@ QString PublicationListView::printedTip(const PublicationRow &row)
     else
         tip = tr("Utskriven av denna butik %1, sidorna %2").arg(when(row.lastPrinted), row.lastPrintedPages);
     if (row.changedSincePrinted)
-        tip += QLatin1Char('\n') + tr("Ändrad sedan utskrift: servern ersatte filen %1").arg(when(row.changedAt));
+        tip += QLatin1Char('\n') +
+               tr("Ändrad sedan utskrift: servern ersatte filen %1").arg(when(row.changedAt));
     return tip;
 }
 
@@ -333,7 +335,7 @@ void PublicationListView::markRow(int Row, const PublicationRow &row)
 {
     QTableWidget *g = m_c.publicationGrid;
     QTableWidgetItem *printed = g->item(Row, ColPrinted);
-    const PrintMark mark = !row.printed             ? PrintMark::NotPrinted
+    const PrintMark mark = !row.printed              ? PrintMark::NotPrinted
                            : row.changedSincePrinted ? PrintMark::ChangedSincePrinted
                                                      : PrintMark::Printed;
     printed->setData(MarkRole, int(mark));
@@ -369,8 +371,9 @@ void PublicationListView::showBadges(const PublicationList::Result &result)
             label->setObjectName(QStringLiteral("todoBadge%1").arg(t));
             label->setAlignment(Qt::AlignCenter);
             label->setTextFormat(Qt::PlainText);
-            label->setStyleSheet(QStringLiteral("QLabel { background: #d9534f; color: white; border-radius: 8px;"
-                                                " padding: 0px 5px; font-size: 11px; font-weight: bold; }"));
+            label->setStyleSheet(
+                QStringLiteral("QLabel { background: #d9534f; color: white; border-radius: 8px;"
+                               " padding: 0px 5px; font-size: 11px; font-weight: bold; }"));
             label->setFixedHeight(16);
             tabs->setTabButton(t, QTabBar::RightSide, label);
             m_badges[t] = label;
@@ -419,6 +422,8 @@ void PublicationListView::retranslate()
     }
     if (!m_filled || m_c.publicationGrid->rowCount() == 0)
         return;
+    for (int i = 0; i < m_shown.size() && i + 1 < m_c.publicationGrid->rowCount(); ++i)
+        markRow(i + 1, m_shown.at(i));
     const QStringList header = headerTexts();
     for (int c = 0; c < ColumnCount; ++c) {
         if (QTableWidgetItem *item = m_c.publicationGrid->item(0, c))

@@ -133,5 +133,6 @@ private:
     bool m_quiet = false;  // the program moves the current cell itself
     QLabel *m_badges[2] = {};
     int m_counts[2] = {0, 0};
-    QString m_opening;      // a file to make current once its tab's list is shown
+    QString m_opening;               // a file to make current once its tab's list is shown
+    QVector<PublicationRow> m_shown; // the rows in the grid, for their marks' words
 };

@@ -20,7 +20,8 @@ constexpr int CheckIntervalMs = 10 * 60 * 1000;
 
 TodoReminder::TodoReminder(AppContext &ctx, QLabel *label, QWidget *window, DesktopNotice *notice,
                            QObject *parent)
-    : QObject(parent), m_ctx(ctx), m_label(label), m_window(window), m_notice(notice), m_timer(new QTimer(this))
+    : QObject(parent), m_ctx(ctx), m_label(label), m_window(window), m_notice(notice),
+      m_timer(new QTimer(this))
 {
     m_timer->setInterval(CheckIntervalMs);
     connect(m_timer, &QTimer::timeout, this, &TodoReminder::check);
@@ -60,8 +61,9 @@ QStringList TodoReminder::due() const
         if (!row.printed && days >= 0 && days <= PublicationList::SoonDays && today < row.endDay)
             rows.append(row);
     }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const PublicationRow &a, const PublicationRow &b) { return a.startDay < b.startDay; });
+    std::stable_sort(rows.begin(), rows.end(), [](const PublicationRow &a, const PublicationRow &b) {
+        return a.startDay < b.startDay;
+    });
     QStringList names;
     for (const PublicationRow &row : rows) {
         if (!names.contains(row.name))

@@ -24,7 +24,8 @@ class TodoReminder : public QObject
 public:
     // label: where the reminder stays in the status bar; window: whose
     // minimised state asks for the desktop notice.
-    TodoReminder(AppContext &ctx, QLabel *label, QWidget *window, DesktopNotice *notice, QObject *parent = nullptr);
+    TodoReminder(AppContext &ctx, QLabel *label, QWidget *window, DesktopNotice *notice,
+                 QObject *parent = nullptr);
 
     // The desktop notice in use (the tests put theirs).
     void setNotice(DesktopNotice *notice) { m_notice = notice; }

@@ -205,7 +205,8 @@ private Q_SLOTS:
             << true << QStringList{sync, kCid, "10/01"} << "store id \"10/01\" is not valid";
         QTest::newRow("customer id with ../, window")
             << true << QStringList{"../" + kCid, "1001"} << "customer id \"../" + kCid + "\" is not valid";
-        QTest::newRow("--todo outside --list") << true << QStringList{sync, "--todo"} << "--todo belongs to --list";
+        QTest::newRow("--todo outside --list")
+            << true << QStringList{sync, "--todo"} << "--todo belongs to --list";
         QTest::newRow("track's customer id with ../")
             << true << QStringList{list, "--track", "../x,1001"} << "customer id \"../x\" is not valid";
     }
@@ -468,12 +469,9 @@ private Q_SLOTS:
                 const bool changed =
                     program.form->publicationGrid->item(r, 3)->data(PublicationListView::MarkRole).toInt() ==
                     int(PublicationListView::PrintMark::ChangedSincePrinted);
-                rows << QStringList{cell(0),
-                                    cell(1),
-                                    cell(2),
-                                    cell(3).isEmpty() ? QStringLiteral("no") : QStringLiteral("yes"),
-                                    cell(4),
-                                    changed ? QStringLiteral("yes") : QStringLiteral("no")}
+                rows << QStringList{cell(0), cell(1),
+                                    cell(2), cell(3).isEmpty() ? QStringLiteral("no") : QStringLiteral("yes"),
+                                    cell(4), changed ? QStringLiteral("yes") : QStringLiteral("no")}
                             .join(QLatin1Char('\t'));
             }
             const Result list = runClient(headless, {QStringLiteral("--list"), tabs[t]});

@@ -363,8 +363,10 @@ void TstServiceDatabase::storePrintsAreTheStoresOwn()
     m_db->insertPrint(print(kCust1, QStringLiteral("100"), name, later, QStringLiteral("4")));
     m_db->insertPrint(print(kCust1, QStringLiteral("100"), name, earlier, QStringLiteral("2,")));
     m_db->insertPrint(print(kCust1, QStringLiteral("200"), name, earlier, QStringLiteral("4")));
-    m_db->insertPrint(print(kCust1, QStringLiteral("100"), QStringLiteral("annan"), earlier, QStringLiteral("4")));
-    m_db->insertPrint(print(QStringLiteral("other"), QStringLiteral("100"), name, earlier, QStringLiteral("4")));
+    m_db->insertPrint(
+        print(kCust1, QStringLiteral("100"), QStringLiteral("annan"), earlier, QStringLiteral("4")));
+    m_db->insertPrint(
+        print(QStringLiteral("other"), QStringLiteral("100"), name, earlier, QStringLiteral("4")));
 
     const QVector<PrintRow> rows = m_db->storePrints(kCust1, QStringLiteral("100"), name);
     QCOMPARE(rows.size(), 2);

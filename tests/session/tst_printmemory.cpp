@@ -77,7 +77,8 @@ private slots:
     void rememberKeepsTheFile()
     {
         PrintMemory memory(*m_ctx);
-        QCOMPARE(QFileInfo(memory.path()).absolutePath(), QFileInfo(m_tmp->path() + "/data/reg_1001").absoluteFilePath());
+        QCOMPARE(QFileInfo(memory.path()).absolutePath(),
+                 QFileInfo(m_tmp->path() + "/data/reg_1001").absoluteFilePath());
         QCOMPARE(QFileInfo(memory.path()).fileName(), QStringLiteral("p_12_1001.printed"));
         QVERIFY(memory.remember(record()));
         QVERIFY(memory.remember(record("2,3,")));

@@ -214,7 +214,8 @@ void tst_PublicationList::unprintedCounts_data()
 
     QTest::newRow("nothing printed") << kAll << QStringList{} << "*.*" << 1 << 3;
     QTest::newRow("one current printed") << kAll << QStringList{kCur} << "*.*" << 1 << 2;
-    QTest::newRow("every one printed") << kAll << QStringList{kCur, kCurKind, kCurBang, kUp} << "*.*" << 0 << 0;
+    QTest::newRow("every one printed")
+        << kAll << QStringList{kCur, kCurKind, kCurBang, kUp} << "*.*" << 0 << 0;
     QTest::newRow("kind filter narrows current only") << kAll << QStringList{} << "standard" << 1 << 1;
     QTest::newRow("ended and other customers' do not count")
         << QStringList{kEnded, kOther, kOtherCase} << QStringList{} << "*.*" << 0 << 0;
@@ -258,18 +259,21 @@ void tst_PublicationList::soonAndTodo_data()
     QTest::addColumn<bool>("endsSoon");
     QTest::addColumn<bool>("todo");
 
-    QTest::newRow("upcoming, starts in 3 days") << at(2021, 3, 29) << kUp << false << 3 << 32 << false << false << true;
-    QTest::newRow("upcoming, starts in 2 days") << at(2021, 3, 30) << kUp << false << 2 << 31 << true << false << true;
+    QTest::newRow("upcoming, starts in 3 days")
+        << at(2021, 3, 29) << kUp << false << 3 << 32 << false << false << true;
+    QTest::newRow("upcoming, starts in 2 days")
+        << at(2021, 3, 30) << kUp << false << 2 << 31 << true << false << true;
     QTest::newRow("upcoming, starts tomorrow, late evening")
         << at(2021, 3, 31, 23, 59, 59) << kUp << false << 1 << 30 << true << false << true;
     QTest::newRow("upcoming, printed") << at(2021, 3, 31) << kUp << true << 1 << 30 << true << false << false;
-    QTest::newRow("current, ends in 3 days") << at(2021, 3, 28) << kCur << false << -27 << 3 << false << false
-                                             << true;
-    QTest::newRow("current, last day") << at(2021, 3, 30) << kCur << false << -29 << 1 << false << true << true;
+    QTest::newRow("current, ends in 3 days")
+        << at(2021, 3, 28) << kCur << false << -27 << 3 << false << false << true;
+    QTest::newRow("current, last day")
+        << at(2021, 3, 30) << kCur << false << -29 << 1 << false << true << true;
     QTest::newRow("current, printed, 2 days left")
         << at(2021, 3, 29) << kCur << true << -28 << 2 << false << true << false;
-    QTest::newRow("ended: nothing to do") << at(2021, 4, 2) << kCur << false << -32 << -2 << false << false
-                                          << false;
+    QTest::newRow("ended: nothing to do")
+        << at(2021, 4, 2) << kCur << false << -32 << -2 << false << false << false;
 }
 
 void tst_PublicationList::soonAndTodo()

@@ -26,11 +26,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QStatusBar>
-#include <QVBoxLayout>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTextBrowser>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 #include <cstdio>
 
@@ -124,8 +124,8 @@ QString tst_Todo::publish(const QString &name, const QString &start, const QStri
     fields[5] = start;
     fields[6] = end;
     const QString file = fields.join(QLatin1Char('_')) + QStringLiteral("_.pdf");
-    const QString target = m_sandbox.ftpRoot() + QLatin1Char('/') + Cid + QLatin1Char('/') + Country +
-                           QLatin1Char('/') + file;
+    const QString target =
+        m_sandbox.ftpRoot() + QLatin1Char('/') + Cid + QLatin1Char('/') + Country + QLatin1Char('/') + file;
     QFile::remove(target);
     if (!QFile::copy(m_sandbox.ftpRoot() + QLatin1Char('/') + m_byName.value(like).path, target))
         return {};
@@ -227,8 +227,7 @@ void tst_Todo::changedSincePrinted()
     QTRY_VERIFY_WITH_TIMEOUT(p->form->descriptionWindow->isVisible(), 30000);
     const QString memo = p->form->descriptionWindow->descriptionText->toPlainText();
     const QString printedAt = QLocale().toString(print.printDate, QStringLiteral("yyyy-MM-dd HH:mm"));
-    const QString changedAt =
-        QLocale().toString(second.toLocalTime(), QStringLiteral("yyyy-MM-dd HH:mm"));
+    const QString changedAt = QLocale().toString(second.toLocalTime(), QStringLiteral("yyyy-MM-dd HH:mm"));
     QVERIFY2(memo.contains(QStringLiteral("Utskrivet av denna butik:")), qPrintable(memo));
     QVERIFY2(memo.contains(printedAt + QStringLiteral(": sidorna 2,1, (2 sidor)")), qPrintable(memo));
     QVERIFY2(memo.contains(QStringLiteral("Ändrad sedan utskrift: servern ersatte filen ") + changedAt),
@@ -239,11 +238,12 @@ void tst_Todo::changedSincePrinted()
     QCOMPARE(rc, 0);
     const QStringList line = todo.filter(file).value(0).split(QLatin1Char('\t'));
     QCOMPARE(line, (QStringList{QStringLiteral("todoblad"), QStringLiteral("2024/03/14"),
-                                QStringLiteral("2024/03/30"), QStringLiteral("yes"), file, QStringLiteral("yes"),
-                                QStringLiteral("-1"), QStringLiteral("15")}));
+                                QStringLiteral("2024/03/30"), QStringLiteral("yes"), file,
+                                QStringLiteral("yes"), QStringLiteral("-1"), QStringLiteral("15")}));
     for (const QString &l : todo) {
         const QStringList cols = l.split(QLatin1Char('\t'));
-        QVERIFY2(cols.value(3) == QLatin1String("no") || cols.value(5) == QLatin1String("yes"), qPrintable(l));
+        QVERIFY2(cols.value(3) == QLatin1String("no") || cols.value(5) == QLatin1String("yes"),
+                 qPrintable(l));
     }
 
     // The timeline draws it in the changed colour; a click on its bar opens it.
@@ -254,13 +254,22 @@ void tst_Todo::changedSincePrinted()
             bar = i;
     }
     QVERIFY(bar >= 0);
-    QCOMPARE(CampaignTimeline::stateOf(timeline->rows().at(bar)), CampaignTimeline::State::ChangedSincePrinted);
+    QCOMPARE(CampaignTimeline::stateOf(timeline->rows().at(bar)),
+             CampaignTimeline::State::ChangedSincePrinted);
     const int other = rowOf(*p, file) == 1 ? 2 : 1;
     p->form->publicationList()->openRow(other);
     QVERIFY(!p->form->viewer->fileName().endsWith(file));
     QTest::mouseClick(timeline, Qt::LeftButton, {}, timeline->barRect(bar).center());
     QTRY_COMPARE(p->grid()->currentRow(), rowOf(*p, file));
     QVERIFY(p->form->viewer->fileName().endsWith(file));
+
+    // The marks' words follow the language.
+    Languages::switchTo(QStringLiteral("English"));
+    QTRY_VERIFY(p->grid()
+                    ->item(rowOf(*p, file), PublicationListView::ColPrinted)
+                    ->toolTip()
+                    .contains(QStringLiteral("Changed since printed: the server replaced the file")));
+    Languages::switchTo(QStringLiteral("Swedish"));
 }
 
 // The badge beside each of the two tabs counts its unprinted publications;
@@ -300,7 +309,6 @@ void tst_Todo::badgesCountUnprinted()
         }
     }
     QCOMPARE(p->form->timelinePanel->timeline()->rows().size(), ahead);
-
 }
 
 // At start, and on the first list of a new day, the publications that start
@@ -314,12 +322,12 @@ void tst_Todo::reminderAtStartAndNextDay()
     QCOMPARE(p->form->reminderText->toolTip(), reminder->wholeText());
     QVERIFY(p->notice.shown.isEmpty()); // the window is not minimised
 
-    const QString soon = publish(QStringLiteral("snartblad"), QStringLiteral("20240317"),
-                                 QStringLiteral("20240331"), QStringLiteral("veckoblad"),
-                                 QDateTime(Today, QTime(6, 0), Qt::UTC));
-    const QString later = publish(QStringLiteral("senareblad"), QStringLiteral("20240320"),
-                                  QStringLiteral("20240331"), QStringLiteral("veckoblad"),
-                                  QDateTime(Today, QTime(6, 0), Qt::UTC));
+    const QString soon =
+        publish(QStringLiteral("snartblad"), QStringLiteral("20240317"), QStringLiteral("20240331"),
+                QStringLiteral("veckoblad"), QDateTime(Today, QTime(6, 0), Qt::UTC));
+    const QString later =
+        publish(QStringLiteral("senareblad"), QStringLiteral("20240320"), QStringLiteral("20240331"),
+                QStringLiteral("veckoblad"), QDateTime(Today, QTime(6, 0), Qt::UTC));
     QVERIFY(!soon.isEmpty() && !later.isEmpty());
     QSignalSpy reminded(reminder, &TodoReminder::reminded);
     QVERIFY(fetch(*p));
@@ -336,7 +344,8 @@ void tst_Todo::reminderAtStartAndNextDay()
     QVERIFY(!names.contains(QStringLiteral("senareblad")));
     QCOMPARE(p->notice.shown.size(), 1);
     QCOMPARE(p->notice.shown.first().at(0), QStringLiteral("Att sätta upp"));
-    QVERIFY(p->notice.shown.first().at(1).startsWith(QStringLiteral("Startar inom 2 dagar och är ej utskrivna: ")));
+    QVERIFY(p->notice.shown.first().at(1).startsWith(
+        QStringLiteral("Startar inom 2 dagar och är ej utskrivna: ")));
     QVERIFY(p->notice.shown.first().at(1).contains(QStringLiteral("snartblad")));
     QVERIFY(p->form->reminderText->text().contains(QStringLiteral("Startar inom 2 dagar")));
     QCOMPARE(reminder->lastReminded(), Today.addDays(1));
@@ -356,9 +365,9 @@ void tst_Todo::screenshots()
     QVERIFY(!publish(QStringLiteral("snartblad"), QStringLiteral("20240317"), QStringLiteral("20240331"),
                      QStringLiteral("veckoblad"), QDateTime(Today, QTime(6, 0), Qt::UTC))
                  .isEmpty());
-    const QString changed = publish(QStringLiteral("todoblad"), QStringLiteral("20240314"),
-                                    QStringLiteral("20240317"), QStringLiteral("veckoblad"),
-                                    QDateTime(Today, QTime(6, 0), Qt::UTC));
+    const QString changed =
+        publish(QStringLiteral("todoblad"), QStringLiteral("20240314"), QStringLiteral("20240317"),
+                QStringLiteral("veckoblad"), QDateTime(Today, QTime(6, 0), Qt::UTC));
     QVERIFY(fetch(*p));
     PrintRecord print;
     print.printedFile = changed;
@@ -389,10 +398,11 @@ void tst_Todo::screenshots()
         Languages::switchTo(language);
         const bool swedish = language == QLatin1String("Swedish");
         const QString tag = swedish ? QStringLiteral("sv") : QStringLiteral("en");
-        QTRY_COMPARE(p->form->statusTabs->tabText(1), swedish ? QStringLiteral("Aktuella") : QStringLiteral("Current"));
+        QTRY_COMPARE(p->form->statusTabs->tabText(1),
+                     swedish ? QStringLiteral("Aktuella") : QStringLiteral("Current"));
         // The layouts have taken the new words.
-        QTRY_VERIFY(std::all_of(p->form->findChildren<QLabel *>().cbegin(), p->form->findChildren<QLabel *>().cend(),
-                                [](const QLabel *l) {
+        QTRY_VERIFY(std::all_of(p->form->findChildren<QLabel *>().cbegin(),
+                                p->form->findChildren<QLabel *>().cend(), [](const QLabel *l) {
                                     return !l->isVisible() || !l->pixmap().isNull() || l->wordWrap() ||
                                            l->width() >= l->sizeHint().width() || l->text().isEmpty();
                                 }));
