@@ -2,13 +2,13 @@
 # Builds and runs every benchmark; each prints its own figures, then the run
 # ends with one table of the measures that have a goal (the RESULT rows the
 # benchmarks print): measure, ours, anchor, ratio, goal, met.
-#   bench/run-all.sh BUILD_DIR [name...]   (names: ftp list viewer print fetch stall dbstall)
+#   bench/run-all.sh BUILD_DIR [name...]   (names: ftp list viewer print fetch stall dbstall timeline)
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${1:?build folder}"
 shift || true
 names=("$@")
-[ ${#names[@]} -eq 0 ] && names=(ftp list viewer print fetch stall dbstall)
+[ ${#names[@]} -eq 0 ] && names=(ftp list viewer print fetch stall dbstall timeline)
 export QT_QPA_PLATFORM=offscreen LMV_SOURCE_DIR="$here/.."
 out=$(mktemp /tmp/lmv-bench.XXXXXX)
 trap 'rm -f "$out"' EXIT
@@ -19,6 +19,7 @@ for n in "${names[@]}"; do
     ftp) bash "$here/ftp/run-ftp-bench.sh" "$build" ;;
     list) cmake --build "$build" --target bench_publist >/dev/null && "$build/bench/list/bench_publist" 10000 5 ;;
     viewer) cmake --build "$build" --target bench_viewer >/dev/null && "$build/bench/viewer/bench_viewer" ;;
+    timeline) cmake --build "$build" --target bench_timeline >/dev/null && "$build/bench/timeline/bench_timeline" ;;
     *) if [ -x "$here/$n/run.sh" ]; then bash "$here/$n/run.sh" "$build"; else echo "(no benchmark)"; fi ;;
   esac 2>&1 | tee -a "$out"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1

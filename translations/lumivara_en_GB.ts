@@ -103,6 +103,30 @@
         <source>Beskrivning PDF</source>
         <translation>Description PDF</translation>
     </message>
+    <message>
+        <source>Utskrivet av denna butik:</source>
+        <translation>Printed by this store:</translation>
+    </message>
+    <message>
+        <source>%1: hela dokumentet, %2 sidor</source>
+        <translation>%1: the whole document, %2 pages</translation>
+    </message>
+    <message>
+        <source>%1: sidorna %2 (%3 sidor)</source>
+        <translation>%1: pages %2 (%3 pages)</translation>
+    </message>
+    <message>
+        <source>%1: hela dokumentet</source>
+        <translation>%1: the whole document</translation>
+    </message>
+    <message>
+        <source>%1: sidorna %2</source>
+        <translation>%1: pages %2</translation>
+    </message>
+    <message>
+        <source>Ändrad sedan utskrift: servern ersatte filen %1</source>
+        <translation>Changed since printed: the server replaced the file %1</translation>
+    </message>
 </context>
 <context>
     <name>FetchController</name>
@@ -448,6 +472,38 @@
     <message>
         <source>Tabchange</source>
         <translation>Tabchange</translation>
+    </message>
+    <message>
+        <source>Ej utskriven av denna butik</source>
+        <translation>Not printed by this store</translation>
+    </message>
+    <message>
+        <source>Utskriven av denna butik</source>
+        <translation>Printed by this store</translation>
+    </message>
+    <message>
+        <source>Utskriven av denna butik %1, hela dokumentet</source>
+        <translation>Printed by this store %1, the whole document</translation>
+    </message>
+    <message>
+        <source>Utskriven av denna butik %1, sidorna %2</source>
+        <translation>Printed by this store %1, pages %2</translation>
+    </message>
+    <message>
+        <source>Ändrad sedan utskrift: servern ersatte filen %1</source>
+        <translation>Changed since printed: the server replaced the file %1</translation>
+    </message>
+    <message>
+        <source>Startar inom %1 dagar: %2</source>
+        <translation>Starts within %1 days: %2</translation>
+    </message>
+    <message>
+        <source>Slutar inom %1 dagar: sista dagen är %2</source>
+        <translation>Ends within %1 days: the last day is %2</translation>
+    </message>
+    <message>
+        <source>Ej utskrivna av denna butik: %1</source>
+        <translation>Not printed by this store: %1</translation>
     </message>
 </context>
 <context>
@@ -850,6 +906,59 @@ Print anyway? The print waits in the queue until the printer is ready.</translat
     <message>
         <source>Sidorna ”%1” finns inte: publikationen har %2 sidor.</source>
         <translation>Pages ‘%1’ do not exist: the publication has %2 pages.</translation>
+    </message>
+</context>
+<context>
+    <name>CampaignTimeline</name>
+    <message>
+        <source>Ej utskriven av denna butik</source>
+        <translation>Not printed by this store</translation>
+    </message>
+    <message>
+        <source>Utskriven av denna butik</source>
+        <translation>Printed by this store</translation>
+    </message>
+    <message>
+        <source>Ändrad sedan utskrift</source>
+        <translation>Changed since printed</translation>
+    </message>
+</context>
+<context>
+    <name>TimelinePanel</name>
+    <message>
+        <source>Tidslinje, fyra veckor</source>
+        <translation>Timeline, four weeks</translation>
+    </message>
+    <message>
+        <source>Ej utskriven</source>
+        <translation>Not printed</translation>
+    </message>
+    <message>
+        <source>Utskriven</source>
+        <translation>Printed</translation>
+    </message>
+    <message>
+        <source>Ändrad sedan utskrift</source>
+        <translation>Changed since printed</translation>
+    </message>
+</context>
+<context>
+    <name>TodoReminder</name>
+    <message>
+        <source>Att sätta upp</source>
+        <translation>To put up</translation>
+    </message>
+    <message>
+        <source>Startar inom %1 dagar och är ej utskrivna: %2</source>
+        <translation>Starting within %1 days and not printed: %2</translation>
+    </message>
+    <message>
+        <source>Startar inom %1 dagar och är ej utskrivna: %2 och %3 till</source>
+        <translation>Starting within %1 days and not printed: %2 and %3 more</translation>
+    </message>
+    <message>
+        <source>Ej utskrivna som startar inom %1 dagar: %2</source>
+        <translation>Not printed and starting within %1 days: %2</translation>
     </message>
 </context>
 </TS>

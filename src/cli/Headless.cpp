@@ -40,14 +40,19 @@ QString usageText()
     return QStringLiteral(
                "usage: lumivara-client [--home DIR] --sync [CID STOREID] [--track CID,STOREID | "
                "--all-tracks]\n"
-               "       lumivara-client [--home DIR] --list [upcoming|current|ended] [--kind K] [--track "
-               "CID,STOREID]\n"
+               "       lumivara-client [--home DIR] --list [upcoming|current|ended] [--todo] [--kind K] "
+               "[--track CID,STOREID]\n"
                "       lumivara-client [--home DIR] --explain FILE\n"
                "       lumivara-client [--home DIR] --restore [NAME]\n"
                "       lumivara-client [--home DIR] --journal\n"
                "--track works on one track of the installation's track file, --all-tracks on the\n"
                "installation's own track first and then the tracks of the file: each CID,STOREID once,\n"
                "at most %1 per run (the log names how many were left out).\n"
+               "--list prints a line per publication, tab-separated: name, start, end, printed\n"
+               "(yes/no), file name, changed since printed (yes/no), starts in days, ends in days\n"
+               "(days from today, negative when past). --todo lists only what needs doing: upcoming\n"
+               "and current publications not printed, or changed on the server since printed\n"
+               "(both tabs unless one is named).\n"
                "--restore NAME puts a publication the fetch cycle removed back from the trash (kept\n"
                "30 days); without NAME it lists the trash.\n"
                "--journal lists the print records that wait to be sent (saved while the service could\n"
@@ -66,6 +71,7 @@ struct Options
     bool kindGiven = false;
     TrackLine track; // --track: customer and store id
     bool allTracks = false;
+    bool todo = false; // --list --todo
 };
 
 // An id from the command line names local folders and files: the rules of
@@ -104,7 +110,9 @@ bool parse(const QStringList &args, Options *o, QString *error)
     const QCommandLineOption track(QStringLiteral("track"), QStringLiteral("one track"),
                                    QStringLiteral("CID,STOREID"));
     const QCommandLineOption allTracks(QStringLiteral("all-tracks"), QStringLiteral("every track"));
+    const QCommandLineOption todo(QStringLiteral("todo"), QStringLiteral("only what needs doing"));
     parser.addOptions(modes);
+    parser.addOption(todo);
     parser.addOption(kind);
     parser.addOption(track);
     parser.addOption(allTracks);
@@ -156,6 +164,11 @@ bool parse(const QStringList &args, Options *o, QString *error)
     }
     if (o->kindGiven && o->mode != QLatin1String("--list")) {
         *error = QStringLiteral("--kind belongs to --list");
+        return false;
+    }
+    o->todo = parser.isSet(todo);
+    if (o->todo && o->mode != QLatin1String("--list")) {
+        *error = QStringLiteral("--todo belongs to --list");
         return false;
     }
     o->allTracks = parser.isSet(allTracks);
@@ -274,11 +287,12 @@ class Run
     Q_DECLARE_TR_FUNCTIONS(Headless)
 
 public:
-    Run(const QString &programFolder, const QString &deploymentFolder, FILE *out, FILE *err)
+    Run(const QString &programFolder, const QString &deploymentFolder, FILE *out, FILE *err,
+        const Clock *clock)
         : m_out(out), m_prompt(err), m_core(context(programFolder, deploymentFolder), &m_status, &m_prompt),
           m_ctx(m_core.ctx)
     {
-        m_ctx.clock = &m_clock;
+        m_ctx.clock = clock ? clock : &m_clock;
         m_core.onFailedTransfer([this](const QString &reply) {
             ++m_failedTransfers;
             m_lastFailure = reply;
@@ -633,7 +647,8 @@ private:
     int list(const Options &o)
     {
         int tab = PublicationList::Aktuella;
-        if (!o.positional.isEmpty()) {
+        const bool tabGiven = !o.positional.isEmpty();
+        if (tabGiven) {
             tab = tabIndex(o.positional.first());
             if (tab < 0) {
                 say(QStringLiteral("unknown tab %1 (upcoming, current or ended)").arg(o.positional.first()));
@@ -647,9 +662,15 @@ private:
                 return rc;
         }
         const PublicationList::Result r = m_core.listing(tab, o.kindGiven ? o.kind : windowKind());
-        for (const PublicationRow &row : r.rows) {
-            print(QStringList{row.name, row.start, row.end,
-                              row.printed ? QStringLiteral("yes") : QStringLiteral("no"), row.fileName}
+        const auto yesNo = [](bool b) { return b ? QStringLiteral("yes") : QStringLiteral("no"); };
+        // --todo without a tab: the upcoming and the current tab together.
+        const QVector<PublicationRow> &rows = o.todo && !tabGiven ? r.ahead : r.rows;
+        for (const PublicationRow &row : rows) {
+            if (o.todo && !row.needsDoing())
+                continue;
+            print(QStringList{row.name, row.start, row.end, yesNo(row.printed), row.fileName,
+                              yesNo(row.changedSincePrinted), QString::number(row.startsInDays),
+                              QString::number(row.endsInDays)}
                       .join(QLatin1Char('\t')));
         }
         if (m_failedTransfers > 0) {
@@ -884,7 +905,7 @@ int usageError(const QString &error, FILE *err)
 }
 
 int run(const QStringList &args, const QString &programFolder, const QString &executableFolder, FILE *out,
-        FILE *err)
+        FILE *err, const Clock *clock)
 {
     Options o;
     QString error;
@@ -894,7 +915,7 @@ int run(const QStringList &args, const QString &programFolder, const QString &ex
         std::fwrite(text.constData(), 1, size_t(text.size()), err);
         return Usage;
     }
-    Run r(programFolder, ProgramFolder::deploymentFolder(programFolder, executableFolder), out, err);
+    Run r(programFolder, ProgramFolder::deploymentFolder(programFolder, executableFolder), out, err, clock);
     return r.execute(o);
 }
 

@@ -10,8 +10,11 @@
 //       first, then the tracks of the file (each CID,STOREID once, at most
 //       MaxTracksPerRun of them), a summary naming each ("summary<TAB>
 //       CID,STOREID<TAB>..."), the exit code the worst of them.
-//   lumivara-client --list [upcoming|current|ended] [--kind K] [--track CID,STOREID]
-//       the rows the tab shows: name, start, end, printed (yes/no), file name.
+//   lumivara-client --list [upcoming|current|ended] [--todo] [--kind K] [--track CID,STOREID]
+//       the rows the tab shows: name, start, end, printed (yes/no), file name,
+//       changed since printed (yes/no), starts in days, ends in days.
+//       --todo: only what needs doing (PublicationRow::needsDoing), of the
+//       upcoming and current tabs unless a tab is named.
 //       Before anything else it sends the print journal (prints saved while
 //       the service could not be reached): "journal<TAB>sent N<TAB>left M".
 //   lumivara-client --journal
@@ -28,6 +31,8 @@
 #include <QString>
 #include <QStringList>
 #include <cstdio>
+
+class Clock;
 
 namespace Headless {
 
@@ -71,8 +76,9 @@ int usageError(const QString &error, FILE *err = stderr);
 // Runs the mode named in args (program name and --home already taken off)
 // with programFolder as the program folder. Needs a QCoreApplication.
 // The deployment file is looked for in programFolder, then in executableFolder
-// and the system's folder (ProgramFolder::deploymentFolder).
+// and the system's folder (ProgramFolder::deploymentFolder). clock: the
+// time the run works with (tests); the system's when null.
 int run(const QStringList &args, const QString &programFolder, const QString &executableFolder = QString(),
-        FILE *out = stdout, FILE *err = stderr);
+        FILE *out = stdout, FILE *err = stderr, const Clock *clock = nullptr);
 
 } // namespace Headless

@@ -300,4 +300,32 @@ bool ServiceDatabase::hasPrint(const QString &customerId, const QString &storeId
                        "WHERE AP_CID = ? AND AP_StoreId = ? AND AP_AddName = ? AND AP_PrintDate = ?\nLIMIT 1"),
         {customerId, storeId, publicationName, printDate});
     return !rows.isEmpty();
+QVector<PrintRow> ServiceDatabase::storePrints(const QString &customerId, const QString &storeId,
+                                               const QString &publicationName)
+{
+    const SqlRows rows = SqlRows::select(
+        m_storeDb, object(PrintRecords),
+        QStringLiteral("Select AP_CID, AP_StoreId, AP_StoreName, AP_PrintDate, AP_PrintPage, AP_HolePage, "
+                       "AP_TotNoPages, AP_PrintedNoPages, AP_AddName, AP_Country\n"
+                       "FROM Lumivara_AddPrint\n"
+                       "WHERE AP_CID = ? and AP_StoreId = ? and AP_AddName = ?\n"
+                       "ORDER BY AP_PrintDate"),
+        {customerId, storeId, publicationName});
+    QVector<PrintRow> out;
+    out.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        PrintRow r;
+        r.customerId = rows.text(i, QStringLiteral("AP_CID"));
+        r.storeId = rows.text(i, QStringLiteral("AP_StoreId"));
+        r.storeName = rows.text(i, QStringLiteral("AP_StoreName"));
+        r.printDate = rows.dateTime(i, QStringLiteral("AP_PrintDate"));
+        r.pages = rows.text(i, QStringLiteral("AP_PrintPage"));
+        r.wholeDocument = rows.boolean(i, QStringLiteral("AP_HolePage"));
+        r.totalPages = rows.number(i, QStringLiteral("AP_TotNoPages"));
+        r.printedPages = rows.number(i, QStringLiteral("AP_PrintedNoPages"));
+        r.publicationName = rows.text(i, QStringLiteral("AP_AddName"));
+        r.country = rows.text(i, QStringLiteral("AP_Country"));
+        out.append(r);
+    }
+    return out;
 }

@@ -84,6 +84,10 @@ public:
     // it): a print sent again after an interrupted run is found this way.
     bool hasPrint(const QString &customerId, const QString &storeId, const QString &publicationName,
                   const QDateTime &printDate);
+    // The store's recorded prints of the publication named publicationName
+    // (the list's name), oldest first.
+    QVector<PrintRow> storePrints(const QString &customerId, const QString &storeId,
+                                  const QString &publicationName);
 
 private:
     DbConnection &connection(Database database);

@@ -79,6 +79,16 @@ QString SqlRows::text(int row, const QString &column) const
     return asText(value(row, column));
 }
 
+int SqlRows::number(int row, const QString &column) const
+{
+    return value(row, column).toInt();
+}
+
+QDateTime SqlRows::dateTime(int row, const QString &column) const
+{
+    return value(row, column).toDateTime();
+}
+
 bool SqlRows::isNull(int row, const QString &column) const
 {
     return value(row, column).isNull();

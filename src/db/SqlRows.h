@@ -8,6 +8,7 @@
 #include "db/DbConnection.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
@@ -34,6 +35,9 @@ public:
     QString text(int row, const QString &column) const;
     bool boolean(int row, const QString &column) const;
     bool isNull(int row, const QString &column) const;
+    // NULL reads as 0 and as an invalid time.
+    int number(int row, const QString &column) const;
+    QDateTime dateTime(int row, const QString &column) const;
 
 private:
     QVariant value(int row, const QString &column) const;

@@ -7,6 +7,7 @@
 #include "session/FetchCycle.h"
 #include "session/FtpPrintMarkTransport.h"
 #include "session/PrintMarks.h"
+#include "session/PrintMemory.h"
 #include "session/PrintRecorder.h"
 #include "store/PublicationList.h"
 
@@ -102,7 +103,9 @@ SessionCore::JournalSent SessionCore::sendJournal()
 
 PublicationList::Result SessionCore::listing(int tab, const QString &kindFilter)
 {
-    return list.rebuild(tab, kindFilter, marks.fetchForList(tab));
+    PublicationList::Result r = list.rebuild(tab, kindFilter, marks.fetchForList(tab));
+    PrintMemory(ctx).annotate(r);
+    return r;
 }
 
 SignIn::Result SessionCore::verify(SignIn::Identity identity)

@@ -8,10 +8,13 @@
 #include "session/Engine.h"
 #include "session/HelpDocuments.h"
 #include "session/PrintMarks.h"
+#include "session/PrintMemory.h"
 #include "session/PrintRecorder.h"
 #include "session/TrackDownloads.h"
 #include "session/TrackEdits.h"
+#include "store/ServerLayout.h"
 
+#include <QFileInfo>
 #include <QMetaObject>
 
 namespace {
@@ -50,6 +53,7 @@ StoreSession::StoreSession(AppContext &window, QObject *parent)
 {
     qRegisterMetaType<StoreSession::Snapshot>();
     qRegisterMetaType<StoreSession::Listing>();
+    qRegisterMetaType<StoreSession::PrintHistory>();
     qRegisterMetaType<FetchCycle::Result>();
     Engine *e = m_engine.get();
     connect(e, &Engine::busyChanged, this, &StoreSession::busyChanged);
@@ -281,6 +285,7 @@ void StoreSession::recordPrint(const PrintRecord &print, const QString &kindFilt
 {
     m_engine->post(
         [print, kindFilter](SessionCore &core) {
+            PrintMemory(core.ctx).remember(print);
             PrintRecorded r;
             r.outcome = core.recorder().record(print);
             r.listing.tab = print.tab;
@@ -295,6 +300,27 @@ void StoreSession::description(const QString &fileName, Reply<QString> done)
     m_engine->post(
         [fileName](SessionCore &core) {
             return Descriptions(core.ctx, core.database()).loadDescription(fileName);
+        },
+        std::move(done));
+}
+
+void StoreSession::printHistory(const QString &fileName, const QString &name, Reply<PrintHistory> done)
+{
+    m_engine->post(
+        [fileName, name](SessionCore &core) {
+            PrintHistory h;
+            const AppState &s = core.ctx.state;
+            for (const PrintRow &row : core.database().storePrints(s.customerId, s.storeId, name))
+                h.prints.append(
+                    {row.printDate, row.pages, row.wholeDocument, row.printedPages, row.totalPages});
+            h.remembered = PrintMemory(core.ctx).load().value(fileName);
+            const QString path = ServerLayout::localFile(ServerLayout::publicationFolder(s), fileName);
+            if (!h.remembered.isEmpty() && !path.isEmpty() &&
+                PrintMemory::changedSince(h.remembered.constLast(), path)) {
+                h.changedSincePrinted = true;
+                h.changedAt = QFileInfo(path).lastModified();
+            }
+            return h;
         },
         std::move(done));
 }

@@ -19,6 +19,7 @@
 #include "base/AppContext.h"
 #include "base/SetupFields.h"
 #include "session/FetchCycle.h"
+#include "session/PrintMemory.h"
 #include "session/PrintRecord.h"
 #include "session/SessionCore.h"
 #include "session/SignIn.h"
@@ -91,6 +92,25 @@ public:
         UpdateInstall::Launch launch;
     };
 
+    // What this store printed of a publication: the rows of the print table
+    // and what the store remembers of the file at each print.
+    struct PrintHistory
+    {
+        struct Print
+        {
+            QDateTime printedAt;
+            QString pages; // the pages as recorded (the count for the whole document)
+            bool wholeDocument = true;
+            int printedPages = 0;
+            int totalPages = 0;
+        };
+        QVector<Print> prints;                  // from the print table, oldest first
+        QVector<PrintMemory::Print> remembered; // from the local memory, oldest first
+        bool changedSincePrinted = false;       // the file differs from the one last printed
+        QDateTime changedAt;                    // the current file's time stamp, when it does
+        bool isEmpty() const { return prints.isEmpty() && remembered.isEmpty(); }
+    };
+
     template <typename T> using Reply = std::function<void(const T &)>;
 
     // window: the window's context; the session writes its identity and
@@ -142,6 +162,8 @@ public:
     void recordPrint(const PrintRecord &print, const QString &kindFilter, Reply<PrintRecorded> done);
     // A publication's description from the print table.
     void description(const QString &fileName, Reply<QString> done);
+    // What this store printed of publication fileName (listed as name).
+    void printHistory(const QString &fileName, const QString &name, Reply<PrintHistory> done);
     // The help documents into folder.
     void fetchHelpDocuments(const QString &folder);
 
@@ -202,3 +224,4 @@ private:
 };
 Q_DECLARE_METATYPE(StoreSession::Snapshot)
 Q_DECLARE_METATYPE(StoreSession::Listing)
+Q_DECLARE_METATYPE(StoreSession::PrintHistory)

@@ -15,6 +15,24 @@ QString PublicationRow::printedCell() const
     return printed ? PublicationList::PrintedMarker() : QString();
 }
 
+bool PublicationRow::startsSoon() const
+{
+    return (tabs & (1u << PublicationList::Kommande)) && startsInDays > 0 &&
+           startsInDays <= PublicationList::SoonDays;
+}
+
+bool PublicationRow::endsSoon() const
+{
+    return (tabs & (1u << PublicationList::Aktuella)) && endsInDays > 0 &&
+           endsInDays <= PublicationList::SoonDays;
+}
+
+bool PublicationRow::needsDoing() const
+{
+    const unsigned ahead = (1u << PublicationList::Kommande) | (1u << PublicationList::Aktuella);
+    return (tabs & ahead) && (!printed || changedSincePrinted);
+}
+
 PublicationList::PublicationList(AppContext &ctx) : m_ctx(ctx) {}
 
 bool PublicationList::kindPasses(const QString &kind, const QString &filter)
@@ -69,15 +87,30 @@ PublicationList::Result PublicationList::build(const QStringList &fileNames, con
         }
         r.any = true;
         const bool kindPass = anyKind || locale.toLower(n.AddSort) == filter;
-        if (!(tabsOnDay(start, end, today, kindPass) & (1u << tab)))
+        const unsigned tabs = tabsOnDay(start, end, today, kindPass);
+        const bool printed = printMarks.contains(file);
+        for (int t = Kommande; t <= Avslutade; ++t) {
+            if (!printed && (tabs & (1u << t)))
+                ++r.unprinted[t];
+        }
+        const bool ahead = tabs & ((1u << Kommande) | (1u << Aktuella));
+        if (!(tabs & (1u << tab)) && !ahead)
             continue;
         PublicationRow row;
         row.name = n.Name1;
         row.start = PublicationName::displayDate(n.StartD);
         row.end = PublicationName::displayDate(n.EndD);
-        row.printed = printMarks.contains(file);
+        row.printed = printed;
         row.fileName = file;
-        r.rows.append(std::move(row));
+        row.startDay = start;
+        row.endDay = end;
+        row.startsInDays = int(today.daysTo(start));
+        row.endsInDays = int(today.daysTo(end));
+        row.tabs = tabs;
+        if (ahead)
+            r.ahead.append(row);
+        if (tabs & (1u << tab))
+            r.rows.append(std::move(row));
     }
     return r;
 }

@@ -26,7 +26,23 @@ struct PublicationRow
     bool printed = false; // column 3: PrintedMarker when true, else empty
     QString fileName;     // column 4: the whole file name
 
+    // What needs doing, beside the grid's columns.
+    QDate startDay, endDay;
+    int startsInDays = 0; // start day minus today
+    int endsInDays = 0;   // end day minus today
+    unsigned tabs = 0;    // bit per tab the row belongs to today
+    // Filled in by the session from the store's own memory of its prints.
+    bool changedSincePrinted = false; // the file differs from the one printed
+    QDateTime lastPrinted;            // when this store last printed it, as remembered here
+    QString lastPrintedPages;         // the pages then; empty for the whole document
+    QDateTime changedAt;              // the current file's time stamp, when changed since printed
+
     QString printedCell() const;
+    // Upcoming within two days, current and ending within two days.
+    bool startsSoon() const;
+    bool endsSoon() const;
+    // Upcoming or current, and not printed or changed since printed.
+    bool needsDoing() const;
 };
 
 class PublicationList
@@ -42,7 +58,15 @@ public:
         bool any = false;             // some publication of the customer lies in the folder, in any tab
         QVector<PublicationRow> rows; // the rows of the tab asked for, in folder order
         QStringList skipped;          // the customer's files whose start or end is not a date
+        // Publications not printed, by tab (as the tabs list them today).
+        int unprinted[3] = {0, 0, 0};
+        // The upcoming and current publications, whatever tab was asked for
+        // (the timeline and the reminder draw on them).
+        QVector<PublicationRow> ahead;
     };
+
+    // Days ahead in which a publication counts as starting or ending soon.
+    static constexpr int SoonDays = 2;
 
     explicit PublicationList(AppContext &ctx);
 

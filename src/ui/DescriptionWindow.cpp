@@ -6,11 +6,13 @@
 #include "ui/WebAddresses.h"
 
 #include <QCloseEvent>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -64,19 +66,83 @@ void DescriptionWindow::changeEvent(QEvent *e)
     QDialog::changeEvent(e);
 }
 
-void DescriptionWindow::loadDescription(const QString &fileName)
+void DescriptionWindow::loadDescription(const QString &fileName, const QString &name)
 {
     if (!m_session)
         return;
     const int asked = ++m_asked;
     QPointer<DescriptionWindow> self(this);
-    m_session->description(fileName, [self, asked](const QString &text) {
-        if (!self || asked != self->m_asked || text.isEmpty())
-            return; // the selection handling closed the window just before
-        self->setDescription(text);
-        self->placeOnScreen();
-        self->show();
+    StoreSession *session = m_session;
+    session->description(fileName, [self, asked, session, fileName, name](const QString &text) {
+        if (!self || asked != self->m_asked)
+            return;
+        session->printHistory(fileName, name, [self, asked, text](const StoreSession::PrintHistory &history) {
+            if (!self || asked != self->m_asked || (text.isEmpty() && history.isEmpty()))
+                return; // closed meanwhile, or nothing to show
+            self->setDescription(text);
+            self->addPrintHistory(history);
+            self->placeOnScreen();
+            self->show();
+        });
     });
+}
+
+namespace {
+
+QString when(const QDateTime &t)
+{
+    return QLocale().toString(t.toLocalTime(), QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+} // namespace
+
+QStringList DescriptionWindow::historyLines(const StoreSession::PrintHistory &history)
+{
+    QStringList lines;
+    if (history.isEmpty())
+        return lines;
+    lines << tr("Utskrivet av denna butik:");
+    // The print table is the record; the local memory stands in where the
+    // table holds no row (the row could not be written).
+    if (!history.prints.isEmpty()) {
+        for (const StoreSession::PrintHistory::Print &p : history.prints) {
+            lines << (p.wholeDocument
+                          ? tr("%1: hela dokumentet, %2 sidor").arg(when(p.printedAt)).arg(p.printedPages)
+                          : tr("%1: sidorna %2 (%3 sidor)")
+                                .arg(when(p.printedAt), p.pages)
+                                .arg(p.printedPages));
+        }
+    } else {
+        for (const PrintMemory::Print &p : history.remembered) {
+            lines << (p.pages.isEmpty() ? tr("%1: hela dokumentet").arg(when(p.printedAt))
+                                        : tr("%1: sidorna %2").arg(when(p.printedAt), p.pages));
+        }
+    }
+    if (history.changedSincePrinted)
+        lines << tr("Ändrad sedan utskrift: servern ersatte filen %1").arg(when(history.changedAt));
+    return lines;
+}
+
+void DescriptionWindow::addPrintHistory(const StoreSession::PrintHistory &history)
+{
+    const QStringList lines = historyLines(history);
+    if (lines.isEmpty())
+        return;
+    QTextDocument *doc = descriptionText->document();
+    QTextCursor cursor(doc);
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat plain;
+    plain.setFont(doc->defaultFont());
+    QTextCharFormat heading = plain;
+    heading.setFontWeight(QFont::Bold);
+    if (!doc->isEmpty())
+        cursor.insertBlock();
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            cursor.insertBlock();
+        cursor.insertText(lines.at(i), i == 0 ? heading : plain);
+    }
+    descriptionText->moveCursor(QTextCursor::Start);
 }
 
 void DescriptionWindow::setDescription(const QString &text)

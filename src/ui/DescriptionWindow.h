@@ -3,6 +3,8 @@
 // description of the selected publication, with its formatting and with
 // clickable web addresses.
 
+#include "session/StoreSession.h"
+
 #include <QDialog>
 
 struct AppContext;
@@ -18,11 +20,16 @@ public:
     // Where loadDescription looks descriptions up; without it there are none.
     void setSession(StoreSession *session) { m_session = session; }
 
-    // Asks the session for the description of fileName and, when there is
-    // one, shows the window (not modal) with it, unless the window was closed
-    // or another description asked for meanwhile. A database error gets the
+    // Asks the session for the description of fileName and what this store
+    // printed of it (name as the list shows it); when either is there, shows
+    // the window (not modal) with them, unless the window was closed or
+    // another publication asked for meanwhile. A database error gets the
     // standard error box.
-    void loadDescription(const QString &fileName);
+    void loadDescription(const QString &fileName, const QString &name);
+    // Adds the print history below the description.
+    void addPrintHistory(const StoreSession::PrintHistory &history);
+    // The history's lines as the window shows them (empty without history).
+    static QStringList historyLines(const StoreSession::PrintHistory &history);
     // Puts a description into descriptionText: RTF with its formatting, anything else
     // as plain text; web addresses become links.
     void setDescription(const QString &text);

@@ -18,7 +18,9 @@
 #include "ui/AboutBox.h"
 #include "ui/AddTrackDialog.h"
 #include "ui/BusyBar.h"
+#include "ui/CampaignTimeline.h"
 #include "ui/DescriptionWindow.h"
+#include "ui/DesktopNotice.h"
 #include "ui/FetchController.h"
 #include "ui/PageRangeField.h"
 #include "ui/InstallDialog.h"
@@ -26,6 +28,8 @@
 #include "ui/PublicationListView.h"
 #include "ui/RemoveTrackDialog.h"
 #include "ui/SettingsOverview.h"
+#include "ui/TimelinePanel.h"
+#include "ui/TodoReminder.h"
 #include "ui/TrackSelector.h"
 #include "ui/UpdateController.h"
 #include "ui/ViewerToolbar.h"
@@ -339,7 +343,15 @@ void MainWindow::buildBody()
     publicationGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     publicationGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     left->addWidget(statusTabs);
-    left->addWidget(publicationGrid);
+    // The timeline below the grid; the splitter gives the grid the room back.
+    timelinePanel = new TimelinePanel(listPanel);
+    auto *split = new QSplitter(Qt::Vertical, listPanel);
+    split->setChildrenCollapsible(true);
+    split->addWidget(publicationGrid);
+    split->addWidget(timelinePanel);
+    split->setStretchFactor(0, 1);
+    split->setSizes({320, 190});
+    left->addWidget(split);
 
     viewerPanel = new QWidget(central);
     viewerPanel->setObjectName(QStringLiteral("Panel2"));
@@ -382,6 +394,11 @@ void MainWindow::buildBody()
     printerStateLine->setStyleSheet(QStringLiteral("color: #a40000;"));
     printerStateLine->hide();
     statusBarWidget->addPermanentWidget(printerStateLine);
+    reminderText = new QLabel(statusBarWidget);
+    reminderText->setObjectName(QStringLiteral("reminderText"));
+    reminderText->setTextFormat(Qt::PlainText);
+    reminderText->setMinimumWidth(100);
+    statusBarWidget->addWidget(reminderText, 1);
 }
 
 void MainWindow::retranslate()
@@ -508,10 +525,17 @@ void MainWindow::createWindows(const std::function<void(int)> &progress)
     step(80);
     descriptionWindow = new DescriptionWindow(m_ctx, this);
     descriptionWindow->setSession(session);
+    m_tray = std::make_unique<TrayNotice>(this);
+    m_reminder = new TodoReminder(m_ctx, reminderText, this, m_tray.get(), this);
     m_listView = std::make_unique<PublicationListView>(
         m_ctx, *m_session,
         PublicationListView::Controls{statusTabs, publicationGrid, kindFilter, printButton, printAction,
-                                      viewer, m_viewerToolbar, descriptionWindow});
+                                      viewer, m_viewerToolbar, descriptionWindow, timelinePanel->timeline(),
+                                      m_reminder});
+    connect(timelinePanel->timeline(), &CampaignTimeline::publicationClicked, m_listView.get(),
+            [this](const QString &file, int tab) {
+                HandlerGuard::run(m_ctx, [&] { m_listView->openPublication(file, tab); });
+            });
     m_fetch = new FetchController(
         m_ctx, *m_session,
         {fetchButton, fetchTimer, busyBar, statusTabs, viewer, statusText, m_listView.get()}, this);

@@ -39,6 +39,9 @@ class StoreSession;
 class ViewerToolbar;
 class UpdateController;
 class PdfView;
+class TimelinePanel;
+class TodoReminder;
+class TrayNotice;
 
 class MainWindow : public QMainWindow, public StatusLine
 {
@@ -98,6 +101,8 @@ public:
     PdfView *viewer = nullptr;
     QStatusBar *statusBarWidget = nullptr;
     QLabel *statusText = nullptr, *statusExtra = nullptr;
+    QLabel *reminderText = nullptr;         // the reminder of what starts soon
+    TimelinePanel *timelinePanel = nullptr; // below the list
     QProgressBar *busyBar = nullptr;
     QTimer *fetchTimer = nullptr;
     QAction *closeAction = nullptr, *printAction = nullptr, *settingsAction = nullptr,
@@ -115,6 +120,7 @@ public:
     TrackSelector *tracks() const { return m_tracks; }
     ViewerToolbar *viewerToolbar() const { return m_viewerToolbar; }
     UpdateController *updates() const { return m_updates; }
+    TodoReminder *reminder() const { return m_reminder; }
 
     SettingsOverview *settingsOverview = nullptr;
     InstallDialog *installDialog = nullptr;
@@ -160,6 +166,8 @@ private:
     TrackSelector *m_tracks = nullptr;
     ViewerToolbar *m_viewerToolbar = nullptr;
     UpdateController *m_updates = nullptr;
+    std::unique_ptr<TrayNotice> m_tray;
+    TodoReminder *m_reminder = nullptr;
     std::function<void(int)> m_progress;
     QStringList m_args;
     QMenu *m_fileMenu = nullptr, *m_toolsMenu = nullptr, *m_helpMenu = nullptr;

@@ -4,7 +4,9 @@
 #include "base/HandlerGuard.h"
 #include "store/PublicationList.h"
 #include "store/ServerLayout.h"
+#include "ui/CampaignTimeline.h"
 #include "ui/DescriptionWindow.h"
+#include "ui/TodoReminder.h"
 #include "ui/ViewerToolbar.h"
 #include "viewer/PdfView.h"
 
@@ -15,6 +17,8 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPointer>
 #include <QTabBar>
@@ -88,6 +92,22 @@ void PrintIconDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->save();
     painter->setClipRect(option.rect);
     painter->drawImage(option.rect.topLeft() + offset, *image);
+    if (index.row() > 0 && index.data(PublicationListView::MarkRole).toInt() ==
+                               int(PublicationListView::PrintMark::ChangedSincePrinted)) {
+        // Changed since printed: an orange disc with "!" beside the printed icon.
+        const int d = 15;
+        const QRect disc(option.rect.right() - d - 4, option.rect.center().y() - d / 2, d, d);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(CampaignTimeline::colourOf(CampaignTimeline::State::ChangedSincePrinted));
+        painter->drawEllipse(disc);
+        QFont bold = option.font;
+        bold.setBold(true);
+        bold.setPixelSize(12);
+        painter->setFont(bold);
+        painter->setPen(Qt::white);
+        painter->drawText(disc, Qt::AlignCenter, QStringLiteral("!"));
+    }
     painter->restore();
 }
 
@@ -241,8 +261,12 @@ bool PublicationListView::show(const StoreSession::Listing &listing)
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
         g->setItem(0, c, item);
     }
-    for (const PublicationRow &row : result.rows)
-        writeRow(row.name, row.start, row.end, row.fileName, row.printed, g->rowCount());
+    m_shown = result.rows;
+    for (const PublicationRow &row : result.rows) {
+        const int r = g->rowCount();
+        writeRow(row.name, row.start, row.end, row.fileName, row.printed, r);
+        markRow(r, row);
+    }
     if (g->currentRow() < 0)
         g->setCurrentCell(0, 0);
     m_quiet = false;
@@ -250,7 +274,138 @@ bool PublicationListView::show(const StoreSession::Listing &listing)
     if (m_c.descriptionWindow)
         m_c.descriptionWindow->close();
     m_filled = true;
+    showBadges(result);
+    if (m_c.timeline)
+        m_c.timeline->setRows(result.ahead, m_ctx.now().toLocalTime().date());
+    if (m_c.reminder)
+        m_c.reminder->take(result.ahead);
     return result.any;
+}
+
+namespace {
+
+QString when(const QDateTime &t)
+{
+    return QLocale().toString(t.toLocalTime(), QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+QString day(const QDate &d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+} // namespace
+
+QString PublicationListView::printedTip(const PublicationRow &row)
+{
+    if (!row.printed)
+        return tr("Ej utskriven av denna butik");
+    QString tip;
+    if (!row.lastPrinted.isValid())
+        tip = tr("Utskriven av denna butik");
+    else if (row.lastPrintedPages.isEmpty())
+        tip = tr("Utskriven av denna butik %1, hela dokumentet").arg(when(row.lastPrinted));
+    else
+        tip = tr("Utskriven av denna butik %1, sidorna %2").arg(when(row.lastPrinted), row.lastPrintedPages);
+    if (row.changedSincePrinted)
+        tip += QLatin1Char('\n') +
+               tr("Ändrad sedan utskrift: servern ersatte filen %1").arg(when(row.changedAt));
+    return tip;
+}
+
+QString PublicationListView::startTip(const PublicationRow &row)
+{
+    return tr("Startar inom %1 dagar: %2").arg(PublicationList::SoonDays).arg(day(row.startDay));
+}
+
+QString PublicationListView::endTip(const PublicationRow &row)
+{
+    // The end day is the first day it is no longer current.
+    return tr("Slutar inom %1 dagar: sista dagen är %2")
+        .arg(PublicationList::SoonDays)
+        .arg(day(row.endDay.addDays(-1)));
+}
+
+QString PublicationListView::badgeTip(int count)
+{
+    return tr("Ej utskrivna av denna butik: %1").arg(count);
+}
+
+void PublicationListView::markRow(int Row, const PublicationRow &row)
+{
+    QTableWidget *g = m_c.publicationGrid;
+    QTableWidgetItem *printed = g->item(Row, ColPrinted);
+    const PrintMark mark = !row.printed              ? PrintMark::NotPrinted
+                           : row.changedSincePrinted ? PrintMark::ChangedSincePrinted
+                                                     : PrintMark::Printed;
+    printed->setData(MarkRole, int(mark));
+    printed->setToolTip(printedTip(row));
+    QTableWidgetItem *start = g->item(Row, ColStart);
+    QTableWidgetItem *end = g->item(Row, ColEnd);
+    start->setData(MarkRole, row.startsSoon());
+    end->setData(MarkRole, row.endsSoon());
+    if (row.startsSoon()) {
+        start->setBackground(QColor(0xd6, 0xe6, 0xfb)); // soon to start: light blue
+        start->setToolTip(startTip(row));
+    }
+    if (row.endsSoon()) {
+        end->setBackground(QColor(0xfb, 0xe3, 0xc4)); // soon to end: light orange
+        end->setToolTip(endTip(row));
+    }
+}
+
+QLabel *PublicationListView::badge(int tab) const
+{
+    return tab == PublicationList::Kommande || tab == PublicationList::Aktuella ? m_badges[tab] : nullptr;
+}
+
+void PublicationListView::showBadges(const PublicationList::Result &result)
+{
+    QTabBar *tabs = m_c.statusTabs;
+    for (int t : {int(PublicationList::Kommande), int(PublicationList::Aktuella)}) {
+        if (t >= tabs->count())
+            continue;
+        if (!m_badges[t]) {
+            // Beside the caption, which stays as it is.
+            auto *label = new QLabel(tabs);
+            label->setObjectName(QStringLiteral("todoBadge%1").arg(t));
+            label->setAlignment(Qt::AlignCenter);
+            label->setTextFormat(Qt::PlainText);
+            label->setStyleSheet(
+                QStringLiteral("QLabel { background: #d9534f; color: white; border-radius: 8px;"
+                               " padding: 0px 5px; font-size: 11px; font-weight: bold; }"));
+            label->setFixedHeight(16);
+            tabs->setTabButton(t, QTabBar::RightSide, label);
+            m_badges[t] = label;
+        }
+        m_counts[t] = result.unprinted[t];
+        m_badges[t]->setText(QString::number(m_counts[t]));
+        m_badges[t]->setToolTip(badgeTip(m_counts[t]));
+        m_badges[t]->setVisible(m_counts[t] > 0);
+    }
+}
+
+void PublicationListView::openPublication(const QString &fileName, int tab)
+{
+    if (m_c.statusTabs->currentIndex() != tab) {
+        // The row comes with the new tab's list.
+        m_opening = fileName;
+        m_c.statusTabs->setCurrentIndex(tab);
+        return;
+    }
+    if (const int r = rowOfFile(fileName); r > 0)
+        openRow(r);
+}
+
+int PublicationListView::rowOfFile(const QString &fileName) const
+{
+    QTableWidget *g = m_c.publicationGrid;
+    for (int r = 1; r < g->rowCount(); ++r) {
+        const QTableWidgetItem *item = g->item(r, ColFile);
+        if (item && item->text() == fileName)
+            return r;
+    }
+    return 0;
 }
 
 QStringList PublicationListView::headerTexts()
@@ -261,8 +416,14 @@ QStringList PublicationListView::headerTexts()
 void PublicationListView::retranslate()
 {
     // Before the first rebuild the grid has no header row.
+    for (int t = 0; t < 2; ++t) {
+        if (m_badges[t])
+            m_badges[t]->setToolTip(badgeTip(m_counts[t]));
+    }
     if (!m_filled || m_c.publicationGrid->rowCount() == 0)
         return;
+    for (int i = 0; i < m_shown.size() && i + 1 < m_c.publicationGrid->rowCount(); ++i)
+        markRow(i + 1, m_shown.at(i));
     const QStringList header = headerTexts();
     for (int c = 0; c < ColumnCount; ++c) {
         if (QTableWidgetItem *item = m_c.publicationGrid->item(0, c))
@@ -313,7 +474,8 @@ void PublicationListView::onRowSelected(int ARow)
     PdfView *viewer = m_c.viewer;
     const bool shown = viewer && viewer->load(path);
     if (m_c.descriptionWindow)
-        m_c.descriptionWindow->loadDescription(m_c.publicationGrid->item(ARow, ColFile)->text());
+        m_c.descriptionWindow->loadDescription(m_c.publicationGrid->item(ARow, ColFile)->text(),
+                                               m_c.publicationGrid->item(ARow, ColName)->text());
     // A file the viewer could not show is not printed: the viewer still
     // holds the previous document.
     setPrinting(shown);
@@ -329,8 +491,11 @@ void PublicationListView::onTabChanged(int NewTab)
         return;
     m_ctx.showStatus(tr("Tabchange") + QString::number(NewTab), true);
     rebuild(NewTab, [this](bool any) {
+        // A bar of the timeline asked for one publication of this tab.
+        const int asked = m_opening.isEmpty() ? 0 : rowOfFile(m_opening);
+        m_opening.clear();
         if (any)
-            openRow(firstRow());
+            openRow(asked > 0 ? asked : firstRow());
     });
 }
 

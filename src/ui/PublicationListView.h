@@ -19,14 +19,19 @@ class StoreSession;
 class QAbstractButton;
 class QAction;
 class QComboBox;
+class QLabel;
 class QTabBar;
 class QTableWidget;
 class DescriptionWindow;
 class ViewerToolbar;
 class PdfView;
+class CampaignTimeline;
+class TodoReminder;
 
 // Draws the print icons of column 3 over the grid's text: "Print.ico" over
-// the header cell, "Accept.ico" over the cell of a printed publication.
+// the header cell, "Accept.ico" over the cell of a printed publication, with
+// an orange mark beside it when the file has changed since it was printed.
+// Start and end cells of publications starting or ending soon get a tint.
 class PrintIconDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -45,6 +50,10 @@ class PublicationListView : public QObject
     Q_OBJECT
 public:
     enum Column { ColName = 0, ColStart = 1, ColEnd = 2, ColPrinted = 3, ColFile = 4, ColumnCount = 5 };
+    // What a cell says beyond its text: column 3 holds a PrintMark, the
+    // start and end cells true when the publication starts or ends soon.
+    enum Role { MarkRole = Qt::UserRole + 1 };
+    enum class PrintMark { NotPrinted = 0, Printed = 1, ChangedSincePrinted = 2 };
 
     struct Controls
     {
@@ -56,6 +65,8 @@ public:
         PdfView *viewer = nullptr;
         ViewerToolbar *toolbar = nullptr; // updateStatus after a row is loaded
         DescriptionWindow *descriptionWindow = nullptr;
+        CampaignTimeline *timeline = nullptr; // drawn from every list
+        TodoReminder *reminder = nullptr;     // told of every list
     };
 
     // Sets the controls up (fonts, colours, columns) and connects their events.
@@ -87,6 +98,18 @@ public:
     // The header row's texts again, in the language in use.
     void retranslate();
 
+    // Opens publication fileName of tab tab: its row made current (the tab
+    // selected first when another is shown).
+    void openPublication(const QString &fileName, int tab);
+    // The badge beside tab tab: the number of its publications not printed
+    // (hidden at none); null for the ended tab.
+    QLabel *badge(int tab) const;
+    // The tool tip texts of the marks, for a row as the session read it.
+    static QString printedTip(const PublicationRow &row);
+    static QString startTip(const PublicationRow &row);
+    static QString endTip(const PublicationRow &row);
+    static QString badgeTip(int count);
+
     // openRow's row after a rebuild: 1 when a publication is listed, else 0.
     int firstRow() const;
     // The publication folder's file of a row (column 4); empty when there is
@@ -95,6 +118,9 @@ public:
 
 private:
     void setupControls();
+    void markRow(int Row, const PublicationRow &row);
+    int rowOfFile(const QString &fileName) const; // 0 when not listed
+    void showBadges(const PublicationList::Result &result);
     static QStringList headerTexts();
     void setPrinting(bool enabled);
     void setCurrentRowQuietly(int row, int col);
@@ -105,4 +131,8 @@ private:
     Controls m_c;
     bool m_filled = false; // the first rebuild has run
     bool m_quiet = false;  // the program moves the current cell itself
+    QLabel *m_badges[2] = {};
+    int m_counts[2] = {0, 0};
+    QString m_opening;               // a file to make current once its tab's list is shown
+    QVector<PublicationRow> m_shown; // the rows in the grid, for their marks' words
 };

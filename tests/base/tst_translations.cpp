@@ -240,6 +240,40 @@ private slots:
         row("RemoveTrackDialog", "Spara och Publicera", "Save and Publish");
         row("RemoveTrackDialog", "Avsluta", "Close");
         row("DescriptionWindow", "Beskrivning PDF", "Description PDF");
+        // What needs doing: marks, print history, timeline, reminder.
+        row("CampaignTimeline", "Ej utskriven av denna butik", "Not printed by this store");
+        row("CampaignTimeline", "Utskriven av denna butik", "Printed by this store");
+        row("CampaignTimeline", "Ändrad sedan utskrift", "Changed since printed");
+        row("TimelinePanel", "Tidslinje, fyra veckor", "Timeline, four weeks");
+        row("TimelinePanel", "Ej utskriven", "Not printed");
+        row("TimelinePanel", "Utskriven", "Printed");
+        row("TimelinePanel", "Ändrad sedan utskrift", "Changed since printed");
+        row("TodoReminder", "Att sätta upp", "To put up");
+        row("TodoReminder", "Startar inom %1 dagar och är ej utskrivna: %2",
+            "Starting within %1 days and not printed: %2");
+        row("TodoReminder", "Startar inom %1 dagar och är ej utskrivna: %2 och %3 till",
+            "Starting within %1 days and not printed: %2 and %3 more");
+        row("TodoReminder", "Ej utskrivna som startar inom %1 dagar: %2",
+            "Not printed and starting within %1 days: %2");
+        row("PublicationListView", "Ej utskriven av denna butik", "Not printed by this store");
+        row("PublicationListView", "Utskriven av denna butik", "Printed by this store");
+        row("PublicationListView", "Utskriven av denna butik %1, hela dokumentet",
+            "Printed by this store %1, the whole document");
+        row("PublicationListView", "Utskriven av denna butik %1, sidorna %2",
+            "Printed by this store %1, pages %2");
+        row("PublicationListView", "Ändrad sedan utskrift: servern ersatte filen %1",
+            "Changed since printed: the server replaced the file %1");
+        row("PublicationListView", "Startar inom %1 dagar: %2", "Starts within %1 days: %2");
+        row("PublicationListView", "Slutar inom %1 dagar: sista dagen är %2",
+            "Ends within %1 days: the last day is %2");
+        row("PublicationListView", "Ej utskrivna av denna butik: %1", "Not printed by this store: %1");
+        row("DescriptionWindow", "Utskrivet av denna butik:", "Printed by this store:");
+        row("DescriptionWindow", "%1: hela dokumentet, %2 sidor", "%1: the whole document, %2 pages");
+        row("DescriptionWindow", "%1: sidorna %2 (%3 sidor)", "%1: pages %2 (%3 pages)");
+        row("DescriptionWindow", "%1: hela dokumentet", "%1: the whole document");
+        row("DescriptionWindow", "%1: sidorna %2", "%1: pages %2");
+        row("DescriptionWindow", "Ändrad sedan utskrift: servern ersatte filen %1",
+            "Changed since printed: the server replaced the file %1");
         // Updates.
         row("UpdateController", "En ny version av Lumivara Client finns att hämta.",
             "A new version of Lumivara Client is available for download.");

@@ -13,6 +13,7 @@
 #include "cli/Headless.h"
 #include "store/ServerLayout.h"
 #include "ui/MainWindow.h"
+#include "ui/PublicationListView.h"
 
 #include <QDir>
 #include <QProcess>
@@ -220,6 +221,8 @@ private Q_SLOTS:
             << true << QStringList{sync, kCid, "10/01"} << "store id \"10/01\" is not valid";
         QTest::newRow("customer id with ../, window")
             << true << QStringList{"../" + kCid, "1001"} << "customer id \"../" + kCid + "\" is not valid";
+        QTest::newRow("--todo outside --list")
+            << true << QStringList{sync, "--todo"} << "--todo belongs to --list";
         QTest::newRow("track's customer id with ../")
             << true << QStringList{list, "--track", "../x,1001"} << "customer id \"../x\" is not valid";
     }
@@ -479,13 +482,22 @@ private Q_SLOTS:
             QStringList rows;
             for (int r = 1; r < program.form->publicationGrid->rowCount(); ++r) {
                 auto cell = [&](int c) { return program.form->publicationGrid->item(r, c)->text(); };
-                rows << QStringList{cell(0), cell(1), cell(2),
-                                    cell(3).isEmpty() ? QStringLiteral("no") : QStringLiteral("yes"), cell(4)}
+                const bool changed =
+                    program.form->publicationGrid->item(r, 3)->data(PublicationListView::MarkRole).toInt() ==
+                    int(PublicationListView::PrintMark::ChangedSincePrinted);
+                rows << QStringList{cell(0), cell(1),
+                                    cell(2), cell(3).isEmpty() ? QStringLiteral("no") : QStringLiteral("yes"),
+                                    cell(4), changed ? QStringLiteral("yes") : QStringLiteral("no")}
                             .join(QLatin1Char('\t'));
             }
             const Result list = runClient(headless, {QStringLiteral("--list"), tabs[t]});
             QCOMPARE(list.rc, 0);
-            QCOMPARE(list.out, rows);
+            // The days to start and end follow the window's columns; they are
+            // checked where the day is fixed.
+            QStringList listed;
+            for (const QString &l : list.out)
+                listed << l.section(QLatin1Char('\t'), 0, 5);
+            QCOMPARE(listed, rows);
         }
         // Some row of each kind exists: the comparison above is not vacuous.
         const Result all =
@@ -521,7 +533,7 @@ private Q_SLOTS:
         QVERIFY2(r.rc == 0, qPrintable(r.err));
         QVERIFY(!r.out.isEmpty());
         for (const QString &line : r.out)
-            QVERIFY2(partnerFiles.contains(line.section(QLatin1Char('\t'), 4)), qPrintable(line));
+            QVERIFY2(partnerFiles.contains(line.section(QLatin1Char('\t'), 4, 4)), qPrintable(line));
 
         // A second sync of the track alone fetches nothing new.
         r = runClient(home, {QStringLiteral("--sync"), QStringLiteral("--track"), partnerTrack});

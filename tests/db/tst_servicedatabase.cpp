@@ -68,6 +68,7 @@ private slots:
     void printRecordIsWrittenAtOnce();
     void printFoundByItsNaturalKey_data();
     void printFoundByItsNaturalKey();
+    void storePrintsAreTheStoresOwn();
     void markStoreInstalledChangesOneRow();
     void descriptionOfThePublication_data();
     void descriptionOfThePublication();
@@ -371,6 +372,47 @@ void TstServiceDatabase::printFoundByItsNaturalKey()
     print.publicationName = QStringLiteral("vecka");
     m_db->insertPrint(print);
     QCOMPARE(m_db->hasPrint(cid, store, publication, printed), found);
+// A store's prints of one publication, oldest first: not another store's,
+// customer's or publication's; a name with quotes is a value, not SQL.
+void TstServiceDatabase::storePrintsAreTheStoresOwn()
+{
+    m_dirty = true;
+    auto print = [](const QString &cid, const QString &store, const QString &name, const QDateTime &at,
+                    const QString &pages) {
+        PrintRow p;
+        p.customerId = cid;
+        p.storeId = store;
+        p.publicationName = name;
+        p.storeName = QStringLiteral("Butik");
+        p.country = QStringLiteral("SE");
+        p.printDate = at;
+        p.pages = pages;
+        p.wholeDocument = pages == QLatin1String("4");
+        p.totalPages = 4;
+        p.printedPages = p.wholeDocument ? 4 : 1;
+        return p;
+    };
+    const QString name = QStringLiteral("vecka' OR '1'='1");
+    const QDateTime later(QDate(2024, 3, 6), QTime(9, 0));
+    const QDateTime earlier(QDate(2024, 3, 5), QTime(14, 30, 15));
+    m_db->insertPrint(print(kCust1, QStringLiteral("100"), name, later, QStringLiteral("4")));
+    m_db->insertPrint(print(kCust1, QStringLiteral("100"), name, earlier, QStringLiteral("2,")));
+    m_db->insertPrint(print(kCust1, QStringLiteral("200"), name, earlier, QStringLiteral("4")));
+    m_db->insertPrint(
+        print(kCust1, QStringLiteral("100"), QStringLiteral("annan"), earlier, QStringLiteral("4")));
+    m_db->insertPrint(
+        print(QStringLiteral("other"), QStringLiteral("100"), name, earlier, QStringLiteral("4")));
+
+    const QVector<PrintRow> rows = m_db->storePrints(kCust1, QStringLiteral("100"), name);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).printDate, earlier);
+    QCOMPARE(rows.at(0).pages, QStringLiteral("2,"));
+    QVERIFY(!rows.at(0).wholeDocument);
+    QCOMPARE(rows.at(0).printedPages, 1);
+    QCOMPARE(rows.at(1).printDate, later);
+    QVERIFY(rows.at(1).wholeDocument);
+    QCOMPARE(rows.at(1).totalPages, 4);
+    QVERIFY(m_db->storePrints(kCust1, QStringLiteral("100"), QStringLiteral("vecka")).isEmpty());
 }
 
 // The first row the server matches is marked, one row even when the store

@@ -50,6 +50,10 @@ private slots:
     void build_data();
     void build();
     void rowColumns();
+    void unprintedCounts_data();
+    void unprintedCounts();
+    void soonAndTodo_data();
+    void soonAndTodo();
     void fillPdfList();
     void fillPdfListWithoutFolder();
 };
@@ -196,6 +200,114 @@ void tst_PublicationList::rowColumns()
     // A mark in other letter case marks nothing.
     QVERIFY(!r.rows[1].printed);
     QCOMPARE(r.rows[1].printedCell(), QString());
+}
+
+// The badges beside the tabs count the publications each tab lists that are
+// not printed, whichever tab was asked for; ended ones count apart.
+void tst_PublicationList::unprintedCounts_data()
+{
+    QTest::addColumn<QStringList>("folder");
+    QTest::addColumn<QStringList>("printed");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<int>("upcoming");
+    QTest::addColumn<int>("current");
+
+    QTest::newRow("nothing printed") << kAll << QStringList{} << "*.*" << 1 << 3;
+    QTest::newRow("one current printed") << kAll << QStringList{kCur} << "*.*" << 1 << 2;
+    QTest::newRow("every one printed")
+        << kAll << QStringList{kCur, kCurKind, kCurBang, kUp} << "*.*" << 0 << 0;
+    QTest::newRow("kind filter narrows current only") << kAll << QStringList{} << "standard" << 1 << 1;
+    QTest::newRow("ended and other customers' do not count")
+        << QStringList{kEnded, kOther, kOtherCase} << QStringList{} << "*.*" << 0 << 0;
+    QTest::newRow("printed mark of another letter case does not count")
+        << QStringList{kUp} << QStringList{kUp.toUpper()} << "*.*" << 1 << 0;
+    QTest::newRow("empty folder") << QStringList{} << QStringList{} << "*.*" << 0 << 0;
+}
+
+void tst_PublicationList::unprintedCounts()
+{
+    QFETCH(QStringList, folder);
+    QFETCH(QStringList, printed);
+    QFETCH(QString, filter);
+    QFETCH(int, upcoming);
+    QFETCH(int, current);
+    const QSet<QString> marks(printed.begin(), printed.end());
+    for (int tab = 0; tab < 3; ++tab) {
+        const auto r = PublicationList::build(folder, "k1", tab, filter, at(2021, 3, 15), marks);
+        QCOMPARE(r.unprinted[PublicationList::Kommande], upcoming);
+        QCOMPARE(r.unprinted[PublicationList::Aktuella], current);
+        // The upcoming and current rows come along for the timeline, whatever the tab.
+        const auto up = PublicationList::build(folder, "k1", 0, filter, at(2021, 3, 15), marks);
+        const auto cur = PublicationList::build(folder, "k1", 1, filter, at(2021, 3, 15), marks);
+        QStringList ahead = files(r.ahead), expected = files(up.rows) + files(cur.rows);
+        ahead.sort();
+        expected.sort();
+        QCOMPARE(ahead, expected); // in folder order, as the rows
+    }
+}
+
+// Days to start and end count local days; "soon" is within two days ahead,
+// and what needs doing is upcoming or current and not printed.
+void tst_PublicationList::soonAndTodo_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("printed");
+    QTest::addColumn<int>("startsIn");
+    QTest::addColumn<int>("endsIn");
+    QTest::addColumn<bool>("startsSoon");
+    QTest::addColumn<bool>("endsSoon");
+    QTest::addColumn<bool>("todo");
+
+    QTest::newRow("upcoming, starts in 3 days")
+        << at(2021, 3, 29) << kUp << false << 3 << 32 << false << false << true;
+    QTest::newRow("upcoming, starts in 2 days")
+        << at(2021, 3, 30) << kUp << false << 2 << 31 << true << false << true;
+    QTest::newRow("upcoming, starts tomorrow, late evening")
+        << at(2021, 3, 31, 23, 59, 59) << kUp << false << 1 << 30 << true << false << true;
+    QTest::newRow("upcoming, printed") << at(2021, 3, 31) << kUp << true << 1 << 30 << true << false << false;
+    QTest::newRow("current, ends in 3 days")
+        << at(2021, 3, 28) << kCur << false << -27 << 3 << false << false << true;
+    QTest::newRow("current, last day")
+        << at(2021, 3, 30) << kCur << false << -29 << 1 << false << true << true;
+    QTest::newRow("current, printed, 2 days left")
+        << at(2021, 3, 29) << kCur << true << -28 << 2 << false << true << false;
+    QTest::newRow("ended: nothing to do")
+        << at(2021, 4, 2) << kCur << false << -32 << -2 << false << false << false;
+}
+
+void tst_PublicationList::soonAndTodo()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(QString, file);
+    QFETCH(bool, printed);
+    QFETCH(int, startsIn);
+    QFETCH(int, endsIn);
+    QFETCH(bool, startsSoon);
+    QFETCH(bool, endsSoon);
+    QFETCH(bool, todo);
+    QSet<QString> marks;
+    if (printed)
+        marks.insert(file);
+    // The row as any tab lists it.
+    PublicationRow row;
+    bool found = false;
+    for (int tab = 0; tab < 3 && !found; ++tab) {
+        const auto r = PublicationList::build({file}, "k1", tab, "*.*", now, marks);
+        if (!r.rows.isEmpty()) {
+            row = r.rows.first();
+            found = true;
+        }
+    }
+    QVERIFY(found);
+    QCOMPARE(row.startsInDays, startsIn);
+    QCOMPARE(row.endsInDays, endsIn);
+    QCOMPARE(row.startsSoon(), startsSoon);
+    QCOMPARE(row.endsSoon(), endsSoon);
+    QCOMPARE(row.needsDoing(), todo);
+    // Changed since printed brings a printed publication back.
+    row.changedSincePrinted = printed;
+    QCOMPARE(row.needsDoing(), todo || (printed && endsIn > 0));
 }
 
 void tst_PublicationList::fillPdfList()
