@@ -281,14 +281,17 @@ QString ServiceDatabase::description(const QString &customerId, const QString &f
 
 void ServiceDatabase::insertPrint(const PrintRow &print)
 {
+    // An unknown text is recorded empty, as the table's defaults have it: a
+    // null string would be bound as NULL, which the columns refuse.
+    auto text = [](const QString &s) { return s.isNull() ? QStringLiteral("") : s; };
     SqlRows::execute(m_storeDb, object(PrintRecords),
                      QStringLiteral("INSERT INTO Lumivara_AddPrint (AP_CID, AP_StoreId, AP_StoreName, "
                                     "AP_PrintDate, AP_PrintPage, AP_HolePage, AP_TotNoPages, "
                                     "AP_PrintedNoPages, AP_AddName, AP_Country)\n"
                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                     {print.customerId, print.storeId, print.storeName, print.printDate, print.pages,
-                      print.wholeDocument, print.totalPages, print.printedPages, print.publicationName,
-                      print.country});
+                     {text(print.customerId), text(print.storeId), text(print.storeName), print.printDate,
+                      text(print.pages), print.wholeDocument, print.totalPages, print.printedPages,
+                      text(print.publicationName), text(print.country)});
 }
 
 bool ServiceDatabase::hasPrint(const QString &customerId, const QString &storeId,
@@ -300,6 +303,8 @@ bool ServiceDatabase::hasPrint(const QString &customerId, const QString &storeId
                        "WHERE AP_CID = ? AND AP_StoreId = ? AND AP_AddName = ? AND AP_PrintDate = ?\nLIMIT 1"),
         {customerId, storeId, publicationName, printDate});
     return !rows.isEmpty();
+}
+
 QVector<PrintRow> ServiceDatabase::storePrints(const QString &customerId, const QString &storeId,
                                                const QString &publicationName)
 {

@@ -372,6 +372,8 @@ void TstServiceDatabase::printFoundByItsNaturalKey()
     print.publicationName = QStringLiteral("vecka");
     m_db->insertPrint(print);
     QCOMPARE(m_db->hasPrint(cid, store, publication, printed), found);
+}
+
 // A store's prints of one publication, oldest first: not another store's,
 // customer's or publication's; a name with quotes is a value, not SQL.
 void TstServiceDatabase::storePrintsAreTheStoresOwn()

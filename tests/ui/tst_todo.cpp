@@ -193,8 +193,8 @@ void tst_Todo::changedSincePrinted()
     print.tab = PublicationList::Aktuella;
     bool shown = false;
     p->form->session()->recordPrint(print, p->form->publicationList()->kindFilter(),
-                                    [&](const StoreSession::Listing &l) {
-                                        p->form->publicationList()->show(l);
+                                    [&](const StoreSession::PrintRecorded &r) {
+                                        p->form->publicationList()->show(r.listing);
                                         shown = true;
                                     });
     QTRY_VERIFY_WITH_TIMEOUT(shown, 60000);
@@ -377,8 +377,8 @@ void tst_Todo::screenshots()
     print.tab = PublicationList::Aktuella;
     bool shown = false;
     p->form->session()->recordPrint(print, p->form->publicationList()->kindFilter(),
-                                    [&](const StoreSession::Listing &l) {
-                                        p->form->publicationList()->show(l);
+                                    [&](const StoreSession::PrintRecorded &r) {
+                                        p->form->publicationList()->show(r.listing);
                                         shown = true;
                                     });
     QTRY_VERIFY_WITH_TIMEOUT(shown, 60000);
