@@ -324,6 +324,14 @@
         <source>Butiksid OK!</source>
         <translation>Store id OK!</translation>
     </message>
+    <message>
+        <source>Fortsätt utan anslutning</source>
+        <translation>Continue without a connection</translation>
+    </message>
+    <message>
+        <source>Tjänsten svarar fortfarande inte.</source>
+        <translation>The service still does not answer.</translation>
+    </message>
 </context>
 <context>
     <name>MetafilePlayer</name>
@@ -338,6 +346,21 @@
     <message>
         <source>filen är skadad</source>
         <translation>the file is damaged</translation>
+    </message>
+</context>
+<context>
+    <name>OfflineBanner</name>
+    <message>
+        <source>Ingen anslutning sedan %1: utskrifter sparas och skickas när tjänsten svarar</source>
+        <translation>No connection since %1: prints are saved and sent when the service answers</translation>
+    </message>
+    <message>
+        <source>Ingen lyckad hämtning av PDF filer är känd på den här datorn.</source>
+        <translation>No successful fetch of PDF files is known on this computer.</translation>
+    </message>
+    <message>
+        <source>Senaste lyckade hämtning: %1 (%2 nya filer).</source>
+        <translation>Last successful fetch: %1 (%2 new files).</translation>
     </message>
 </context>
 <context>
@@ -579,6 +602,13 @@
     <message>
         <source>Fältet %1 finns inte i %2.</source>
         <translation>The field %1 does not exist in %2.</translation>
+    </message>
+</context>
+<context>
+    <name>StoreSession</name>
+    <message>
+        <source>Ingen anslutning till tjänsten. Det här går att göra när tjänsten svarar igen.</source>
+        <translation>No connection to the service. This can be done when the service answers again.</translation>
     </message>
 </context>
 <context>

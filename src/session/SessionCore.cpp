@@ -87,9 +87,9 @@ PrintRecorder &SessionCore::recorder()
     return *m_parts->recorder;
 }
 
-PublicationList::Result SessionCore::listing(int tab, const QString &kindFilter)
+PublicationList::Result SessionCore::listing(int tab, const QString &kindFilter, Marks from)
 {
-    return list.rebuild(tab, kindFilter, marks.fetchForList(tab));
+    return list.rebuild(tab, kindFilter, from == Marks::Fetched ? marks.fetchForList(tab) : marks.lastFetched());
 }
 
 SignIn::Result SessionCore::verify(SignIn::Identity identity)

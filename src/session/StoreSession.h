@@ -15,10 +15,17 @@
 // An error of a request's work goes to the window's error box (the engine's
 // handler edge); its reply is not called then, and `finally`, where a method
 // takes one, is.
+//
+// Without a connection (Phase::Offline: the databases could not be reached
+// at start, and the window went on with what is on disk) the lists come from
+// the publication folder with the print marks as last fetched, and a request
+// that needs the service ends at once with unreachableText() in the error
+// box instead of waiting for time-outs. reconnect() tries the service again.
 
 #include "base/AppContext.h"
 #include "base/SetupFields.h"
 #include "session/FetchCycle.h"
+#include "session/LastFetch.h"
 #include "session/PrintRecord.h"
 #include "session/SessionCore.h"
 #include "session/SignIn.h"
@@ -28,6 +35,8 @@
 #include "store/PublicationList.h"
 
 #include <QObject>
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -45,6 +54,7 @@ public:
         Idle,        // signed in, nothing under way that excludes a fetch
         Fetching,    // a fetch cycle
         Switching,   // a track switch, from the pick until its list is shown
+        Offline,     // no connection to the service: local data only, until reconnect() signs in
     };
     enum class FetchKind { Manual, Timer, AfterInstallation };
 
@@ -57,6 +67,8 @@ public:
         QString storeName, storeCity, country;                  // the verified store
         QStringList kinds;                                      // the customer's kind names
         std::optional<FetchCycle::Result> lastCycle;           // of the last cycle that ended
+        QDateTime offlineSince;                                 // when contact was lost (while Offline)
+        std::optional<LastFetch> lastSuccessfulFetch;           // as recorded on disk, read when going offline
     };
 
     // A tab's list: the publications and their printed marks, read on the engine.
@@ -110,6 +122,24 @@ public:
     // (the engine opens its own on first use).
     SessionCore::Opened openAtStart();
     void checkAtStart(const std::function<void(int)> &progress);
+    // The databases could not be reached at start and the window goes on
+    // from local data: the session takes the identity of the settings and
+    // goes Offline.
+    void startOffline();
+    // While Offline: the service tried again. When the databases answer, the
+    // start-up loads and the store check run as at start (a refused store
+    // password ends the program there) and the session leaves Offline;
+    // otherwise it stays Offline and reached is false. Errors after the
+    // databases answered go to the error box as for signIn.
+    struct Reconnect
+    {
+        bool reached = false;
+        QString driverText;    // why the databases could not be reached
+        SignIn::Result signIn; // when reached
+    };
+    void reconnect(Reply<Reconnect> done, std::function<void()> finally = {});
+    // "Ingen anslutning till tjänsten. ..."
+    static QString unreachableText();
 
     // The first activation: the store check of the identity in use and,
     // once passed, the data folders (SignIn).
@@ -184,6 +214,10 @@ signals:
     void note(const QString &text);
 
 private:
+    // Runs work on the engine, or, while Offline, ends at once with
+    // unreachableText() in the error box (done not called, finally called).
+    template <typename Work, typename Done>
+    void postNeedingService(Work work, Done done, std::function<void()> finally = {});
     void setPhase(Phase phase);
     void setCyclePhase(int phase);
     void take(const AppState &signedIn, const SignIn::Result &result);

@@ -38,6 +38,7 @@ class StoreSession;
 class ViewerToolbar;
 class UpdateController;
 class PdfView;
+class OfflineBanner;
 
 class MainWindow : public QMainWindow, public StatusLine
 {
@@ -94,6 +95,7 @@ public:
     PdfView *viewer = nullptr;
     QStatusBar *statusBarWidget = nullptr;
     QLabel *statusText = nullptr, *statusExtra = nullptr;
+    OfflineBanner *offlineBanner = nullptr; // shown while the session has no connection
     QProgressBar *busyBar = nullptr;
     QTimer *fetchTimer = nullptr;
     QAction *closeAction = nullptr, *printAction = nullptr, *settingsAction = nullptr,
@@ -143,8 +145,18 @@ private:
     KnownStatus recognise(const QString &text) const;
     void closeDatabases();
     void firstActivation();
-    // The first activation once the session's sign-in has answered.
-    void continueActivation(const SignIn::Result &signedIn, bool activated);
+    // The first activation once the session's sign-in has answered (at start
+    // or when the service answers again); thenFetch once the list is shown.
+    void continueActivation(const SignIn::Result &signedIn, const std::function<void()> &thenFetch);
+    // An installation activated before: its identity in the settings file
+    // and publications on disk for the identity this run uses.
+    bool activatedBefore();
+    // The first activation without a connection: the list from the
+    // publication folder, the tracks from disk, the timer started.
+    void showLocalData();
+    // The fetch button (manual) or a tick while offline: the service tried
+    // again, and on an answer the sign-in as at start and then the fetch.
+    void reconnect(bool manual);
     void removeOldStoreFile();
     PrintFlow::Recorder recordPrint();
 

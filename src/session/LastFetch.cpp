@@ -1,0 +1,52 @@
+#include "session/LastFetch.h"
+
+#include "base/AppState.h"
+#include "store/ServerLayout.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+QString recordPath(const AppState &s)
+{
+    if (s.customerId.isEmpty() || s.storeId.isEmpty())
+        return {};
+    return ServerLayout::localFile(ServerLayout::registerFolderLocal(s),
+                                   QStringLiteral("lastfetch_%1.txt").arg(s.storeId));
+}
+
+} // namespace
+
+std::optional<LastFetch> LastFetch::read(const AppState &state)
+{
+    QFile f(recordPath(state));
+    if (f.fileName().isEmpty() || !f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    LastFetch r;
+    bool fetchedOk = false;
+    const QList<QByteArray> lines = f.read(4096).split('\n');
+    for (const QByteArray &raw : lines) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith("at="))
+            r.at = QDateTime::fromString(QString::fromLatin1(line.mid(3)), Qt::ISODate);
+        else if (line.startsWith("fetched="))
+            r.fetched = line.mid(8).toInt(&fetchedOk);
+    }
+    if (!r.at.isValid() || !fetchedOk || r.fetched < 0)
+        return std::nullopt;
+    return r;
+}
+
+bool LastFetch::write(const AppState &state, const LastFetch &record)
+{
+    const QString path = recordPath(state);
+    if (path.isEmpty())
+        return false;
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write("at=" + record.at.toString(Qt::ISODate).toLatin1() + "\nfetched=" +
+            QByteArray::number(record.fetched) + '\n');
+    return f.commit();
+}
