@@ -5,6 +5,7 @@
 #include "db/ServiceDatabase.h"
 #include "db/Verification.h"
 #include "ftp/FtpTransferService.h"
+#include "session/DescriptionCopies.h"
 #include "session/Engine.h"
 #include "session/HelpDocuments.h"
 #include "session/PrintMarks.h"
@@ -394,12 +395,17 @@ void StoreSession::recordPrint(const PrintRecord &print, const QString &kindFilt
 
 void StoreSession::description(const QString &fileName, Reply<QString> done)
 {
-    // Without a connection a publication has no description to show: no box
-    // for every row the clerk opens.
+    // Without a connection the local copy, if any: no box for every row the clerk opens.
     const bool offline = m_snapshot.phase == Phase::Offline;
     m_engine->post(
         [fileName, offline](SessionCore &core) {
-            return offline ? QString() : Descriptions(core.ctx, core.database()).loadDescription(fileName);
+            if (offline)
+                return DescriptionCopies::read(core.ctx.state, fileName);
+            const QString text = Descriptions(core.ctx, core.database()).loadDescription(fileName);
+            if (!DescriptionCopies::keep(core.ctx.state, fileName, text))
+                core.ctx.activityLog.add(
+                    QStringLiteral("No local copy could be kept of the description of %1").arg(fileName));
+            return text;
         },
         std::move(done));
 }

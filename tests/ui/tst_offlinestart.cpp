@@ -15,6 +15,7 @@
 #include "TestPrintSeam.h"
 #include "TestProgram.h"
 #include "base/AppContext.h"
+#include "session/DescriptionCopies.h"
 #include "session/LastFetch.h"
 #include "session/StoreSession.h"
 #include "ui/FetchController.h"
@@ -46,6 +47,11 @@ const QDateTime Now(Today, QTime(10, 20, 30));
 const QString PrintName =
     QStringLiteral("!_!_!_0046_utskrift_20240301_20240331_") + Cid + QStringLiteral("_affisch_.pdf");
 const char *const GoOn = "Fortsätt utan anslutning";
+// What the database driver says of a closed port.
+const QString DriverText = QStringLiteral("Can't connect to server on '127.0.0.1'");
+// A publication with a description in the sandbox's print table.
+const QString Described =
+    QStringLiteral("!_!_!_0046_sortiment_20200101_20991231_") + Cid + QStringLiteral("_standard_.pdf");
 
 } // namespace
 
@@ -195,7 +201,7 @@ void tst_OfflineStart::endsWithoutAnEarlierActivation()
     QVERIFY2(p->createError.startsWith(QStringLiteral("Kan inte ansluta till databasen. Programmet avslutas.\n\n"
                                                       "Teknisk information: ")),
              qPrintable(p->createError));
-    QVERIFY2(p->createError.contains(QString::number(m_relay->port())), qPrintable(p->createError));
+    QVERIFY2(p->createError.contains(DriverText), qPrintable(p->createError));
     QVERIFY(p->prompt.texts(QStringLiteral("errorWithChoice")).isEmpty());
 }
 
@@ -212,7 +218,7 @@ void tst_OfflineStart::boxOffersToGoOnAndEndsByDefault()
     QVERIFY2(boxes.first().startsWith(QStringLiteral("Kan inte ansluta till databasen. Programmet avslutas.\n\n"
                                                      "Teknisk information: ")),
              qPrintable(boxes.first()));
-    QVERIFY2(boxes.first().contains(QString::number(m_relay->port())), qPrintable(boxes.first()));
+    QVERIFY2(boxes.first().contains(DriverText), qPrintable(boxes.first()));
     QCOMPARE(p->prompt.lastChoice, QString::fromUtf8(GoOn));
     QCOMPARE(p->prompt.shown.size(), 1);
 }
@@ -343,6 +349,13 @@ void tst_OfflineStart::goesOnFromLocalDataAndSignsInWhenBack()
     const std::optional<LastFetch> last = LastFetch::read(p->ctx.state);
     QVERIFY(last.has_value());
     QCOMPARE(last->at, Now);
+
+    // A description read now is there for the next time without the service.
+    QString description;
+    p->form->session()->description(Described, [&](const QString &text) { description = text; });
+    QTRY_VERIFY(!description.isEmpty());
+    QVERIFY(description.startsWith(QStringLiteral("{\\rtf1")));
+    QCOMPARE(DescriptionCopies::read(p->ctx.state, Described), description);
 }
 
 // Offline, a request that needs the service ends at once with its box;
@@ -366,14 +379,20 @@ void tst_OfflineStart::requestsNeedingTheServiceFailAtOnce()
     QCOMPARE(StoreSession::unreachableText(),
              QStringLiteral("Ingen anslutning till tjänsten. Det här går att göra när tjänsten svarar igen."));
 
-    bool described = false;
-    QString description = QStringLiteral("unset");
-    p->form->session()->description(PrintName.toLower(), [&](const QString &text) {
-        described = true;
-        description = text;
-    });
-    QTRY_VERIFY(described);
-    QCOMPARE(description, QString());
+    // A description: its local copy where there is one, else none (and no box).
+    QVERIFY(QDir().mkpath(p->regFolder() + QStringLiteral("/descriptions")));
+    QVERIFY(TestFiles::write(p->regFolder() + QStringLiteral("/descriptions/") + Described + QStringLiteral(".txt"),
+                             "Kept {\\b text}"));
+    for (const QString &name : {Described, PrintName.toLower()}) {
+        bool described = false;
+        QString description = QStringLiteral("unset");
+        p->form->session()->description(name, [&](const QString &text) {
+            described = true;
+            description = text;
+        });
+        QTRY_VERIFY(described);
+        QCOMPARE(description, name == Described ? QStringLiteral("Kept {\\b text}") : QString());
+    }
     QCOMPARE(p->prompt.shown.size(), 1);
     QCOMPARE(m_relay->connections(), connections);
     QCOMPARE(p->phase(), StoreSession::Phase::Offline);
