@@ -425,6 +425,13 @@
     </message>
 </context>
 <context>
+    <name>PrintRecorder</name>
+    <message>
+        <source>Utskriften är sparad och skickas när tjänsten svarar.</source>
+        <translation>The print is saved and will be sent when the service answers.</translation>
+    </message>
+</context>
+<context>
     <name>PrintMarks</name>
     <message>
         <source>Kontrollerar utskriftsmarkeringar.</source>

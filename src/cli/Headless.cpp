@@ -7,6 +7,7 @@
 #include "base/SettingsFile.h"
 #include "cli/TerminalPrompt.h"
 #include "session/FetchCycle.h"
+#include "session/PrintJournal.h"
 #include "session/PrintMarks.h"
 #include "session/SessionCore.h"
 #include "session/SignIn.h"
@@ -31,7 +32,7 @@ namespace Headless {
 
 namespace {
 
-const char *const kModes[] = {"--sync", "--list", "--explain", "--restore"};
+const char *const kModes[] = {"--sync", "--list", "--explain", "--restore", "--journal"};
 const char *const kTabNames[] = {"upcoming", "current", "ended"};
 
 QString usageText()
@@ -43,11 +44,14 @@ QString usageText()
                "CID,STOREID]\n"
                "       lumivara-client [--home DIR] --explain FILE\n"
                "       lumivara-client [--home DIR] --restore [NAME]\n"
+               "       lumivara-client [--home DIR] --journal\n"
                "--track works on one track of the installation's track file, --all-tracks on the\n"
                "installation's own track first and then the tracks of the file: each CID,STOREID once,\n"
                "at most %1 per run (the log names how many were left out).\n"
                "--restore NAME puts a publication the fetch cycle removed back from the trash (kept\n"
                "30 days); without NAME it lists the trash.\n"
+               "--journal lists the print records that wait to be sent (saved while the service could\n"
+               "not be reached), one a line; --sync sends them first.\n"
                "exit: 0 done, 1 a transfer failed or another error, 2 installation or store refused,\n"
                "      3 database or server not reachable, 64 wrong arguments\n")
         .arg(MaxTracksPerRun);
@@ -111,7 +115,7 @@ bool parse(const QStringList &args, Options *o, QString *error)
         if (!parser.isSet(m))
             continue;
         if (!o->mode.isEmpty()) {
-            *error = QStringLiteral("only one of --sync, --list, --explain and --restore");
+            *error = QStringLiteral("only one of --sync, --list, --explain, --restore and --journal");
             return false;
         }
         o->mode = QStringLiteral("--") + m.names().first();
@@ -141,6 +145,10 @@ bool parse(const QStringList &args, Options *o, QString *error)
         *error = QStringLiteral("--explain takes one file name");
         return false;
     }
+    if (o->mode == QLatin1String("--journal") && !o->positional.isEmpty()) {
+        *error = QStringLiteral("--journal takes no arguments");
+        return false;
+    }
     if (o->mode == QLatin1String("--restore") && o->positional.size() > 1) {
         *error = QStringLiteral("--restore takes one file name at most");
         return false;
@@ -156,7 +164,8 @@ bool parse(const QStringList &args, Options *o, QString *error)
     }
     if (parser.isSet(track)) {
         const QStringList ids = parser.value(track).split(QLatin1Char(','));
-        if (o->mode == QLatin1String("--explain") || o->mode == QLatin1String("--restore") || o->allTracks) {
+        if (o->mode == QLatin1String("--explain") || o->mode == QLatin1String("--restore") ||
+            o->mode == QLatin1String("--journal") || o->allTracks) {
             *error = QStringLiteral("--track belongs to --sync or --list, without --all-tracks");
             return false;
         }
@@ -273,6 +282,8 @@ public:
             ++m_failedTransfers;
             m_lastFailure = reply;
         });
+        // Each cycle sends what waits in the print journal first.
+        m_core.cycle.setJournalSender([this] { sendJournal(); });
     }
 
     ~Run() { saveLog(); }
@@ -283,6 +294,8 @@ public:
             // The trash is local: no database or server is needed for it.
             if (o.mode == QLatin1String("--restore"))
                 return restore(o);
+            if (o.mode == QLatin1String("--journal"))
+                return journal();
             if (int rc = open(); rc != Ok)
                 return rc;
             if (o.mode == QLatin1String("--sync"))
@@ -374,6 +387,47 @@ private:
         return TransferFailed;
     }
 
+    // Lists the print records that wait to be sent, oldest first.
+    int journal()
+    {
+        readSettings();
+        const PrintJournal journal(m_ctx.state.dataFolder);
+        const PrintJournal::Contents c = journal.read();
+        for (const PrintJournal::Entry &e : c.entries)
+            print(e.describe());
+        if (!c.ok) {
+            say(QStringLiteral("The print journal %1 cannot be read: %2")
+                    .arg(QDir::toNativeSeparators(journal.path()), c.error));
+            return TransferFailed;
+        }
+        if (c.unreadable > 0) {
+            say(QStringLiteral("%1 line(s) of the print journal %2 cannot be read; the entries above "
+                               "are those it holds")
+                    .arg(c.unreadable)
+                    .arg(QDir::toNativeSeparators(journal.path())));
+            return TransferFailed;
+        }
+        return Ok;
+    }
+
+    // The print journal and the pending print marks sent; a line when there was any.
+    void sendJournal()
+    {
+        m_journal = m_core.sendJournal();
+        if (m_journal.waiting == 0 && m_journal.failure.isEmpty())
+            return;
+        print(QStringLiteral("journal\tsent %1\tleft %2").arg(m_journal.sent).arg(m_journal.left));
+    }
+
+    // After a sync: records that could not be sent fail the run.
+    int journalCode(int rc)
+    {
+        if (m_journal.left == 0 || m_journal.failure.isEmpty())
+            return rc;
+        say(QStringLiteral("%1 print record(s) still wait to be sent: %2").arg(m_journal.left).arg(m_journal.failure));
+        return qMax(rc, int(TransferFailed));
+    }
+
     // What the main window's creation does: databases, settings.
     int open()
     {
@@ -412,6 +466,10 @@ private:
         // Folders only for ids the database has accepted.
         if (full)
             SignIn::makeDataFolders(s.dataFolder, s.customerId);
+        // A sync sends the prints saved while the service was out of reach
+        // before anything else.
+        if (full)
+            sendJournal();
         // After the store check: on a first run with the ids on the command
         // line only the verified store names the folder of the track file.
         if (full)
@@ -469,12 +527,12 @@ private:
         if (int rc = signIn(o.positional, true); rc != Ok)
             return rc;
         if (o.allTracks)
-            return syncAllTracks();
+            return journalCode(syncAllTracks());
         if (!o.track.customerId.isEmpty()) {
             if (int rc = useTrack(o.track, true); rc != Ok)
                 return rc;
         }
-        return cycle(QString());
+        return journalCode(cycle(QString()));
     }
 
     // The installation's own track first, whatever the track file holds; then
@@ -752,6 +810,7 @@ private:
     QString m_lastFailure; // the reason the last failed transfer gave
     int m_fetched = 0;
     int m_removed = 0;
+    SessionCore::JournalSent m_journal; // of the latest sending
 };
 
 } // namespace

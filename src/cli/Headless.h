@@ -12,6 +12,10 @@
 //       CID,STOREID<TAB>..."), the exit code the worst of them.
 //   lumivara-client --list [upcoming|current|ended] [--kind K] [--track CID,STOREID]
 //       the rows the tab shows: name, start, end, printed (yes/no), file name.
+//       Before anything else it sends the print journal (prints saved while
+//       the service could not be reached): "journal<TAB>sent N<TAB>left M".
+//   lumivara-client --journal
+//       the print records that wait to be sent, one a line, oldest first.
 //   lumivara-client --explain FILE
 //       the name's nine fields, the mask that selects it (or why none does),
 //       whether it is listed for the customer, the track it belongs to and
@@ -31,7 +35,7 @@ enum ExitCode {
     Ok = 0,
     TransferFailed = 1, // some transfer failed, or another error ended the run
     Refused = 2,        // no installation, store inactive or unknown, store password refused
-    Unreachable = 3,    // the database or the publication server cannot be reached
+    Unreachable = 3,    // the database or the publication server cannot be reached at all
     Usage = 64
 };
 
@@ -55,7 +59,7 @@ struct CommandLine
     QStringList rest;     // the other arguments, in order
     bool version = false; // --version
     bool help = false;    // --help or -h
-    bool mode = false;    // --sync, --list or --explain
+    bool mode = false;    // --sync, --list, --explain, --restore or --journal
     QStringList identity; // the window's arguments other than options: CID STOREID for this run
     QString error;        // a usage error (exit Usage); empty when none
 };

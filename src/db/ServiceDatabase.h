@@ -79,6 +79,11 @@ public:
 
     // Records one print.
     void insertPrint(const PrintRow &print);
+    // Whether the print records hold a row of that store and customer for
+    // that publication at that time (to the second, as the column keeps
+    // it): a print sent again after an interrupted run is found this way.
+    bool hasPrint(const QString &customerId, const QString &storeId, const QString &publicationName,
+                  const QDateTime &printDate);
 
 private:
     DbConnection &connection(Database database);

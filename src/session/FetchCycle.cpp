@@ -85,10 +85,17 @@ void FetchCycle::finish()
     m_ctx.showStatus(QString(), false);
 }
 
+void FetchCycle::sendJournal()
+{
+    if (m_journalSender)
+        m_journalSender();
+}
+
 void FetchCycle::manualFetch()
 {
     if (running())
         return;
+    sendJournal();
     begin();
     m_manual = true;
     try {
@@ -110,6 +117,7 @@ void FetchCycle::timerFetch()
 {
     if (running())
         return;
+    sendJournal();
     begin();
     try {
         removalCheck();
@@ -125,6 +133,7 @@ void FetchCycle::fetchAfterInstallation()
 {
     if (running())
         return;
+    sendJournal();
     begin();
     try {
         downloadAll();

@@ -81,6 +81,9 @@ public:
 
     void setHooks(const Hooks &hooks) { m_hooks = hooks; }
     void setGroupLoader(const GroupLoader &loader) { m_groupLoader = loader; }
+    // Runs at the start of every cycle, before its first transfer: the
+    // print records and marks saved while the service was out of reach.
+    void setJournalSender(const std::function<void()> &send) { m_journalSender = send; }
 
     // The three situations. Errors end them (LmvError; FetchServerError when
     // the query connection fails) after the status line, the busy indicator
@@ -129,6 +132,7 @@ signals:
 
 private:
     void setPhase(Phase phase);
+    void sendJournal();
     void begin();
     void finish();
     void download(const QString &mask, const QString &localDir, const QString &remoteDir);
@@ -141,6 +145,7 @@ private:
     PrintMarks *m_marks;
     Hooks m_hooks;
     GroupLoader m_groupLoader;
+    std::function<void()> m_journalSender;
     Phase m_phase = Phase::Idle;
     // A manual fetch: it keeps the button disabled until its end, and may ask before many removals.
     bool m_manual = false;

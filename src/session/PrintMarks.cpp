@@ -256,7 +256,7 @@ QStringList PrintMarks::lastFetched() const
     return lines;
 }
 
-bool PrintMarks::addMark(const QString &printed)
+bool PrintMarks::addMark(const QString &printed, Pending *added)
 {
     // One name a line: a name that would split into several lines is no mark.
     if (printed.isEmpty() || hasLineBreak(printed)) {
@@ -288,6 +288,8 @@ bool PrintMarks::addMark(const QString &printed)
     QVector<Pending> waiting = pending();
     waiting.append({asStored, count});
     writePending(waiting);
+    if (added)
+        *added = {asStored, count};
     return ok;
 }
 
@@ -343,6 +345,18 @@ bool PrintMarks::upload(qint64 size)
         return true;
     qCWarning(lcPrintMarks) << "upload of" << name << "not confirmed";
     return false;
+}
+
+bool PrintMarks::sendPending()
+{
+    if (pending().isEmpty())
+        return true;
+    if (!refreshBeforeUpload() || pending().isEmpty())
+        return pending().isEmpty();
+    if (!upload(localSize()))
+        return false;
+    fetch(tr("Kontrollerar utskriftsmarkeringar."));
+    return serverCopyFetched() && pending().isEmpty();
 }
 
 void PrintMarks::clearStaleMarks()

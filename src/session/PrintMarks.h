@@ -56,10 +56,10 @@ public:
     // the pending marks it lacks. Writes nothing.
     QStringList lastFetched() const;
 
-    // Appends fileName (no folder) to the local copy and to the pending marks.
-    // Raises LmvError when the local copy cannot be opened or written; false
-    // when flushing or closing failed.
-    bool addMark(const QString &printed);
+    // Appends fileName (no folder) to the local copy and to the pending marks
+    // (added: the pending mark it made). Raises LmvError when the local copy
+    // cannot be opened or written; false when flushing or closing failed.
+    bool addMark(const QString &printed, Pending *added = nullptr);
 
     // Size in bytes of the local copy, 0 when missing.
     qint64 localSize() const;
@@ -80,6 +80,13 @@ public:
     // comparing the server's size with `size`. True when confirmed. Errors
     // of the query connection are raised (the connection is closed first).
     bool upload(qint64 size);
+
+    // Sends the pending marks of the identity in use: the server's copy
+    // fetched (which settles the marks it already holds), the rest added and
+    // the copy uploaded and confirmed, then fetched again so that the marks
+    // it now holds leave the pending file. True when none is left pending.
+    // Errors of the query connection are raised.
+    bool sendPending();
 
     // Clears the marks of publications no longer in the publication folder
     // (status "Rensar utskriftsmarkeringar."), writes and uploads the rest.

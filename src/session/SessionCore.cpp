@@ -43,6 +43,8 @@ SessionCore::SessionCore(const AppContext &from, StatusLine *status, UserPrompt 
       list(m_parts->list)
 {
     cycle.setGroupLoader([this] { return database().storeGroups(ctx.state.customerId, ctx.state.storeId); });
+    // Prints saved while the service was out of reach go first.
+    cycle.setJournalSender([this] { sendJournal(); });
 }
 
 SessionCore::~SessionCore() = default;
@@ -82,9 +84,20 @@ void SessionCore::closeDatabases()
 
 PrintRecorder &SessionCore::recorder()
 {
-    if (!m_parts->recorder)
-        m_parts->recorder = std::make_unique<PrintRecorder>(ctx, marks, database());
+    if (!m_parts->recorder) {
+        // A connection the server dropped is never used again: the next
+        // print or journal opens the databases afresh.
+        m_parts->recorder = std::make_unique<PrintRecorder>(
+            ctx, marks, [this]() -> ServiceDatabase & { return database(); },
+            [this] { m_parts->db.reset(); });
+    }
     return *m_parts->recorder;
+}
+
+SessionCore::JournalSent SessionCore::sendJournal()
+{
+    const PrintRecorder::Replay r = recorder().sendJournal();
+    return {r.waiting, r.sent, r.left, r.unreadable, r.failure};
 }
 
 PublicationList::Result SessionCore::listing(int tab, const QString &kindFilter, Marks from)

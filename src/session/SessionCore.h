@@ -55,6 +55,18 @@ public:
     // DatabaseError when they cannot be opened.
     ServiceDatabase &database();
     PrintRecorder &recorder();
+    // Sends the print journal and the pending print marks (the first
+    // contact of a fetch cycle or a sign-in); what is left waits for the
+    // next. Never raises for a server that cannot be reached.
+    struct JournalSent
+    {
+        int waiting = 0; // entries before
+        int sent = 0;    // print records that reached the database
+        int left = 0;    // entries still waiting
+        int unreadable = 0;
+        QString failure; // why entries were left
+    };
+    JournalSent sendJournal();
     // Opens the databases now; the driver's words when they cannot be.
     struct Opened
     {

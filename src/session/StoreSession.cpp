@@ -52,9 +52,12 @@ SignedIn verifyStore(SessionCore &core)
     SignedIn r;
     r.result = signIn.verify();
     r.result.storeId = core.ctx.state.storeId;
-    // Folders only for ids the database has accepted.
-    if (r.result.storeActive)
+    // Folders only for ids the database has accepted; then the prints the
+    // journal kept while the service was out of reach.
+    if (r.result.storeActive) {
         signIn.makeDataFolders();
+        core.sendJournal();
+    }
     r.state = core.ctx.state;
     return r;
 }
@@ -378,17 +381,17 @@ void StoreSession::listFor(int tab, const QString &kindFilter, Reply<Listing> do
         std::move(done), std::move(finally));
 }
 
-void StoreSession::recordPrint(const PrintRecord &print, const QString &kindFilter, Reply<Listing> done)
+void StoreSession::recordPrint(const PrintRecord &print, const QString &kindFilter, Reply<PrintRecorded> done)
 {
     const SessionCore::Marks marks =
         m_snapshot.phase == Phase::Offline ? SessionCore::Marks::AsLastFetched : SessionCore::Marks::Fetched;
     m_engine->post(
         [print, kindFilter, marks](SessionCore &core) {
-            core.recorder().record(print);
-            Listing listing;
-            listing.tab = print.tab;
-            listing.list = core.listing(print.tab, kindFilter, marks);
-            return listing;
+            PrintRecorded r;
+            r.outcome = core.recorder().record(print);
+            r.listing.tab = print.tab;
+            r.listing.list = core.listing(print.tab, kindFilter, marks);
+            return r;
         },
         std::move(done));
 }

@@ -142,7 +142,7 @@ public:
     static QString unreachableText();
 
     // The first activation: the store check of the identity in use and,
-    // once passed, the data folders (SignIn).
+    // once passed, the data folders (SignIn) and the print journal sent.
     void signIn(Reply<SignIn::Result> done, std::function<void()> finally = {});
     // The first activation's track image and track file, then the selector's entries.
     void fetchTrackFiles(Reply<Tracks::Selector> done);
@@ -160,9 +160,16 @@ public:
     bool fetch(FetchKind kind, int tab, const QString &kindFilter, Reply<FetchCycle::Result> done);
     // Tab tab's list with the print marks of the identity in use.
     void listFor(int tab, const QString &kindFilter, Reply<Listing> done, std::function<void()> finally = {});
-    // Records a print (mark, print row, upload of the marks); then the list
+    // What became of a print's record, and the list of the tab it began on.
+    struct PrintRecorded
+    {
+        PrintOutcome outcome;
+        Listing listing;
+    };
+    // Records a print (mark, print row, upload of the marks; the row saved in
+    // the print journal when the database does not take it); then the list
     // of the tab it began on.
-    void recordPrint(const PrintRecord &print, const QString &kindFilter, Reply<Listing> done);
+    void recordPrint(const PrintRecord &print, const QString &kindFilter, Reply<PrintRecorded> done);
     // A publication's description from the print table.
     void description(const QString &fileName, Reply<QString> done);
     // The help documents into folder.

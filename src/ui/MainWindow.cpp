@@ -9,6 +9,7 @@
 #include "base/SettingsFile.h"
 #include "session/FetchCycle.h"
 #include "session/HelpDocuments.h"
+#include "session/PrintRecorder.h"
 #include "session/SignIn.h"
 #include "session/StoreSession.h"
 #include "session/Tracks.h"
@@ -108,6 +109,7 @@ const StatusSource kStatusSources[] = {
     {"PrintMarks", "Kontrollerar utskriftsmarkeringar.", true},
     {"PrintMarks", "Rensar utskriftsmarkeringar.", false},
     {"PublicationListView", "Tabchange", true},
+    {"PrintRecorder", "Utskriften är sparad och skickas när tjänsten svarar.", false},
 };
 
 bool isNumber(QStringView text)
@@ -564,8 +566,11 @@ PrintFlow::Recorder MainWindow::recordPrint()
     // The record and the marks' upload run on the session; the list then
     // shows the print for the tab the print began on.
     return [this](const PrintRecord &print) {
-        m_session->recordPrint(print, m_listView->kindFilter(),
-                               [this](const StoreSession::Listing &listing) { m_listView->show(listing); });
+        m_session->recordPrint(print, m_listView->kindFilter(), [this](const StoreSession::PrintRecorded &r) {
+            m_listView->show(r.listing);
+            if (r.outcome.record == PrintOutcome::Record::Journaled)
+                showStatus(PrintRecorder::savedForLaterText(), false);
+        });
     };
 }
 

@@ -147,6 +147,8 @@ private slots:
             "%1 of the %2 publications in the folder are to be removed: they are no longer on the server or belong to another store. Remove them now? They can be restored from the bin for %3 days.");
         row("", "Kontrollerar utskriftsmarkeringar.", "Verifies print marks.");
         row("", "Rensar utskriftsmarkeringar.", "Clears the print marks.");
+        row("PrintRecorder", "Utskriften är sparad och skickas när tjänsten svarar.",
+            "The print is saved and will be sent when the service answers.");
         row("", "Endast manuell hämtning", "Only manual download");
         row("", "Minuter", "Minutes");
         row("", "Hittar ej texten: ", "Does not find the text:");

@@ -43,7 +43,7 @@ const QString Store = QString::fromLatin1(SandboxFixture::StoreCentrum);
 const QString Country = QString::fromLatin1(SandboxFixture::Country);
 const QDate Today(2024, 3, 15);
 const QDateTime Now(Today, QTime(10, 20, 30));
-// Nine pages, current on Today, of the sandbox's customer; kept on disk only.
+// Nine pages, current on Today, of the sandbox's customer.
 const QString PrintName =
     QStringLiteral("!_!_!_0046_utskrift_20240301_20240331_") + Cid + QStringLiteral("_affisch_.pdf");
 const char *const GoOn = "Fortsätt utan anslutning";
@@ -136,6 +136,8 @@ void tst_OfflineStart::init()
     QVERIFY(marks.open(QIODevice::ReadWrite));
     QVERIFY(marks.setFileTime(Now.addDays(-1), QFileDevice::FileModificationTime));
     QVERIFY(m_sandbox.db().exec(TestDatabase::Store, QStringLiteral("DELETE FROM Lumivara_AddPrint")));
+    // The printed publication is on the server too, so a fetch keeps it (and its marks).
+    QVERIFY(QFile::copy(m_pub, m_sandbox.ftpRoot() + QStringLiteral("/%1/%2/").arg(Cid, Country) + PrintName));
     // The databases' port closed.
     QVERIFY2(m_relay->setRefusing(true), qPrintable(m_relay->errorString()));
 }
@@ -151,6 +153,8 @@ std::unique_ptr<tst_OfflineStart::Program> tst_OfflineStart::program(bool settin
     if (settings && !p->writeSettings(Cid, Store, Country))
         return nullptr;
     if (publications) {
+        // As the first activation left them.
+        QDir().mkpath(p->regFolder());
         QDir().mkpath(p->pdfFolder());
         for (const SandboxFixture::Publication &pub : m_sandbox.publicationsIn(Cid, Country)) {
             if (!QFile::copy(m_sandbox.ftpRoot() + QLatin1Char('/') + pub.path,
@@ -236,6 +240,7 @@ void tst_OfflineStart::goesOnFromLocalDataAndSignsInWhenBack_data()
 
 void tst_OfflineStart::goesOnFromLocalDataAndSignsInWhenBack()
 {
+    REQUIRE_CUPS();
     QFETCH(bool, byButton);
     QFETCH(bool, recorded);
     QFETCH(QString, lastFetchLine);
@@ -285,32 +290,43 @@ void tst_OfflineStart::goesOnFromLocalDataAndSignsInWhenBack()
     }
     QVERIFY(p->prompt.texts(QStringLiteral("error")).isEmpty());
 
-    // Opened and printed from disk.
+    // Opened and printed from disk, three times: each print comes out, its
+    // record waits for the service.
     tabs->setCurrentIndex(1);
     QVERIFY(p->waitIdle());
     QTableWidget *grid = p->form->publicationGrid;
-    int row = -1;
-    for (int r = 1; r < grid->rowCount(); ++r) {
-        if (grid->item(r, PublicationListView::ColFile)->text().toLower() == PrintName.toLower())
-            row = r;
-    }
-    QVERIFY(row > 0);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                      grid->visualRect(grid->model()->index(row, PublicationListView::ColName)).center());
-    QCOMPARE(p->form->viewer->pageCount(), 9);
-    QVERIFY(p->form->printAction->isEnabled());
-    if (m_haveCups) {
-        p->seam.queue = m_cups.queue();
-        p->form->printing()->printer().setDialogSeam(&p->seam);
-        p->form->printing()->printer().setMaxRenderDpi(150);
+    p->seam.queue = m_cups.queue();
+    p->form->printing()->printer().setDialogSeam(&p->seam);
+    p->form->printing()->printer().setMaxRenderDpi(150);
+    const QByteArray markLine = PrintName.toLower().toLatin1() + "\r\n";
+    const int marksBefore = int(TestFiles::read(serverMarks()).count(markLine));
+    p->prompt.shown.clear(); // the start's box
+    for (int print = 1; print <= 3; ++print) {
+        int row = -1;
+        for (int r = 1; r < grid->rowCount(); ++r) {
+            if (grid->item(r, PublicationListView::ColFile)->text().toLower() == PrintName.toLower())
+                row = r;
+        }
+        QVERIFY(row > 0);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(row, PublicationListView::ColName)).center());
+        QCOMPARE(p->form->viewer->pageCount(), 9);
+        QVERIFY(p->form->printAction->isEnabled());
+        // One print a second, as a clerk would: each is its own row.
+        p->clock.set(Now.addSecs(print));
         const QStringList before = m_cups.outputs();
         p->form->printAction->trigger();
         QVERIFY(p->waitIdle());
         const QString pdf = m_cups.waitForNewOutput(before);
         QVERIFY2(!pdf.isEmpty(), "no PDF came out of the queue");
         QCOMPARE(PrintTestPdf::pagesOf(pdf), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        QVERIFY2(p->prompt.shown.isEmpty(), qPrintable(p->prompt.shown.value(0).kind + QStringLiteral(": ") +
+                                                        p->prompt.shown.value(0).text));
     }
-    p->prompt.shown.clear();
+    QCOMPARE(p->form->statusText->text(),
+             QStringLiteral("Utskriften är sparad och skickas när tjänsten svarar."));
+    QCOMPARE(m_sandbox.db().value(TestDatabase::Store, QStringLiteral("SELECT COUNT(*) FROM Lumivara_AddPrint")).toInt(), 0);
+    p->clock.set(Now);
 
     auto tryAgain = [&] {
         if (byButton)
@@ -345,6 +361,19 @@ void tst_OfflineStart::goesOnFromLocalDataAndSignsInWhenBack()
     QCOMPARE(p->form->kindFilter->count(), 3);
     QCOMPARE(p->form->kindFilter->itemText(0), QStringLiteral("Standard"));
     QVERIFY(p->form->session()->snapshot().lastCycle.has_value());
+    // The three prints: exactly three rows, for the signed-in store, and three marks on the server.
+    const QList<QVariantMap> rows = m_sandbox.db().rows(
+        TestDatabase::Store, QStringLiteral("SELECT * FROM Lumivara_AddPrint ORDER BY AP_PrintDate"));
+    QCOMPARE(rows.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(rows.at(i).value(QStringLiteral("AP_PrintDate")).toDateTime(), Now.addSecs(i + 1));
+        QCOMPARE(rows.at(i).value(QStringLiteral("AP_StoreId")).toString(), Store);
+        QCOMPARE(rows.at(i).value(QStringLiteral("AP_StoreName")).toString(), QStringLiteral("Butik Centrum"));
+        QCOMPARE(rows.at(i).value(QStringLiteral("AP_AddName")).toString(), QStringLiteral("utskrift"));
+        QCOMPARE(rows.at(i).value(QStringLiteral("AP_TotNoPages")).toInt(), 9);
+    }
+    QCOMPARE(int(TestFiles::read(serverMarks()).count(markLine)), marksBefore + 3);
+
     // The cycle is on record for the next start without the service.
     const std::optional<LastFetch> last = LastFetch::read(p->ctx.state);
     QVERIFY(last.has_value());
