@@ -52,8 +52,9 @@ QString usageText()
                "30 days); without NAME it lists the trash.\n"
                "--journal lists the print records that wait to be sent (saved while the service could\n"
                "not be reached), one a line; --sync sends them first.\n"
-               "exit: 0 done, 1 a transfer failed or another error, 2 installation or store refused,\n"
-               "      3 database or server not reachable, 64 wrong arguments\n")
+               "exit: 0 done, 1 a transfer failed, print records still wait to be sent, or another\n"
+               "      error, 2 installation or store refused, 3 database or server not reachable at all,\n"
+               "      64 wrong arguments\n")
         .arg(MaxTracksPerRun);
 }
 
@@ -424,7 +425,9 @@ private:
     {
         if (m_journal.left == 0 || m_journal.failure.isEmpty())
             return rc;
-        say(QStringLiteral("%1 print record(s) still wait to be sent: %2").arg(m_journal.left).arg(m_journal.failure));
+        say(QStringLiteral("%1 print record(s) still wait to be sent: %2")
+                .arg(m_journal.left)
+                .arg(m_journal.failure));
         return qMax(rc, int(TransferFailed));
     }
 

@@ -291,13 +291,13 @@ void ServiceDatabase::insertPrint(const PrintRow &print)
                       print.country});
 }
 
-bool ServiceDatabase::hasPrint(const QString &customerId, const QString &storeId, const QString &publicationName,
-                               const QDateTime &printDate)
+bool ServiceDatabase::hasPrint(const QString &customerId, const QString &storeId,
+                               const QString &publicationName, const QDateTime &printDate)
 {
-    const SqlRows rows = SqlRows::select(m_storeDb, object(PrintRecords),
-                                         QStringLiteral("SELECT AP_ID FROM Lumivara_AddPrint\n"
-                                                        "WHERE AP_CID = ? AND AP_StoreId = ? AND AP_AddName = ? "
-                                                        "AND AP_PrintDate = ?\nLIMIT 1"),
-                                         {customerId, storeId, publicationName, printDate});
+    const SqlRows rows = SqlRows::select(
+        m_storeDb, object(PrintRecords),
+        QStringLiteral("SELECT AP_ID FROM Lumivara_AddPrint\n"
+                       "WHERE AP_CID = ? AND AP_StoreId = ? AND AP_AddName = ? AND AP_PrintDate = ?\nLIMIT 1"),
+        {customerId, storeId, publicationName, printDate});
     return !rows.isEmpty();
 }

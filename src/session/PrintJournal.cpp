@@ -44,7 +44,11 @@ QString PrintJournal::Entry::describe() const
                                         : QStringLiteral("pages %1 of %2").arg(pages).arg(totalPages);
     QString state = rowSent ? QStringLiteral("record sent, mark waiting") : QStringLiteral("record waiting");
     return QStringList{printDate.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                       customerId + QLatin1Char(',') + storeId, publicationName, range, printedFile, state}
+                       customerId + QLatin1Char(',') + storeId,
+                       publicationName,
+                       range,
+                       printedFile,
+                       state}
         .join(QLatin1Char('\t'));
 }
 
@@ -58,7 +62,8 @@ bool PrintJournal::Entry::operator==(const Entry &o) const
 }
 
 PrintJournal::PrintJournal(const QString &dataFolder)
-    : m_path(dataFolder.isEmpty() ? QString() : LocalPaths::resolve(dataFolder, QString::fromLatin1(kFileName)))
+    : m_path(dataFolder.isEmpty() ? QString()
+                                  : LocalPaths::resolve(dataFolder, QString::fromLatin1(kFileName)))
 {
 }
 
@@ -112,10 +117,11 @@ bool PrintJournal::decode(const QByteArray &line, Entry *entry)
     Entry e;
     QString printed;
     if (!text("customer", &e.customerId) || !text("store", &e.storeId) || !text("storeName", &e.storeName) ||
-        !text("country", &e.country) || !text("publication", &e.publicationName) || !text("pages", &e.pages) ||
-        !flag("whole", &e.wholeDocument) || !number("totalPages", &e.totalPages) ||
-        !number("printedPages", &e.printedPages) || !text("printed", &printed) || !text("file", &e.printedFile) ||
-        !number("mark", &e.markCount) || !flag("sent", &e.rowSent))
+        !text("country", &e.country) || !text("publication", &e.publicationName) ||
+        !text("pages", &e.pages) || !flag("whole", &e.wholeDocument) ||
+        !number("totalPages", &e.totalPages) || !number("printedPages", &e.printedPages) ||
+        !text("printed", &printed) || !text("file", &e.printedFile) || !number("mark", &e.markCount) ||
+        !flag("sent", &e.rowSent))
         return false;
     e.printDate = QDateTime::fromString(printed, QString::fromLatin1(kTimeFormat));
     if (!e.printDate.isValid() || e.customerId.isEmpty() || e.storeId.isEmpty())
@@ -173,9 +179,8 @@ bool PrintJournal::update(const std::function<void(QVector<Entry> &)> &change, Q
     if (c.unreadable > 0) {
         // The lines that could not be read go nowhere: the damaged file is
         // kept for whoever looks after the installation.
-        const QString aside =
-            m_path + QStringLiteral(".unreadable-") +
-            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+        const QString aside = m_path + QStringLiteral(".unreadable-") +
+                              QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
         if (!QFile::copy(m_path, aside))
             return fail(QStringLiteral("cannot keep the damaged print journal as %1")
                             .arg(QDir::toNativeSeparators(aside)));
@@ -196,7 +201,8 @@ bool PrintJournal::update(const std::function<void(QVector<Entry> &)> &change, Q
     // QSaveFile writes a temporary file, flushes it to the disk and renames it.
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        return fail(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(m_path), f.errorString()));
+        return fail(
+            QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(m_path), f.errorString()));
     syncFolder(QFileInfo(m_path).absolutePath());
     return true;
 }

@@ -16,9 +16,12 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QLoggingCategory>
 #include <QString>
 #include <QVector>
 #include <functional>
+
+Q_DECLARE_LOGGING_CATEGORY(lcPrintJournal)
 
 class PrintJournal
 {

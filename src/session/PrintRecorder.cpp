@@ -8,8 +8,8 @@
 #include "session/PrintMarks.h"
 
 #include <QDir>
-#include <algorithm>
 #include <QTime>
+#include <algorithm>
 
 namespace {
 
@@ -99,9 +99,10 @@ PrintOutcome PrintRecorder::record(const PrintRecord &print)
             throw LmvError(QCoreApplication::translate("PrintMarks", "Kan inte skriva filen: %1")
                                .arg(QDir::toNativeSeparators(j.path())) +
                            QLatin1Char('\n') + e.text());
-        m_ctx.activityLog.add(QStringLiteral("Print of %1 not recorded in the database (%2); saved in the print "
-                                             "journal, to be sent when the service answers")
-                                  .arg(print.addName, e.driverText().isEmpty() ? e.text() : e.driverText()));
+        m_ctx.activityLog.add(
+            QStringLiteral("Print of %1 not recorded in the database (%2); saved in the print "
+                           "journal, to be sent when the service answers")
+                .arg(print.addName, e.driverText().isEmpty() ? e.text() : e.driverText()));
         outcome.record = PrintOutcome::Record::Journaled;
         outcome.reason = e.text();
     }
@@ -144,10 +145,12 @@ PrintRecorder::Replay PrintRecorder::sendJournal()
     if (contents.entries.isEmpty() && m_marks.pending().isEmpty())
         return r;
 
+    qCDebug(lcPrintJournal) << "print journal: sending" << r.waiting << "entries";
     // The rows, in the order of the prints.
     for (const PrintJournal::Entry &entry : contents.entries) {
         if (entry.rowSent)
             continue;
+        qCDebug(lcPrintJournal).noquote() << "print journal: sending" << entry.describe();
         try {
             ServiceDatabase &db = m_database();
             // A run that ended after the insert but before the journal
@@ -188,6 +191,7 @@ PrintRecorder::Replay PrintRecorder::sendJournal()
         ++r.sent;
     }
 
+    qCDebug(lcPrintJournal) << "print journal: sending the pending print marks";
     // The marks: the journal's and any other the server has not confirmed.
     try {
         r.marksSent = m_marks.sendPending();

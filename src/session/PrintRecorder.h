@@ -42,12 +42,12 @@ public:
     // What sendJournal did.
     struct Replay
     {
-        int waiting = 0;    // entries in the journal before
-        int sent = 0;       // rows that reached the database now
-        int left = 0;       // entries still in the journal after
-        int unreadable = 0; // lines of the journal that are no entry
+        int waiting = 0;       // entries in the journal before
+        int sent = 0;          // rows that reached the database now
+        int left = 0;          // entries still in the journal after
+        int unreadable = 0;    // lines of the journal that are no entry
         bool marksSent = true; // no mark of the identity in use is left pending
-        QString failure;    // why entries were left; empty when none was left for a failure
+        QString failure;       // why entries were left; empty when none was left for a failure
     };
     Replay sendJournal();
 

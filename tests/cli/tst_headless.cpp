@@ -58,12 +58,14 @@ struct Home
         f.open(QIODevice::Append);
         f.write(lines.toLatin1());
     }
-    // Points the deployment's database at a port where nothing listens.
-    bool breakDatabase() const
+    // Points the deployment's database or FTP server at a port where nothing listens.
+    bool breakDatabase() const { return breakPort(QStringLiteral("[Database]")); }
+    bool breakServer() const { return breakPort(QStringLiteral("[Ftp]")); }
+    bool breakPort(const QString &section) const
     {
         const QString file = dir.filePath(QStringLiteral("Lumivara_Deploy.ini"));
         QString text = QString::fromUtf8(TestFiles::read(file));
-        const int db = text.indexOf(QStringLiteral("[Database]"));
+        const int db = text.indexOf(section);
         const int at = text.indexOf(QStringLiteral("Port="), db);
         if (db < 0 || at < 0)
             return false;
@@ -128,38 +130,48 @@ private Q_SLOTS:
     void exitCodes_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QString>("store"); // of the settings file; empty: none
-        QTest::addColumn<bool>("noDatabase");
+        QTest::addColumn<QString>("store");       // of the settings file; empty: none
+        QTest::addColumn<QString>("unreachable"); // "database", "server", "both" or none
         QTest::addColumn<int>("rc");
         const QString sync = QStringLiteral("--sync");
         QTest::newRow("wrong arguments")
             << QStringList{QStringLiteral("--list"), QStringLiteral("a"), QStringLiteral("b")}
-            << QStringLiteral("1001") << false << 64;
+            << QStringLiteral("1001") << QString() << 64;
         QTest::newRow("unknown tab") << QStringList{QStringLiteral("--list"), QStringLiteral("later")}
-                                     << QStringLiteral("1001") << false << 64;
-        QTest::newRow("no installation") << QStringList{sync} << QString() << false << 2;
+                                     << QStringLiteral("1001") << QString() << 64;
+        QTest::newRow("no installation") << QStringList{sync} << QString() << QString() << 2;
         // A first run with the ids on the command line: the settings name no
         // store folder, and the track file is fetched from the verified one.
         QTest::newRow("first run with ids")
-            << QStringList{sync, kCid, QStringLiteral("1001")} << QString() << false << 0;
+            << QStringList{sync, kCid, QStringLiteral("1001")} << QString() << QString() << 0;
         QTest::newRow("inactive store")
-            << QStringList{sync, kCid, QStringLiteral("1003")} << QStringLiteral("1001") << false << 2;
+            << QStringList{sync, kCid, QStringLiteral("1003")} << QStringLiteral("1001") << QString() << 2;
         QTest::newRow("unknown customer")
-            << QStringList{sync, QStringLiteral("99999-1-1"), QStringLiteral("1001")} << QString() << false
-            << 2;
+            << QStringList{sync, QStringLiteral("99999-1-1"), QStringLiteral("1001")} << QString()
+            << QString() << 2;
         QTest::newRow("store password, no terminal")
-            << QStringList{QStringLiteral("--list")} << QStringLiteral("1002") << false << 2;
-        QTest::newRow("database unreachable") << QStringList{sync} << QStringLiteral("1001") << true << 3;
+            << QStringList{QStringLiteral("--list")} << QStringLiteral("1002") << QString() << 2;
+        QTest::newRow("database unreachable")
+            << QStringList{sync} << QStringLiteral("1001") << QStringLiteral("database") << 3;
+        QTest::newRow("server unreachable")
+            << QStringList{sync} << QStringLiteral("1001") << QStringLiteral("server") << 3;
+        QTest::newRow("server unreachable, all tracks")
+            << QStringList{sync, QStringLiteral("--all-tracks")} << QStringLiteral("1001")
+            << QStringLiteral("server") << 3;
+        QTest::newRow("neither reachable")
+            << QStringList{sync} << QStringLiteral("1001") << QStringLiteral("both") << 3;
     }
     void exitCodes()
     {
         QFETCH(QStringList, args);
         QFETCH(QString, store);
-        QFETCH(bool, noDatabase);
+        QFETCH(QString, unreachable);
         QFETCH(int, rc);
         Home home(m_sb, store);
-        if (noDatabase)
+        if (unreachable == QLatin1String("database") || unreachable == QLatin1String("both"))
             QVERIFY(home.breakDatabase());
+        if (unreachable == QLatin1String("server") || unreachable == QLatin1String("both"))
+            QVERIFY(home.breakServer());
         const QByteArray settingsBefore = TestFiles::read(home.path(QStringLiteral("Lumivara_Store.ini")));
         const Result r = runClient(home, args);
         QVERIFY2(r.rc == rc, qPrintable(QStringLiteral("rc %1, stderr: %2").arg(r.rc).arg(r.err)));
@@ -192,6 +204,10 @@ private Q_SLOTS:
         QTest::newRow("--home naming no folder, window")
             << false << QStringList{"--home", "/nonexistent/lumivara-home"} << "does not exist";
         QTest::newRow("--kind without its value") << true << QStringList{list, "--kind"} << "Missing value";
+        QTest::newRow("--journal with an argument")
+            << true << QStringList{"--journal", "x"} << "--journal takes no arguments";
+        QTest::newRow("--journal with --track")
+            << true << QStringList{"--journal", "--track", "a,b"} << "--track belongs to --sync or --list";
         QTest::newRow("--kind with an option for a value")
             << true << QStringList{list, "--kind", sync} << "--kind needs a value, not the option \"--sync\"";
         QTest::newRow("--track with an option for a value")

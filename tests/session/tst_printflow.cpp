@@ -1,7 +1,8 @@
 // The print flow against the harness database, the print marks on a server
 // folder (FakeMarkServer) and a viewer that answers as told: the page list,
-// the record, the marks and their upload, the rebuild, and every way the
-// flow ends early.
+// the record, the marks and their upload, the rebuild, every way the flow
+// ends early, and a record the database does not take kept in the print
+// journal and sent once.
 
 #include "FakeMarkServer.h"
 #include "ScriptedPrompt.h"
@@ -9,6 +10,7 @@
 #include "TestFiles.h"
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
+#include "db/DatabaseError.h"
 #include "db/ServiceDatabase.h"
 #include "session/PrintFlow.h"
 #include "session/PrintMarks.h"
@@ -73,7 +75,8 @@ private slots:
     void recorded();
     void nothingForCancelledPrint_data();
     void nothingForCancelledPrint();
-    void databaseErrorEndsFlow();
+    void databaseFailureJournaled_data();
+    void databaseFailureJournaled();
     void markFileErrorEndsFlow();
     void sizeCheckErrorEndsFlow();
     void markFileNotFetched_data();
@@ -92,6 +95,11 @@ private:
             .toInt();
     }
     // The flow as the window runs it: errors end up in the error box.
+    ServiceDatabase &database();
+    QVector<PrintJournal::Entry> journal() const
+    {
+        return PrintJournal(m_ctx->state.dataFolder).read().entries;
+    }
     bool run()
     {
         return HandlerGuard::run(*m_ctx, [this] { m_flow->onPrintClicked(); });
@@ -110,6 +118,8 @@ private:
     FakeViewer m_viewer;
     std::unique_ptr<PrintRecorder> m_recorder;
     std::unique_ptr<PrintFlow> m_flow;
+    QList<PrintOutcome> m_outcomes; // of the recorder, one a print
+    bool m_databaseOutOfReach = false;
     QList<int> m_rebuilds;      // tabs the list was rebuilt for
     QStringList m_printedShown; // printed rows of the last rebuild
 };
@@ -117,9 +127,23 @@ private:
 void tst_PrintFlow::initTestCase()
 {
     QVERIFY2(m_tdb.create(QStringLiteral("printflow")), qPrintable(m_tdb.errorString()));
-    m_db = std::make_unique<ServiceDatabase>(m_tdb.deployment(), 5);
-    const ServiceDatabase::OpenResult opened = m_db->open();
-    QVERIFY2(opened.ok, qPrintable(opened.object + QLatin1String(": ") + opened.driverText));
+    database();
+}
+
+// The databases, opened afresh after the recorder found their connection broken.
+ServiceDatabase &tst_PrintFlow::database()
+{
+    if (!m_db) {
+        Deployment deploy = m_tdb.deployment();
+        if (m_databaseOutOfReach)
+            deploy.dbPort = 1; // nothing listens there
+        auto db = std::make_unique<ServiceDatabase>(deploy, 5);
+        const ServiceDatabase::OpenResult opened = db->open();
+        if (!opened.ok)
+            throw DatabaseError::unreachable(opened.object, opened.driverText);
+        m_db = std::move(db);
+    }
+    return *m_db;
 }
 
 void tst_PrintFlow::init()
@@ -169,9 +193,11 @@ void tst_PrintFlow::init()
         }
     };
     // As the window records: the recorder, then the list for the print's tab.
-    m_recorder = std::make_unique<PrintRecorder>(*m_ctx, *m_marks, *m_db);
+    m_recorder = std::make_unique<PrintRecorder>(
+        *m_ctx, *m_marks, [this]() -> ServiceDatabase & { return database(); }, [this] { m_db.reset(); });
+    m_outcomes.clear();
     m_flow = std::make_unique<PrintFlow>(*m_ctx, m_viewer, list, [this, rebuild](const PrintRecord &print) {
-        m_recorder->record(print);
+        m_outcomes << m_recorder->record(print);
         rebuild(print.tab);
     });
 
@@ -298,29 +324,103 @@ void tst_PrintFlow::nothingForCancelledPrint()
     QVERIFY(m_prompt.shown.isEmpty());
 }
 
-// The insert fails: the error is shown and the flow ends, no upload, no
-// rebuild; the mark stays local (and pending).
-void tst_PrintFlow::databaseErrorEndsFlow()
+void tst_PrintFlow::databaseFailureJournaled_data()
 {
-    QVERIFY(m_tdb.exec(
-        TestDatabase::Store,
-        QStringLiteral("CREATE TRIGGER addprint_refused BEFORE INSERT ON Lumivara_AddPrint FOR EACH ROW "
-                       "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'utskrift nekad'")));
-    const bool ok = run();
-    QVERIFY(m_tdb.exec(TestDatabase::Store, QStringLiteral("DROP TRIGGER addprint_refused")));
-    QVERIFY(!ok);
-    const QStringList errors = m_prompt.texts(QStringLiteral("error"));
-    QCOMPARE(errors.size(), 1);
-    QVERIFY2(errors.first().contains(QLatin1String("utskrift nekad")), qPrintable(errors.first()));
-    QCOMPARE(rows(), 0);
-    QCOMPARE(TestFiles::read(localFile()), crlf({kOld, kPub}));
-    QCOMPARE(TestFiles::read(serverFile()), crlf({kOld}));
-    QCOMPARE(m_server->sends, 0);
-    QVERIFY(m_rebuilds.isEmpty());
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<bool>("rowArrivedMeanwhile"); // a run ended after its insert, before the journal knew
+    QTest::newRow("insert refused") << QStringLiteral("refused") << false;
+    QTest::newRow("connection dropped") << QStringLiteral("dropped") << false;
+    QTest::newRow("database out of reach") << QStringLiteral("unreachable") << false;
+    QTest::newRow("row there before the journal is sent") << QStringLiteral("refused") << true;
+}
 
-    // The data set is usable again for the next print.
+// The insert fails: the print is not reported as recorded and no error ends
+// the flow; its row waits in the print journal with every value the row
+// needs, its mark goes up as usual. Sent once the database takes it again:
+// one row with the values a recorded print has, the journal empty, and
+// sending again changes nothing.
+void tst_PrintFlow::databaseFailureJournaled()
+{
+    QFETCH(QString, failure);
+    QFETCH(bool, rowArrivedMeanwhile);
+    if (failure == QLatin1String("refused")) {
+        QVERIFY(m_tdb.exec(
+            TestDatabase::Store,
+            QStringLiteral("CREATE TRIGGER addprint_refused BEFORE INSERT ON Lumivara_AddPrint FOR "
+                           "EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'utskrift nekad'")));
+    } else if (failure == QLatin1String("dropped")) {
+        QVERIFY(m_tdb.killClientConnections(TestDatabase::Store));
+    } else {
+        m_db.reset();
+        m_databaseOutOfReach = true;
+    }
+    m_viewer.marked = {1, 4, 6};
+    const bool ok = run();
+    if (failure == QLatin1String("refused"))
+        QVERIFY(m_tdb.exec(TestDatabase::Store, QStringLiteral("DROP TRIGGER addprint_refused")));
+    m_databaseOutOfReach = false;
+    QVERIFY(ok);
+    QVERIFY2(m_prompt.shown.isEmpty(),
+             qPrintable(m_prompt.texts(QStringLiteral("error")).join(QLatin1Char('\n'))));
+    QCOMPARE(m_outcomes.size(), 1);
+    QCOMPARE(m_outcomes.first().record, PrintOutcome::Record::Journaled);
+    QCOMPARE(rows(), 0);
+    QCOMPARE(m_rebuilds, QList<int>{2});
+    QCOMPARE(TestFiles::read(serverFile()), crlf({kOld, kPub}));
+
+    QVector<PrintJournal::Entry> waiting = journal();
+    QCOMPARE(waiting.size(), 1);
+    const PrintJournal::Entry &e = waiting.first();
+    QCOMPARE(e.customerId, QStringLiteral("1001"));
+    QCOMPARE(e.storeId, QStringLiteral("12"));
+    QCOMPARE(e.storeName, QStringLiteral("Butik Tolv"));
+    QCOMPARE(e.country, QStringLiteral("0046 "));
+    QCOMPARE(e.publicationName, QStringLiteral("vecka"));
+    QCOMPARE(e.pages, QStringLiteral("7,5,2,"));
+    QCOMPARE(e.wholeDocument, false);
+    QCOMPARE(e.totalPages, 9);
+    QCOMPARE(e.printedPages, 3);
+    QCOMPARE(e.printDate, kNow);
+    QCOMPARE(e.printedFile, kPub);
+    QVERIFY(!e.rowSent);
+
+    if (rowArrivedMeanwhile) {
+        QVERIFY(m_tdb.exec(TestDatabase::Store,
+                           QStringLiteral("INSERT INTO Lumivara_AddPrint (AP_CID, AP_StoreId, AP_AddName, "
+                                          "AP_PrintDate) VALUES ('1001', '12', 'vecka', :at)"),
+                           {{QStringLiteral("at"), kNow}}));
+    }
+    const PrintRecorder::Replay sent = m_recorder->sendJournal();
+    QVERIFY2(sent.failure.isEmpty(), qPrintable(sent.failure));
+    QCOMPARE(sent.waiting, 1);
+    QCOMPARE(sent.left, 0);
+    QCOMPARE(sent.sent, 1);
+    QVERIFY(journal().isEmpty());
+    QVERIFY(!QFile::exists(PrintJournal(m_ctx->state.dataFolder).path()));
+    const QList<QVariantMap> rows =
+        m_tdb.rows(TestDatabase::Store, QStringLiteral("SELECT * FROM Lumivara_AddPrint"));
+    QCOMPARE(rows.size(), 1);
+    if (!rowArrivedMeanwhile) {
+        const QVariantMap &r = rows.first();
+        QCOMPARE(r.value(QStringLiteral("AP_CID")).toString(), QStringLiteral("1001"));
+        QCOMPARE(r.value(QStringLiteral("AP_StoreId")).toString(), QStringLiteral("12"));
+        QCOMPARE(r.value(QStringLiteral("AP_StoreName")).toString(), QStringLiteral("Butik Tolv"));
+        QCOMPARE(r.value(QStringLiteral("AP_PrintDate")).toDateTime(), kNow);
+        QCOMPARE(r.value(QStringLiteral("AP_PrintPage")).toString(), QStringLiteral("7,5,2,"));
+        QCOMPARE(r.value(QStringLiteral("AP_HolePage")).toInt(), 0);
+        QCOMPARE(r.value(QStringLiteral("AP_TotNoPages")).toInt(), 9);
+        QCOMPARE(r.value(QStringLiteral("AP_PrintedNoPages")).toInt(), 3);
+        QCOMPARE(r.value(QStringLiteral("AP_AddName")).toString(), QStringLiteral("vecka"));
+        QCOMPARE(r.value(QStringLiteral("AP_Country")).toString(), QStringLiteral("0046 "));
+    }
+    QCOMPARE(TestFiles::read(serverFile()), crlf({kOld, kPub}));
+
+    QCOMPARE(m_recorder->sendJournal().sent, 0);
+    QCOMPARE(this->rows(), 1);
+    // The database takes the next print again.
     QVERIFY(run());
-    QCOMPARE(rows(), 1);
+    QCOMPARE(m_outcomes.last().record, PrintOutcome::Record::Recorded);
+    QCOMPARE(this->rows(), 2);
 }
 
 void tst_PrintFlow::markFileErrorEndsFlow()
