@@ -2,6 +2,7 @@
 
 #include "base/AppState.h"
 #include "base/LocalPaths.h"
+#include "session/OfflineFolder.h"
 #include "store/ServerLayout.h"
 
 #include <QFile>
@@ -23,10 +24,10 @@ namespace DescriptionCopies {
 QString read(const AppState &state, const QString &fileName)
 {
     const QString name = copyName(fileName);
-    const QString reg = ServerLayout::registerFolderLocal(state);
-    if (name.isEmpty() || reg.isEmpty())
+    const QString own = OfflineFolder::path(state, false);
+    if (name.isEmpty() || own.isEmpty())
         return {};
-    QFile f(ServerLayout::localFile(LocalPaths::resolve(reg, kFolder), name));
+    QFile f(ServerLayout::localFile(LocalPaths::resolve(own, kFolder), name));
     if (f.fileName().isEmpty() || !f.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(f.readAll());
@@ -35,14 +36,15 @@ QString read(const AppState &state, const QString &fileName)
 bool keep(const AppState &state, const QString &fileName, const QString &text)
 {
     const QString name = copyName(fileName);
-    const QString reg = ServerLayout::registerFolderLocal(state);
-    if (name.isEmpty() || reg.isEmpty())
+    if (name.isEmpty())
         return false;
     if (text.isEmpty()) {
-        const QString path = ServerLayout::localFile(LocalPaths::resolve(reg, kFolder), name);
+        const QString own = OfflineFolder::path(state, false);
+        const QString path = own.isEmpty() ? QString() : ServerLayout::localFile(LocalPaths::resolve(own, kFolder), name);
         return path.isEmpty() || !QFile::exists(path) || QFile::remove(path);
     }
-    const QString folder = LocalPaths::ensureFolder(reg, kFolder);
+    const QString own = OfflineFolder::path(state, true);
+    const QString folder = own.isEmpty() ? QString() : LocalPaths::ensureFolder(own, kFolder);
     const QString path = folder.isEmpty() ? QString() : ServerLayout::localFile(folder, name);
     if (path.isEmpty())
         return false;

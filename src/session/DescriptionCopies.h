@@ -1,8 +1,8 @@
 #pragma once
 // The local copies of the publications' descriptions, so that the
 // description window can show them while the service cannot be reached:
-// each description read from the database is kept in the register folder's
-// "descriptions" folder under its publication's file name (a description
+// each description read from the database is kept in the customer's offline
+// folder ("descriptions") under its publication's file name (a description
 // that is gone takes its copy with it). Written whole through a temporary
 // file; a name that is not a plain file name gets no copy.
 

@@ -1,6 +1,7 @@
 #include "session/LastFetch.h"
 
 #include "base/AppState.h"
+#include "session/OfflineFolder.h"
 #include "store/ServerLayout.h"
 
 #include <QFile>
@@ -8,19 +9,19 @@
 
 namespace {
 
-QString recordPath(const AppState &s)
+QString recordPath(const AppState &s, bool make)
 {
-    if (s.customerId.isEmpty() || s.storeId.isEmpty())
+    if (s.storeId.isEmpty())
         return {};
-    return ServerLayout::localFile(ServerLayout::registerFolderLocal(s),
-                                   QStringLiteral("lastfetch_%1.txt").arg(s.storeId));
+    const QString folder = OfflineFolder::path(s, make);
+    return folder.isEmpty() ? QString() : ServerLayout::localFile(folder, QStringLiteral("lastfetch_%1.txt").arg(s.storeId));
 }
 
 } // namespace
 
 std::optional<LastFetch> LastFetch::read(const AppState &state)
 {
-    QFile f(recordPath(state));
+    QFile f(recordPath(state, false));
     if (f.fileName().isEmpty() || !f.open(QIODevice::ReadOnly))
         return std::nullopt;
     LastFetch r;
@@ -40,7 +41,7 @@ std::optional<LastFetch> LastFetch::read(const AppState &state)
 
 bool LastFetch::write(const AppState &state, const LastFetch &record)
 {
-    const QString path = recordPath(state);
+    const QString path = recordPath(state, true);
     if (path.isEmpty())
         return false;
     QSaveFile f(path);

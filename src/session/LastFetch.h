@@ -1,6 +1,6 @@
 #pragma once
-// The last fetch cycle that ended without an error or a failed download, kept
-// in the register folder of the identity it fetched for
+// The last fetch cycle that ended without an error or a failed download (the
+// window's or --sync), kept in the customer's offline folder
 // ("lastfetch_<store>.txt"), so that a start without the service can say how
 // fresh the publications on disk are. Written whole through a temporary file;
 // a missing or unreadable record is no record.

@@ -344,11 +344,7 @@ bool StoreSession::fetch(FetchKind kind, int tab, const QString &kindFilter, Rep
                 break;
             }
             core.cycle.setHooks({});
-            const FetchCycle::Result &r = core.cycle.result();
-            // A cycle without failed downloads is the freshest state on disk.
-            if (r.failedTransfers == 0 && !LastFetch::write(core.ctx.state, {core.ctx.now(), int(r.fetched.size())}))
-                core.ctx.activityLog.add(QStringLiteral("The time of the last successful fetch could not be recorded"));
-            return r;
+            return core.cycle.result();
         },
         [result](const FetchCycle::Result &r) { *result = r; },
         [self, result, done = std::move(done)] {

@@ -68,6 +68,7 @@ private:
 
         QString pdfFolder() const { return home.filePath(QStringLiteral("pdf_") + Cid); }
         QString regFolder() const { return home.filePath(QStringLiteral("reg_") + Cid); }
+        QString offlineFolder() const { return home.filePath(QStringLiteral("offline_") + Cid); }
         OfflineBanner *banner() const { return form->offlineBanner; }
         StoreSession::Phase phase() const { return form->session()->snapshot().phase; }
         // The local file names the grid lists.
@@ -248,8 +249,8 @@ void tst_OfflineStart::goesOnFromLocalDataAndSignsInWhenBack()
     auto p = program(true, true);
     QVERIFY(p);
     if (recorded) {
-        QVERIFY(QDir().mkpath(p->regFolder()));
-        QVERIFY(TestFiles::write(p->regFolder() + QStringLiteral("/lastfetch_") + Store + QStringLiteral(".txt"),
+        QVERIFY(QDir().mkpath(p->offlineFolder()));
+        QVERIFY(TestFiles::write(p->offlineFolder() + QStringLiteral("/lastfetch_") + Store + QStringLiteral(".txt"),
                                  "at=2024-03-14T07:12:00\nfetched=4\n"));
     }
     p->prompt.choiceAnswers.enqueue(true);
@@ -409,8 +410,8 @@ void tst_OfflineStart::requestsNeedingTheServiceFailAtOnce()
              QStringLiteral("Ingen anslutning till tjänsten. Det här går att göra när tjänsten svarar igen."));
 
     // A description: its local copy where there is one, else none (and no box).
-    QVERIFY(QDir().mkpath(p->regFolder() + QStringLiteral("/descriptions")));
-    QVERIFY(TestFiles::write(p->regFolder() + QStringLiteral("/descriptions/") + Described + QStringLiteral(".txt"),
+    QVERIFY(QDir().mkpath(p->offlineFolder() + QStringLiteral("/descriptions")));
+    QVERIFY(TestFiles::write(p->offlineFolder() + QStringLiteral("/descriptions/") + Described + QStringLiteral(".txt"),
                              "Kept {\\b text}"));
     for (const QString &name : {Described, PrintName.toLower()}) {
         bool described = false;
