@@ -23,6 +23,7 @@
 #include "ui/OfflineBanner.h"
 #include "ui/PdfPrinter.h"
 #include "ui/PrintCommands.h"
+#include "store/PublicationList.h"
 #include "ui/PublicationListView.h"
 #include "viewer/PdfView.h"
 
@@ -71,13 +72,17 @@ private:
         QString offlineFolder() const { return home.filePath(QStringLiteral("offline_") + Cid); }
         OfflineBanner *banner() const { return form->offlineBanner; }
         StoreSession::Phase phase() const { return form->session()->snapshot().phase; }
-        // The local file names the grid lists.
+        // The local file names the grid lists, " *" after a printed one.
         QStringList listed() const
         {
             QStringList names;
             QTableWidget *g = form->publicationGrid;
-            for (int r = 1; r < g->rowCount(); ++r)
-                names << g->item(r, PublicationListView::ColFile)->text().toLower();
+            for (int r = 1; r < g->rowCount(); ++r) {
+                const bool printed =
+                    g->item(r, PublicationListView::ColPrinted)->text() == PublicationList::PrintedMarker();
+                names << g->item(r, PublicationListView::ColFile)->text().toLower() +
+                             (printed ? QStringLiteral(" *") : QString());
+            }
             names.sort();
             return names;
         }
@@ -253,6 +258,19 @@ void tst_OfflineStart::goesOnFromLocalDataAndSignsInWhenBack()
         QVERIFY(TestFiles::write(p->offlineFolder() + QStringLiteral("/lastfetch_") + Store + QStringLiteral(".txt"),
                                  "at=2024-03-14T07:12:00\nfetched=4\n"));
     }
+    // The print marks as last fetched: one publication the server's copy
+    // does not name (the server's may have changed since).
+    const QByteArray serverMarkBytes = TestFiles::read(serverMarks()).toLower();
+    QString markedOnDisk;
+    for (const SandboxFixture::Publication &pub : m_sandbox.publicationsIn(Cid, Country)) {
+        if (pub.tab == QLatin1String("ended") && !serverMarkBytes.contains(pub.fileName().toLower().toLatin1()))
+            markedOnDisk = pub.fileName().toLower();
+    }
+    QVERIFY(!markedOnDisk.isEmpty());
+    QVERIFY(TestFiles::write(p->regFolder() + QStringLiteral("/p_") + Store + QLatin1Char('_') + Cid +
+                                 QStringLiteral(".txt"),
+                             markedOnDisk.toLatin1() + "\r\n"));
+
     p->prompt.choiceAnswers.enqueue(true);
     QVERIFY2(p->create(), qPrintable(p->createError));
     p->form->resize(1400, 900);
@@ -280,7 +298,8 @@ void tst_OfflineStart::goesOnFromLocalDataAndSignsInWhenBack()
         for (const SandboxFixture::Publication &pub : m_sandbox.publicationsIn(Cid, Country)) {
             if (pub.tab == QLatin1String(tabNames[t]) &&
                 (t != 1 || pub.fields.value(8).compare(kind, Qt::CaseInsensitive) == 0))
-                expected << pub.fileName().toLower();
+                expected << pub.fileName().toLower() +
+                                (pub.fileName().toLower() == markedOnDisk ? QStringLiteral(" *") : QString());
         }
         if (t == 1)
             expected << PrintName.toLower();
