@@ -287,6 +287,9 @@ void tst_OfflineStart::goesOnFromLocalDataAndSignsInWhenBack()
              QStringLiteral("Ingen anslutning sedan 10:20: utskrifter sparas och skickas när tjänsten svarar\n") +
                  lastFetchLine);
 
+    // No track can be picked: a track's store check needs the service.
+    QVERIFY(!p->form->trackSelector->isEnabled());
+
     // The three tabs from the publication folder; the kinds from the names on disk.
     QTabBar *tabs = p->form->statusTabs;
     QCOMPARE(tabs->count(), 3);
@@ -377,6 +380,7 @@ void tst_OfflineStart::goesOnFromLocalDataAndSignsInWhenBack()
     QCOMPARE(p->phase(), StoreSession::Phase::Idle);
     QVERIFY(!p->banner()->isVisible());
     QVERIFY(m_relay->connections() > connections);
+    QVERIFY(p->form->trackSelector->isEnabled());
     QCOMPARE(p->ctx.state.storeName, QStringLiteral("Butik Centrum"));
     QCOMPARE(p->form->kindFilter->count(), 3);
     QCOMPARE(p->form->kindFilter->itemText(0), QStringLiteral("Standard"));
