@@ -66,6 +66,8 @@ private slots:
     void customerLookupIsExact();
     void storeRowAsStored();
     void printRecordIsWrittenAtOnce();
+    void printFoundByItsNaturalKey_data();
+    void printFoundByItsNaturalKey();
     void markStoreInstalledChangesOneRow();
     void descriptionOfThePublication_data();
     void descriptionOfThePublication();
@@ -334,6 +336,41 @@ void TstServiceDatabase::printRecordIsWrittenAtOnce()
     QCOMPARE(r.value(QStringLiteral("AP_PrintedNoPages")).toInt(), 2);
     QCOMPARE(r.value(QStringLiteral("AP_AddName")).toString(), QStringLiteral("vecka"));
     QCOMPARE(r.value(QStringLiteral("AP_Country")).toString(), QStringLiteral("SE "));
+}
+
+void TstServiceDatabase::printFoundByItsNaturalKey_data()
+{
+    const QDateTime at(QDate(2024, 3, 5), QTime(14, 30, 15));
+    QTest::addColumn<QString>("cid");
+    QTest::addColumn<QString>("store");
+    QTest::addColumn<QString>("publication");
+    QTest::addColumn<QDateTime>("printed");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("the same print") << kCust1 << "100" << "vecka" << at << true;
+    QTest::newRow("a second later") << kCust1 << "100" << "vecka" << at.addSecs(1) << false;
+    QTest::newRow("another store") << kCust1 << "101" << "vecka" << at << false;
+    QTest::newRow("another customer") << kCust2 << "100" << "vecka" << at << false;
+    QTest::newRow("another publication") << kCust1 << "100" << "helg" << at << false;
+    QTest::newRow("quote in the name") << kCust1 << "100" << "vecka' OR '1'='1" << at << false;
+}
+
+// A print sent again after an interrupted run is found by store, customer,
+// publication and time, the values bound.
+void TstServiceDatabase::printFoundByItsNaturalKey()
+{
+    QFETCH(QString, cid);
+    QFETCH(QString, store);
+    QFETCH(QString, publication);
+    QFETCH(QDateTime, printed);
+    QFETCH(bool, found);
+    m_dirty = true;
+    PrintRow print;
+    print.customerId = kCust1;
+    print.storeId = QStringLiteral("100");
+    print.printDate = QDateTime(QDate(2024, 3, 5), QTime(14, 30, 15));
+    print.publicationName = QStringLiteral("vecka");
+    m_db->insertPrint(print);
+    QCOMPARE(m_db->hasPrint(cid, store, publication, printed), found);
 }
 
 // The first row the server matches is marked, one row even when the store

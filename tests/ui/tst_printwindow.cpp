@@ -14,6 +14,7 @@
 #include "base/HandlerGuard.h"
 #include "ftp/FtpTransferService.h"
 #include "session/FtpPrintMarkTransport.h"
+#include "session/PrintJournal.h"
 #include "ui/MainWindow.h"
 #include "ui/PdfPrinter.h"
 #include "ui/PrintCommands.h"
@@ -24,6 +25,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -110,7 +112,7 @@ private slots:
     void markedPagesPrintedAndRecorded();
     void wholeDocumentFromMenu();
     void cancelledDialogLeavesNothing();
-    void refusedInsertShowsError();
+    void refusedInsertJournaled();
     void serverFileSize();
     void printOnPartnerTrack();
 };
@@ -345,9 +347,10 @@ void tst_PrintWindow::cancelledDialogLeavesNothing()
     QVERIFY(p->printingEnabled());
 }
 
-// The database refuses the row: its error in the error box, the flow ends
-// before the upload and the rebuild.
-void tst_PrintWindow::refusedInsertShowsError()
+// The database refuses the row: no error box, the print is not reported as
+// recorded: the window says it is saved, its row waits in the print journal
+// and its mark goes up as usual. The next fetch sends the row, once.
+void tst_PrintWindow::refusedInsertJournaled()
 {
     REQUIRE_CUPS();
     auto p = start();
@@ -363,14 +366,29 @@ void tst_PrintWindow::refusedInsertShowsError()
     QVERIFY(p->waitIdle()); // the record runs on the engine
     QVERIFY(m_sandbox.db().exec(TestDatabase::Store, QStringLiteral("DROP TRIGGER addprint_refused")));
 
-    const QStringList errors = p->prompt.texts(QStringLiteral("error"));
-    QCOMPARE(errors.size(), 1);
-    QVERIFY2(errors.first().contains(QStringLiteral("utskriftsregistret stangt")),
-             qPrintable(errors.first()));
+    QVERIFY2(p->prompt.shown.isEmpty(),
+             qPrintable(p->prompt.texts(QStringLiteral("error")).join(QLatin1Char('\n'))));
     QVERIFY(!m_cups.waitForNewOutput(before).isEmpty()); // the print itself was done
     QVERIFY(records().isEmpty());
-    QCOMPARE(serverMarkBytes(), marksBefore);
-    QCOMPARE(p->status.log.count(QStringLiteral("Kontrollerar utskriftsmarkeringar. 1")), rebuilds);
+    QCOMPARE(p->form->statusText->text(),
+             QStringLiteral("Utskriften är sparad och skickas när tjänsten svarar."));
+    const PrintJournal journal(p->ctx.state.dataFolder);
+    QCOMPARE(journal.read().entries.size(), 1);
+    QCOMPARE(journal.read().entries.first().publicationName, QStringLiteral("utskrift"));
+    QCOMPARE(serverMarkBytes(), marksBefore + p->localName().toLatin1() + "\r\n");
+    QCOMPARE(p->status.log.count(QStringLiteral("Kontrollerar utskriftsmarkeringar. 1")), rebuilds + 1);
+
+    p->form->fetchButton->click();
+    QVERIFY(p->waitIdle());
+    QVERIFY2(p->prompt.shown.isEmpty(),
+             qPrintable(p->prompt.texts(QStringLiteral("error")).join(QLatin1Char('\n'))));
+    const QList<QVariantMap> rows = records();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().value(QStringLiteral("AP_AddName")).toString(), QStringLiteral("utskrift"));
+    QCOMPARE(rows.first().value(QStringLiteral("AP_PrintDate")).toDateTime(), Now);
+    QVERIFY(journal.read().entries.isEmpty());
+    // The fetch clears the marks of publications no longer here; this one stays, once.
+    QCOMPARE(serverMarkBytes().count(p->localName().toLatin1() + "\r\n"), 1);
 }
 
 // What the print flow asks the server before it replaces marks it could not
