@@ -35,7 +35,6 @@
 #include "store/PublicationList.h"
 
 #include <QObject>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QPointer>
 #include <functional>
@@ -158,7 +157,8 @@ public:
     // A fetch cycle; the list it rebuilds comes by listRebuilt. False (and
     // nothing done) while a switch or another cycle runs.
     bool fetch(FetchKind kind, int tab, const QString &kindFilter, Reply<FetchCycle::Result> done);
-    // Tab tab's list with the print marks of the identity in use.
+    // Tab tab's list with the print marks of the identity in use (as last
+    // fetched while Offline).
     void listFor(int tab, const QString &kindFilter, Reply<Listing> done, std::function<void()> finally = {});
     // What became of a print's record, and the list of the tab it began on.
     struct PrintRecorded
@@ -170,7 +170,8 @@ public:
     // the print journal when the database does not take it); then the list
     // of the tab it began on.
     void recordPrint(const PrintRecord &print, const QString &kindFilter, Reply<PrintRecorded> done);
-    // A publication's description from the print table.
+    // A publication's description from the print table (its local copy
+    // while Offline; empty when there is none).
     void description(const QString &fileName, Reply<QString> done);
     // The help documents into folder.
     void fetchHelpDocuments(const QString &folder);
