@@ -166,7 +166,9 @@ int main(int argc, char *argv[])
     QString error;
     if (!form.create(&error)) {
         delete splash;
-        prompt.error(error);
+        // Empty: the box has been shown and answered with the program's end.
+        if (!error.isEmpty())
+            prompt.error(error);
         return 1;
     }
     form.createWindows(progress);

@@ -352,6 +352,14 @@
         <source>Skriv ut sidor</source>
         <translation>Print pages</translation>
     </message>
+    <message>
+        <source>Fortsätt utan anslutning</source>
+        <translation>Continue without a connection</translation>
+    </message>
+    <message>
+        <source>Tjänsten svarar fortfarande inte.</source>
+        <translation>The service still does not answer.</translation>
+    </message>
 </context>
 <context>
     <name>MetafilePlayer</name>
@@ -959,6 +967,28 @@ Print anyway? The print waits in the queue until the printer is ready.</translat
     <message>
         <source>Ej utskrivna som startar inom %1 dagar: %2</source>
         <translation>Not printed and starting within %1 days: %2</translation>
+    </message>
+</context>
+<context>
+    <name>OfflineBanner</name>
+    <message>
+        <source>Ingen anslutning sedan %1: utskrifter sparas och skickas när tjänsten svarar</source>
+        <translation>No connection since %1: prints are saved and sent when the service answers</translation>
+    </message>
+    <message>
+        <source>Ingen lyckad hämtning av PDF filer är känd på den här datorn.</source>
+        <translation>No successful fetch of PDF files is known on this computer.</translation>
+    </message>
+    <message>
+        <source>Senaste lyckade hämtning: %1 (%2 nya filer).</source>
+        <translation>Last successful fetch: %1 (%2 new files).</translation>
+    </message>
+</context>
+<context>
+    <name>StoreSession</name>
+    <message>
+        <source>Ingen anslutning till tjänsten. Det här går att göra när tjänsten svarar igen.</source>
+        <translation>No connection to the service. This can be done when the service answers again.</translation>
     </message>
 </context>
 </TS>

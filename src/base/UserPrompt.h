@@ -16,6 +16,15 @@ public:
     virtual void warning(const QString &text) = 0;
     // The standard error box (an error that ended a handler).
     virtual void error(const QString &text) = 0;
+    // The standard error box with a second way on beside OK: true when the
+    // person took `choice`. OK stays the default button; where nobody can
+    // choose, the box is the plain error box and OK is the answer.
+    virtual bool errorWithChoice(const QString &text, const QString &choice)
+    {
+        Q_UNUSED(choice)
+        error(text);
+        return false;
+    }
     // Yes/No box; returns true for Yes. defaultYes chooses the default button.
     virtual bool confirm(const QString &text, bool defaultYes) = 0;
     // The same question with the warning icon, before something is deleted.

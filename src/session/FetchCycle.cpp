@@ -5,6 +5,7 @@
 #include "db/ServiceDatabase.h"
 #include "base/FtpMask.h"
 #include "ftp/FtpTransferService.h"
+#include "session/LastFetch.h"
 #include "session/PrintMarks.h"
 #include "session/Tracks.h"
 #include "store/DownloadMasks.h"
@@ -85,6 +86,14 @@ void FetchCycle::finish()
     m_ctx.showStatus(QString(), false);
 }
 
+void FetchCycle::recordSuccess()
+{
+    // A cycle without failed downloads is the freshest state on disk.
+    if (m_result.failedTransfers == 0 &&
+        !LastFetch::write(m_ctx.state, {m_ctx.now(), int(m_result.fetched.size())}))
+        m_ctx.activityLog.add(QStringLiteral("The time of the last successful fetch could not be recorded"));
+}
+
 void FetchCycle::sendJournal()
 {
     if (m_journalSender)
@@ -111,6 +120,7 @@ void FetchCycle::manualFetch()
         throw;
     }
     finish();
+    recordSuccess();
 }
 
 void FetchCycle::timerFetch()
@@ -127,6 +137,7 @@ void FetchCycle::timerFetch()
         throw;
     }
     finish();
+    recordSuccess();
 }
 
 void FetchCycle::fetchAfterInstallation()
@@ -142,6 +153,7 @@ void FetchCycle::fetchAfterInstallation()
         throw;
     }
     finish();
+    recordSuccess();
 }
 
 void FetchCycle::removalCheck()

@@ -135,6 +135,8 @@ private:
     void sendJournal();
     void begin();
     void finish();
+    // The cycle ended without an error: recorded when no download failed (LastFetch).
+    void recordSuccess();
     void download(const QString &mask, const QString &localDir, const QString &remoteDir);
     void reportFetched();
     void onProgress(const FtpProgress &progress);

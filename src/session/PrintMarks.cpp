@@ -245,6 +245,17 @@ QStringList PrintMarks::fetchForList(int Tabid)
     return fetch(tr("Kontrollerar utskriftsmarkeringar.") + QLatin1Char(' ') + QString::number(Tabid));
 }
 
+QStringList PrintMarks::lastFetched() const
+{
+    const QString local = ServerLayout::localFile(registerFolder(), fileName());
+    if (local.isEmpty())
+        return {};
+    const QString copy = QFileInfo::exists(local) ? local : keptPath(local);
+    QStringList lines = QFileInfo::exists(copy) ? readLines(copy, m_ctx.codec) : QStringList();
+    addPending(lines, pending());
+    return lines;
+}
+
 bool PrintMarks::addMark(const QString &printed, Pending *added)
 {
     // One name a line: a name that would split into several lines is no mark.

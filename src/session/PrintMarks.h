@@ -51,6 +51,10 @@ public:
     // removed when the server has none, and kept as it was when the server
     // could not be asked: a failed fetch never loses a mark.
     QStringList fetchForList(int Tabid);
+    // The marks as last fetched, without asking the server (no connection):
+    // the local copy, or the one a fetch that never ended set aside, with
+    // the pending marks it lacks. Writes nothing.
+    QStringList lastFetched() const;
 
     // Appends fileName (no folder) to the local copy and to the pending marks
     // (added: the pending mark it made). Raises LmvError when the local copy

@@ -173,8 +173,18 @@ PrintRecorder::Replay PrintRecorder::sendJournal()
             ServiceDatabase &db = m_database();
             // A run that ended after the insert but before the journal
             // took note of it has left the row there already.
-            if (!db.hasPrint(entry.customerId, entry.storeId, entry.publicationName, entry.printDate))
-                db.insertPrint(rowOf(entry));
+            if (!db.hasPrint(entry.customerId, entry.storeId, entry.publicationName, entry.printDate)) {
+                PrintRow row = rowOf(entry);
+                // A print made before this run's store check (a start without
+                // the service) knows no store details: the signed-in store's.
+                if (sameIdentity(entry, m_ctx.state)) {
+                    if (row.storeName.isEmpty())
+                        row.storeName = m_ctx.state.storeName;
+                    if (row.country.isEmpty())
+                        row.country = m_ctx.state.country;
+                }
+                db.insertPrint(row);
+            }
         } catch (const DatabaseError &e) {
             if (e.connectionLost() && m_databaseLost)
                 m_databaseLost();

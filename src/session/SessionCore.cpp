@@ -101,9 +101,10 @@ SessionCore::JournalSent SessionCore::sendJournal()
     return {r.waiting, r.sent, r.left, r.unreadable, r.failure};
 }
 
-PublicationList::Result SessionCore::listing(int tab, const QString &kindFilter)
+PublicationList::Result SessionCore::listing(int tab, const QString &kindFilter, Marks from)
 {
-    PublicationList::Result r = list.rebuild(tab, kindFilter, marks.fetchForList(tab));
+    PublicationList::Result r =
+        list.rebuild(tab, kindFilter, from == Marks::Fetched ? marks.fetchForList(tab) : marks.lastFetched());
     PrintMemory(ctx).annotate(r);
     return r;
 }

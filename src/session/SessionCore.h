@@ -82,8 +82,10 @@ public:
     void closeDatabases();
 
     // Tab tab's publications, filtered by kind, with the print marks of the
-    // identity in use (fetched from the server first).
-    PublicationList::Result listing(int tab, const QString &kindFilter);
+    // identity in use: fetched from the server first, or as last fetched
+    // when there is no connection.
+    enum class Marks { Fetched, AsLastFetched };
+    PublicationList::Result listing(int tab, const QString &kindFilter, Marks marks = Marks::Fetched);
 
     // The store check of the identity in use (SignIn::verify).
     SignIn::Result verify(SignIn::Identity identity = SignIn::Identity::Own);

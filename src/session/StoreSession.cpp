@@ -5,6 +5,7 @@
 #include "db/ServiceDatabase.h"
 #include "db/Verification.h"
 #include "ftp/FtpTransferService.h"
+#include "session/DescriptionCopies.h"
 #include "session/Engine.h"
 #include "session/HelpDocuments.h"
 #include "session/PrintMarks.h"
@@ -46,7 +47,42 @@ struct SignedIn
     SignIn::Result result;
 };
 
+// The store check of the identity in use and, once passed, its data folders.
+SignedIn verifyStore(SessionCore &core)
+{
+    SignIn signIn(core.ctx, core.database());
+    SignedIn r;
+    r.result = signIn.verify();
+    r.result.storeId = core.ctx.state.storeId;
+    // Folders only for ids the database has accepted; then the prints the
+    // journal kept while the service was out of reach.
+    if (r.result.storeActive) {
+        signIn.makeDataFolders();
+        core.sendJournal();
+    }
+    r.state = core.ctx.state;
+    return r;
+}
+
 } // namespace
+
+template <typename Work, typename Done>
+void StoreSession::postNeedingService(Work work, Done done, std::function<void()> finally)
+{
+    const bool offline = m_snapshot.phase == Phase::Offline;
+    m_engine->post(
+        [offline, work = std::move(work)](SessionCore &core) mutable {
+            if (offline)
+                throw LmvError(unreachableText());
+            return work(core);
+        },
+        std::move(done), std::move(finally));
+}
+
+QString StoreSession::unreachableText()
+{
+    return tr("Ingen anslutning till tjänsten. Det här går att göra när tjänsten svarar igen.");
+}
 
 StoreSession::StoreSession(AppContext &window, QObject *parent)
     : QObject(parent), m_window(window), m_engine(std::make_unique<Engine>(window))
@@ -128,24 +164,80 @@ void StoreSession::checkAtStart(const std::function<void(int)> &progress)
     core->checkStartupObjects(progress);
 }
 
+void StoreSession::startOffline()
+{
+    m_startUp.reset();
+    m_snapshot.customerId = m_window.state.customerId;
+    m_snapshot.storeId = m_window.state.storeId;
+    m_snapshot.offlineSince = m_window.now();
+    m_snapshot.lastSuccessfulFetch = LastFetch::read(m_window.state);
+    // The kind filter from the publications on disk: the database's names wait for the sign-in.
+    m_snapshot.kinds = PublicationList::kindsIn(
+        ServerLayout::publicationFiles(ServerLayout::publicationFolder(m_window.state)), m_window.state.customerId);
+    m_snapshot.phase = Phase::Offline;
+    m_snapshot.cyclePhase = FetchCycle::Phase::Idle;
+    emit changed(m_snapshot);
+}
+
+void StoreSession::reconnect(Reply<Reconnect> done, std::function<void()> finally)
+{
+    if (m_snapshot.phase != Phase::Offline) {
+        if (finally)
+            finally();
+        return;
+    }
+    setPhase(Phase::SigningIn);
+    struct Tried
+    {
+        Reconnect reconnect;
+        AppState state;
+    };
+    QPointer<StoreSession> self(this);
+    auto answered = std::make_shared<bool>(false);
+    m_engine->post(
+        [](SessionCore &core) {
+            Tried r;
+            const SessionCore::Opened opened = core.open();
+            if (!opened.ok) {
+                r.reconnect.driverText = opened.object + QStringLiteral(": ") + opened.driverText;
+                return r;
+            }
+            // As at start: the start-up loads, then the store check.
+            core.checkStartupObjects();
+            const SignedIn signedIn = verifyStore(core);
+            r.reconnect.reached = true;
+            r.reconnect.signIn = signedIn.result;
+            r.state = signedIn.state;
+            return r;
+        },
+        [this, answered, done = std::move(done)](const Tried &r) {
+            *answered = true;
+            if (r.reconnect.reached) {
+                take(r.state, r.reconnect.signIn);
+                m_snapshot.offlineSince = QDateTime();
+                setPhase(r.reconnect.signIn.storeActive ? Phase::Idle : Phase::NotSignedIn);
+            } else {
+                setPhase(Phase::Offline);
+            }
+            emit changed(m_snapshot);
+            done(r.reconnect);
+        },
+        [self, answered, finally = std::move(finally)] {
+            // An error after the databases answered (its box has been shown):
+            // still without a session, so still offline; the next try starts afresh.
+            if (self && !*answered && self->m_snapshot.phase == Phase::SigningIn)
+                self->setPhase(Phase::Offline);
+            if (finally)
+                finally();
+        });
+}
+
 void StoreSession::signIn(Reply<SignIn::Result> done, std::function<void()> finally)
 {
     setPhase(Phase::SigningIn);
     QPointer<StoreSession> self(this);
     m_engine->post(
-        [](SessionCore &core) {
-            SignIn signIn(core.ctx, core.database());
-            SignedIn r;
-            r.result = signIn.verify();
-            r.result.storeId = core.ctx.state.storeId;
-            // Folders only for ids the database has accepted.
-            if (r.result.storeActive) {
-                signIn.makeDataFolders();
-                core.sendJournal();
-            }
-            r.state = core.ctx.state;
-            return r;
-        },
+        [](SessionCore &core) { return verifyStore(core); },
         [this, done = std::move(done)](const SignedIn &r) {
             take(r.state, r.result);
             setPhase(r.result.storeActive ? Phase::Idle : Phase::NotSignedIn);
@@ -162,7 +254,7 @@ void StoreSession::signIn(Reply<SignIn::Result> done, std::function<void()> fina
 
 void StoreSession::fetchTrackFiles(Reply<Tracks::Selector> done)
 {
-    m_engine->post(
+    postNeedingService(
         [](SessionCore &core) {
             TrackDownloads::fetch(core.ctx, core.transfer);
             return Tracks::load(core.ctx);
@@ -180,6 +272,11 @@ bool StoreSession::switchTrack(const AppState &next, Reply<SignIn::Result> done,
 {
     if (m_snapshot.phase == Phase::Switching)
         return false;
+    if (m_snapshot.phase == Phase::Offline) {
+        // The track's store check needs the service: refused at once, the identity stays.
+        postNeedingService([](SessionCore &) { return true; }, [](bool) {}, std::move(finally));
+        return true;
+    }
     // A running cycle ends first: the engine runs one piece at a time.
     setPhase(Phase::Switching);
     QPointer<StoreSession> self(this);
@@ -271,11 +368,13 @@ bool StoreSession::fetch(FetchKind kind, int tab, const QString &kindFilter, Rep
 void StoreSession::listFor(int tab, const QString &kindFilter, Reply<Listing> done,
                            std::function<void()> finally)
 {
+    const SessionCore::Marks marks =
+        m_snapshot.phase == Phase::Offline ? SessionCore::Marks::AsLastFetched : SessionCore::Marks::Fetched;
     m_engine->post(
-        [tab, kindFilter](SessionCore &core) {
+        [tab, kindFilter, marks](SessionCore &core) {
             Listing listing;
             listing.tab = tab;
-            listing.list = core.listing(tab, kindFilter);
+            listing.list = core.listing(tab, kindFilter, marks);
             return listing;
         },
         std::move(done), std::move(finally));
@@ -283,13 +382,15 @@ void StoreSession::listFor(int tab, const QString &kindFilter, Reply<Listing> do
 
 void StoreSession::recordPrint(const PrintRecord &print, const QString &kindFilter, Reply<PrintRecorded> done)
 {
+    const SessionCore::Marks marks =
+        m_snapshot.phase == Phase::Offline ? SessionCore::Marks::AsLastFetched : SessionCore::Marks::Fetched;
     m_engine->post(
-        [print, kindFilter](SessionCore &core) {
+        [print, kindFilter, marks](SessionCore &core) {
             PrintMemory(core.ctx).remember(print);
             PrintRecorded r;
             r.outcome = core.recorder().record(print);
             r.listing.tab = print.tab;
-            r.listing.list = core.listing(print.tab, kindFilter);
+            r.listing.list = core.listing(print.tab, kindFilter, marks);
             return r;
         },
         std::move(done));
@@ -297,9 +398,17 @@ void StoreSession::recordPrint(const PrintRecord &print, const QString &kindFilt
 
 void StoreSession::description(const QString &fileName, Reply<QString> done)
 {
+    // Without a connection the local copy, if any: no box for every row the clerk opens.
+    const bool offline = m_snapshot.phase == Phase::Offline;
     m_engine->post(
-        [fileName](SessionCore &core) {
-            return Descriptions(core.ctx, core.database()).loadDescription(fileName);
+        [fileName, offline](SessionCore &core) {
+            if (offline)
+                return DescriptionCopies::read(core.ctx.state, fileName);
+            const QString text = Descriptions(core.ctx, core.database()).loadDescription(fileName);
+            if (!DescriptionCopies::keep(core.ctx.state, fileName, text))
+                core.ctx.activityLog.add(
+                    QStringLiteral("No local copy could be kept of the description of %1").arg(fileName));
+            return text;
         },
         std::move(done));
 }
@@ -327,13 +436,18 @@ void StoreSession::printHistory(const QString &fileName, const QString &name, Re
 
 void StoreSession::fetchHelpDocuments(const QString &folder)
 {
-    m_engine->post([folder](SessionCore &core) { HelpDocuments::fetch(core.ctx, core.transfer, folder); });
+    postNeedingService(
+        [folder](SessionCore &core) {
+            HelpDocuments::fetch(core.ctx, core.transfer, folder);
+            return true;
+        },
+        [](bool) {});
 }
 
 void StoreSession::checkCustomer(const SetupFields &fields, Reply<InstallationCheck> done,
                                  std::function<void()> finally)
 {
-    m_engine->post(
+    postNeedingService(
         [fields](SessionCore &core) {
             InstallationCheck r;
             r.fields = fields;
@@ -351,7 +465,7 @@ void StoreSession::checkStore(const SetupFields &fields, Reply<InstallationCheck
         InstallationCheck check;
         AppState state;
     };
-    m_engine->post(
+    postNeedingService(
         [fields](SessionCore &core) {
             Checked r;
             r.check.fields = fields;
@@ -372,7 +486,7 @@ void StoreSession::checkStore(const SetupFields &fields, Reply<InstallationCheck
 
 void StoreSession::markInstalled(Reply<bool> done, std::function<void()> finally)
 {
-    m_engine->post(
+    postNeedingService(
         [](SessionCore &core) { return Verification(core.ctx, core.database()).markStoreInstalled(); },
         std::move(done), std::move(finally));
 }
@@ -380,7 +494,7 @@ void StoreSession::markInstalled(Reply<bool> done, std::function<void()> finally
 void StoreSession::checkTrack(const TrackAccount &account, const QString &wrongPasswordText,
                               Reply<TrackCheck> done, std::function<void()> finally)
 {
-    m_engine->post(
+    postNeedingService(
         [account, wrongPasswordText](SessionCore &core) {
             TrackCheck r;
             r.account = account;
@@ -404,7 +518,7 @@ void StoreSession::sendAddedTrack(const QString &localFile, const QString &remot
                                   const QString &remoteName, const QString &customerId,
                                   const QString &groupFolder, std::function<void()> finally)
 {
-    m_engine->post(
+    postNeedingService(
         [=](SessionCore &core) {
             TrackEdits::sendAdded(core, localFile, remoteFolder, remoteName, customerId, groupFolder);
             return true;
@@ -415,7 +529,7 @@ void StoreSession::sendAddedTrack(const QString &localFile, const QString &remot
 void StoreSession::downloadTrackFile(const QString &name, const QString &localFolder,
                                      const QString &remoteFolder, std::function<void()> finally)
 {
-    m_engine->post(
+    postNeedingService(
         [=](SessionCore &core) {
             core.transfer.download(name, localFolder, remoteFolder, false);
             return true;
@@ -427,7 +541,7 @@ void StoreSession::publishTrackFile(const QString &localFile, const QStringList 
                                     const QString &remoteFolder, const QString &name,
                                     Reply<TrackFilePublished> done)
 {
-    m_engine->post(
+    postNeedingService(
         [=](SessionCore &core) {
             TrackFilePublished r;
             try {

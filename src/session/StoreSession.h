@@ -15,11 +15,18 @@
 // An error of a request's work goes to the window's error box (the engine's
 // handler edge); its reply is not called then, and `finally`, where a method
 // takes one, is.
+//
+// Without a connection (Phase::Offline: the databases could not be reached
+// at start, and the window went on with what is on disk) the lists come from
+// the publication folder with the print marks as last fetched, and a request
+// that needs the service ends at once with unreachableText() in the error
+// box instead of waiting for time-outs. reconnect() tries the service again.
 
 #include "base/AppContext.h"
 #include "base/SetupFields.h"
 #include "session/FetchCycle.h"
 #include "session/PrintMemory.h"
+#include "session/LastFetch.h"
 #include "session/PrintRecord.h"
 #include "session/SessionCore.h"
 #include "session/SignIn.h"
@@ -29,6 +36,7 @@
 #include "store/PublicationList.h"
 
 #include <QObject>
+#include <QDateTime>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -46,6 +54,7 @@ public:
         Idle,        // signed in, nothing under way that excludes a fetch
         Fetching,    // a fetch cycle
         Switching,   // a track switch, from the pick until its list is shown
+        Offline,     // no connection to the service: local data only, until reconnect() signs in
     };
     enum class FetchKind { Manual, Timer, AfterInstallation };
 
@@ -58,6 +67,8 @@ public:
         QString storeName, storeCity, country;                  // the verified store
         QStringList kinds;                                      // the customer's kind names
         std::optional<FetchCycle::Result> lastCycle;           // of the last cycle that ended
+        QDateTime offlineSince;                                 // when contact was lost (while Offline)
+        std::optional<LastFetch> lastSuccessfulFetch;           // as recorded on disk, read when going offline
     };
 
     // A tab's list: the publications and their printed marks, read on the engine.
@@ -130,6 +141,24 @@ public:
     // (the engine opens its own on first use).
     SessionCore::Opened openAtStart();
     void checkAtStart(const std::function<void(int)> &progress);
+    // The databases could not be reached at start and the window goes on
+    // from local data: the session takes the identity of the settings and
+    // goes Offline.
+    void startOffline();
+    // While Offline: the service tried again. When the databases answer, the
+    // start-up loads and the store check run as at start (a refused store
+    // password ends the program there) and the session leaves Offline;
+    // otherwise it stays Offline and reached is false. Errors after the
+    // databases answered go to the error box as for signIn.
+    struct Reconnect
+    {
+        bool reached = false;
+        QString driverText;    // why the databases could not be reached
+        SignIn::Result signIn; // when reached
+    };
+    void reconnect(Reply<Reconnect> done, std::function<void()> finally = {});
+    // "Ingen anslutning till tjänsten. ..."
+    static QString unreachableText();
 
     // The first activation: the store check of the identity in use and,
     // once passed, the data folders (SignIn) and the print journal sent.
@@ -148,7 +177,8 @@ public:
     // A fetch cycle; the list it rebuilds comes by listRebuilt. False (and
     // nothing done) while a switch or another cycle runs.
     bool fetch(FetchKind kind, int tab, const QString &kindFilter, Reply<FetchCycle::Result> done);
-    // Tab tab's list with the print marks of the identity in use.
+    // Tab tab's list with the print marks of the identity in use (as last
+    // fetched while Offline).
     void listFor(int tab, const QString &kindFilter, Reply<Listing> done, std::function<void()> finally = {});
     // What became of a print's record, and the list of the tab it began on.
     struct PrintRecorded
@@ -160,7 +190,8 @@ public:
     // the print journal when the database does not take it); then the list
     // of the tab it began on.
     void recordPrint(const PrintRecord &print, const QString &kindFilter, Reply<PrintRecorded> done);
-    // A publication's description from the print table.
+    // A publication's description from the print table (its local copy
+    // while Offline; empty when there is none).
     void description(const QString &fileName, Reply<QString> done);
     // What this store printed of publication fileName (listed as name).
     void printHistory(const QString &fileName, const QString &name, Reply<PrintHistory> done);
@@ -213,6 +244,10 @@ signals:
     void note(const QString &text);
 
 private:
+    // Runs work on the engine, or, while Offline, ends at once with
+    // unreachableText() in the error box (done not called, finally called).
+    template <typename Work, typename Done>
+    void postNeedingService(Work work, Done done, std::function<void()> finally = {});
     void setPhase(Phase phase);
     void setCyclePhase(int phase);
     void take(const AppState &signedIn, const SignIn::Result &result);

@@ -6,6 +6,7 @@
 #include "store/ServerLayout.h"
 
 #include <QLocale>
+#include <QMap>
 #include <algorithm>
 
 Q_LOGGING_CATEGORY(lcPublicationList, "lumivara.publist")
@@ -41,6 +42,18 @@ bool PublicationList::kindPasses(const QString &kind, const QString &filter)
         return true;
     const QLocale locale;
     return locale.toLower(kind) == locale.toLower(filter);
+}
+
+QStringList PublicationList::kindsIn(const QStringList &fileNames, const QString &cid)
+{
+    const QLocale locale;
+    QMap<QString, QString> kinds; // lower-cased -> as first seen
+    for (const QString &file : fileNames) {
+        const PublicationName n = PublicationName::parse(file);
+        if (n.CId == cid && !n.AddSort.isEmpty() && !kinds.contains(locale.toLower(n.AddSort)))
+            kinds.insert(locale.toLower(n.AddSort), n.AddSort);
+    }
+    return kinds.values();
 }
 
 namespace {

@@ -82,6 +82,10 @@ public:
     // "*.*" and "!" pass everything; otherwise the kind must equal the
     // filter without regard to case.
     static bool kindPasses(const QString &kind, const QString &filter);
+    // The kinds that cid's publications among fileNames carry, each once
+    // (without regard to case), sorted: the kind filter's entries when the
+    // database cannot be asked.
+    static QStringList kindsIn(const QStringList &fileNames, const QString &cid);
 
     // The tabs (bit 0, 1, 2) a publication running from start to end
     // belongs to at `now`: "Kommande" before its start day, "Aktuella" from

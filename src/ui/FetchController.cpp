@@ -28,7 +28,8 @@ FetchController::FetchController(AppContext &ctx, StoreSession &session, const C
 
 void FetchController::follow(const StoreSession::Snapshot &snapshot)
 {
-    m_c.fetchButton->setEnabled(snapshot.phase == StoreSession::Phase::Idle);
+    m_c.fetchButton->setEnabled(snapshot.phase == StoreSession::Phase::Idle ||
+                                snapshot.phase == StoreSession::Phase::Offline);
     // The downloads show the busy indicator; the status texts of the other
     // steps bring their own.
     const bool now = snapshot.phase == StoreSession::Phase::Fetching &&
@@ -43,6 +44,10 @@ void FetchController::follow(const StoreSession::Snapshot &snapshot)
 
 void FetchController::onFetchClicked()
 {
+    if (m_session.snapshot().phase == StoreSession::Phase::Offline) {
+        emit reconnectRequested(StoreSession::FetchKind::Manual);
+        return;
+    }
     start(StoreSession::FetchKind::Manual);
 }
 
@@ -53,6 +58,10 @@ void FetchController::onTimerTick()
         // Clearing the print marks: this tick runs when the manual fetch has ended.
         if (s.cyclePhase == FetchCycle::Phase::Clearing)
             m_tickAfterCycle = true;
+        return;
+    }
+    if (s.phase == StoreSession::Phase::Offline) {
+        emit reconnectRequested(StoreSession::FetchKind::Timer);
         return;
     }
     if (s.phase != StoreSession::Phase::Idle)

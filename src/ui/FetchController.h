@@ -9,6 +9,10 @@
 // Guards: a tick does nothing while a cycle or a track switch is under way,
 // or while pages are selected in the viewer; a tick that arrives while a
 // manual fetch clears the print marks runs once that fetch has ended.
+//
+// Without a connection (the session Offline) the button and the tick ask
+// for the service to be tried again instead (reconnectRequested); the
+// window signs in and then fetches as that kind.
 
 #include "session/StoreSession.h"
 
@@ -51,12 +55,15 @@ public:
     // Right after an installation was activated.
     void fetchAfterInstallation();
 
+
     // A cycle has been asked for and has not yet ended.
     bool running() const { return m_running; }
 
 signals:
     // A cycle has ended; after an error (its box has been shown) the result is empty.
     void cycleFinished(const FetchCycle::Result &result);
+    // Offline: the button or a tick asks for the service to be tried again.
+    void reconnectRequested(StoreSession::FetchKind kind);
 
 private:
     void start(StoreSession::FetchKind kind);

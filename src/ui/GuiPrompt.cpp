@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 QWidget *GuiPrompt::parent() const
@@ -24,6 +25,17 @@ void GuiPrompt::warning(const QString &text)
 void GuiPrompt::error(const QString &text)
 {
     QMessageBox::critical(parent(), title(), text);
+}
+
+bool GuiPrompt::errorWithChoice(const QString &text, const QString &choice)
+{
+    QMessageBox box(QMessageBox::Critical, title(), text, QMessageBox::Ok, parent());
+    QPushButton *other = box.addButton(choice, QMessageBox::AcceptRole);
+    other->setObjectName(QStringLiteral("choiceButton"));
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+    return box.clickedButton() == other;
 }
 
 bool GuiPrompt::confirm(const QString &text, bool defaultYes)

@@ -13,6 +13,7 @@ public:
     void message(const QString &text) override;
     void warning(const QString &text) override;
     void error(const QString &text) override;
+    bool errorWithChoice(const QString &text, const QString &choice) override;
     bool confirm(const QString &text, bool defaultYes) override;
     bool confirmWarning(const QString &text, bool defaultYes) override;
     bool input(const QString &caption, const QString &prompt, bool password, QString &value) override;

@@ -24,6 +24,7 @@
 #include "ui/FetchController.h"
 #include "ui/PageRangeField.h"
 #include "ui/InstallDialog.h"
+#include "ui/OfflineBanner.h"
 #include "ui/PrintCommands.h"
 #include "ui/PublicationListView.h"
 #include "ui/RemoveTrackDialog.h"
@@ -141,6 +142,7 @@ MainWindow::MainWindow(AppContext &ctx, std::function<void(int)> progress)
 
     m_session = std::make_unique<StoreSession>(m_ctx);
     connect(m_session.get(), &StoreSession::note, this, &MainWindow::addNote);
+    connect(m_session.get(), &StoreSession::changed, offlineBanner, &OfflineBanner::follow);
     // The busy cursor while the session works: the window itself stays usable.
     connect(m_session.get(), &StoreSession::busyChanged, this, [this](bool busy) {
         if (busy)
@@ -309,6 +311,8 @@ void MainWindow::buildBody()
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     v->addWidget(toolBar);
+    offlineBanner = new OfflineBanner(central);
+    v->addWidget(offlineBanner);
 
     auto *body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
@@ -456,43 +460,74 @@ QStringList MainWindow::statusTabTexts()
     return {tr("Kommande"), tr("Aktuella"), tr("Avslutade")};
 }
 
+bool MainWindow::activatedBefore()
+{
+    AppState &s = m_ctx.state;
+    if (s.customerId.isEmpty() || s.storeId.isEmpty())
+        return false;
+    // The identity this run uses: the command line's, when it names one.
+    SignIn::takeArguments(m_ctx, m_args);
+    return !ServerLayout::publicationFiles(ServerLayout::publicationFolder(s)).isEmpty();
+}
+
 bool MainWindow::create(QString *error)
 {
     // The connections and queries open while the window loads, before the
     // creation handler proper.
     const SessionCore::Opened opened = m_session->openAtStart();
-    if (!opened.ok) {
-        if (error)
-            *error = tr("Kan inte ansluta till databasen. Programmet avslutas.") + QStringLiteral("\n\n") +
-                     tr("Teknisk information: %1: %2").arg(opened.object, opened.driverText);
-        return false;
-    }
     if (m_progress)
         m_progress(5);
     m_ctx.activityLog.clear();
     m_ctx.state.settingsFilePath =
         LocalPaths::resolve(m_ctx.programFolder, QString::fromLatin1(SettingsFile::fileName));
     SettingsFile::applyDefaults(m_ctx);
+    // Read before the databases' failure is answered: whether the program may
+    // go on without them depends on the identity the settings hold.
+    QString settingsError;
     try {
         SettingsFile::readSettings(m_ctx);
     } catch (const LmvError &e) {
+        settingsError = e.text();
+    }
+    // 5. The interface language: the system's, or the one chosen last from the menu.
+    if (settingsError.isEmpty()) {
+        if (m_progress)
+            m_progress(7);
+        Languages::setUp(m_ctx.state.languageMenu);
+        if (m_ctx.state.languageMenu)
+            fillLanguageMenu();
+    }
+    if (!opened.ok) {
+        const QString text = tr("Kan inte ansluta till databasen. Programmet avslutas.") + QStringLiteral("\n\n") +
+                             tr("Teknisk information: %1: %2").arg(opened.object, opened.driverText);
+        if (!settingsError.isEmpty() || !activatedBefore()) {
+            if (error)
+                *error = text;
+            return false;
+        }
+        // The box is the answer: the caller shows no other.
+        if (!m_ctx.prompt->errorWithChoice(text, tr("Fortsätt utan anslutning"))) {
+            if (error)
+                error->clear();
+            return false;
+        }
+        m_session->startOffline();
+        m_ctx.activityLog.add(QStringLiteral("Started without a connection to the databases: %1: %2")
+                                  .arg(opened.object, opened.driverText));
+    } else if (!settingsError.isEmpty()) {
         if (error)
-            *error = e.text();
+            *error = settingsError;
         return false;
     }
-    if (m_progress)
-        m_progress(7);
-    // 5. The interface language: the system's, or the one chosen last from the menu.
-    Languages::setUp(m_ctx.state.languageMenu);
-    if (m_ctx.state.languageMenu)
-        fillLanguageMenu();
     if (m_progress)
         m_progress(10);
     // 6. A newer version, looked for on the engine while creation goes on.
     m_updates->checkAtStart();
     if (m_progress)
         m_progress(12);
-    bool ok = HandlerGuard::run(m_ctx, [this] { m_session->checkAtStart(m_progress); });
+    // Without a connection the start-up loads wait for the sign-in that reconnects.
+    const bool offline = m_session->snapshot().phase == StoreSession::Phase::Offline;
+    bool ok = offline || HandlerGuard::run(m_ctx, [this] { m_session->checkAtStart(m_progress); });
     if (!ok && error)
         *error = tr("Kan inte ansluta till databasen. Programmet avslutas.");
     m_started = ok;
@@ -541,6 +576,8 @@ void MainWindow::createWindows(const std::function<void(int)> &progress)
         {fetchButton, fetchTimer, busyBar, statusTabs, viewer, statusText, m_listView.get()}, this);
     connect(fetchButton, &QToolButton::clicked, m_fetch, &FetchController::onFetchClicked);
     connect(fetchTimer, &QTimer::timeout, m_fetch, &FetchController::onTimerStep);
+    connect(m_fetch, &FetchController::reconnectRequested, this,
+            [this](StoreSession::FetchKind kind) { reconnect(kind == StoreSession::FetchKind::Manual); });
     m_tracks =
         new TrackSelector(m_ctx, *m_session,
                           {trackCaption, trackSelector, trackImage, kindFilter, statusTabs, fetchButton,
@@ -636,6 +673,14 @@ void MainWindow::firstActivation()
         return;
     }
 
+    // Without a connection: what is on disk, until the service answers.
+    if (m_session->snapshot().phase == StoreSession::Phase::Offline) {
+        showLocalData();
+        removeOldStoreFile();
+        m_activation = Activation::Done;
+        return;
+    }
+
     // 8.
     showStatus(tr("Kontrollerar ButiksID"), true);
 
@@ -648,7 +693,11 @@ void MainWindow::firstActivation()
     m_session->signIn(
         [this, answered, activated](const SignIn::Result &signedIn) {
             *answered = true;
-            HandlerGuard::run(m_ctx, [&] { continueActivation(signedIn, activated); });
+            // 21. Right after an installation: every publication at once.
+            std::function<void()> fetch;
+            if (activated)
+                fetch = [this] { m_fetch->fetchAfterInstallation(); };
+            HandlerGuard::run(m_ctx, [&] { continueActivation(signedIn, fetch); });
         },
         [this, answered] {
             // An error ended the sign-in (its box has been shown): the next
@@ -658,7 +707,50 @@ void MainWindow::firstActivation()
         });
 }
 
-void MainWindow::continueActivation(const SignIn::Result &signedIn, bool activated)
+void MainWindow::showLocalData()
+{
+    // The store's details and the track image come with the sign-in; the
+    // kinds are those of the publications on disk until then.
+    const QStringList kinds = m_session->snapshot().kinds;
+    kindFilter->clear();
+    kindFilter->addItems(kinds);
+    kindFilter->setCurrentIndex(kinds.isEmpty() ? -1 : 0);
+    m_session->loadTracks([this](const Tracks::Selector &tracks) { m_tracks->showAtStart(tracks); });
+    settingsOverview->showConfiguration();
+    printButton->setEnabled(false);
+    printAction->setEnabled(false);
+    m_listView->rebuild(statusTabs->currentIndex(), [this](bool) {
+        m_listView->openRow(m_listView->firstRow());
+        showStatus(QString(), false);
+        // Its ticks, and the fetch button, try the service again.
+        m_fetch->startTimer();
+    });
+}
+
+void MainWindow::reconnect(bool manual)
+{
+    m_session->reconnect([this, manual](const StoreSession::Reconnect &r) {
+        if (!r.reached) {
+            // The banner stays; a click is told that its try found no service.
+            m_ctx.activityLog.add(QStringLiteral("The service still cannot be reached: %1").arg(r.driverText));
+            if (manual)
+                showStatus(tr("Tjänsten svarar fortfarande inte."), false);
+            return;
+        }
+        m_ctx.activityLog.add(QStringLiteral("The service answers again; signed in"));
+        // As at start, then the fetch its trigger asked for.
+        HandlerGuard::run(m_ctx, [&] {
+            continueActivation(r.signIn, [this, manual] {
+                if (manual)
+                    m_fetch->onFetchClicked();
+                else
+                    m_fetch->onTimerTick();
+            });
+        });
+    });
+}
+
+void MainWindow::continueActivation(const SignIn::Result &signedIn, const std::function<void()> &thenFetch)
 {
     kindFilter->clear();
     kindFilter->addItems(signedIn.kinds);
@@ -687,7 +779,7 @@ void MainWindow::continueActivation(const SignIn::Result &signedIn, bool activat
     printAction->setEnabled(false);
 
     // 17-21 follow once the session has read the list and its print marks.
-    m_listView->rebuild(tab, [this, activated](bool) {
+    m_listView->rebuild(tab, [this, thenFetch](bool) {
         m_listView->openRow(m_listView->firstRow());
 
         // 18-19.
@@ -695,13 +787,13 @@ void MainWindow::continueActivation(const SignIn::Result &signedIn, bool activat
         m_fetch->startTimer();
         // 20.
         showStatus(tr("Butiksid OK!"), false);
-        HandlerGuard::run(m_ctx, [this, activated] {
+        HandlerGuard::run(m_ctx, [this, thenFetch] {
             // A help folder that cannot be made ends the activation here.
             m_session->fetchHelpDocuments(HelpDocuments::makeFolder(m_ctx.state));
 
-            // 21. Right after an installation: every publication at once.
-            if (activated)
-                m_fetch->fetchAfterInstallation();
+            // 21 (or the fetch that a reconnect was asked for).
+            if (thenFetch)
+                thenFetch();
         });
     });
 

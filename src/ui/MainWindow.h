@@ -42,6 +42,7 @@ class PdfView;
 class TimelinePanel;
 class TodoReminder;
 class TrayNotice;
+class OfflineBanner;
 
 class MainWindow : public QMainWindow, public StatusLine
 {
@@ -103,6 +104,7 @@ public:
     QLabel *statusText = nullptr, *statusExtra = nullptr;
     QLabel *reminderText = nullptr;         // the reminder of what starts soon
     TimelinePanel *timelinePanel = nullptr; // below the list
+    OfflineBanner *offlineBanner = nullptr; // shown while the session has no connection
     QProgressBar *busyBar = nullptr;
     QTimer *fetchTimer = nullptr;
     QAction *closeAction = nullptr, *printAction = nullptr, *settingsAction = nullptr,
@@ -153,8 +155,18 @@ private:
     KnownStatus recognise(const QString &text) const;
     void closeDatabases();
     void firstActivation();
-    // The first activation once the session's sign-in has answered.
-    void continueActivation(const SignIn::Result &signedIn, bool activated);
+    // The first activation once the session's sign-in has answered (at start
+    // or when the service answers again); thenFetch once the list is shown.
+    void continueActivation(const SignIn::Result &signedIn, const std::function<void()> &thenFetch);
+    // An installation activated before: its identity in the settings file
+    // and publications on disk for the identity this run uses.
+    bool activatedBefore();
+    // The first activation without a connection: the list from the
+    // publication folder, the tracks from disk, the timer started.
+    void showLocalData();
+    // The fetch button (manual) or a tick while offline: the service tried
+    // again, and on an answer the sign-in as at start and then the fetch.
+    void reconnect(bool manual);
     void removeOldStoreFile();
     PrintFlow::Recorder recordPrint();
 

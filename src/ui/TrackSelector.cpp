@@ -29,10 +29,14 @@ TrackSelector::TrackSelector(AppContext &ctx, StoreSession &session, const Contr
     m_c.image->setAlignment(Qt::AlignCenter);
     // Only a pick of the user switches; filling the selector does not.
     connect(m_c.selector, &QComboBox::activated, this, &TrackSelector::onPicked);
-    // No second pick while a switch runs.
-    connect(&m_session, &StoreSession::changed, this, [this](const StoreSession::Snapshot &snapshot) {
-        m_c.selector->setEnabled(snapshot.phase != StoreSession::Phase::Switching);
-    });
+    // No second pick while a switch runs, and none without a connection (a
+    // track's store check needs the service).
+    auto follow = [this](const StoreSession::Snapshot &snapshot) {
+        m_c.selector->setEnabled(snapshot.phase != StoreSession::Phase::Switching &&
+                                 snapshot.phase != StoreSession::Phase::Offline);
+    };
+    connect(&m_session, &StoreSession::changed, this, follow);
+    follow(m_session.snapshot());
 }
 
 void TrackSelector::show(const Tracks::Selector &tracks)

@@ -314,6 +314,17 @@ private slots:
             "No update server is set for this installation.");
         row("UpdateCheck", "Sökningen kunde inte slutföras på den här datorn.",
             "The check could not be completed on this computer.");
+        // A start without the service.
+        row("MainWindow", "Fortsätt utan anslutning", "Continue without a connection");
+        row("MainWindow", "Tjänsten svarar fortfarande inte.", "The service still does not answer.");
+        row("OfflineBanner", "Ingen anslutning sedan %1: utskrifter sparas och skickas när tjänsten svarar",
+            "No connection since %1: prints are saved and sent when the service answers");
+        row("OfflineBanner", "Ingen lyckad hämtning av PDF filer är känd på den här datorn.",
+            "No successful fetch of PDF files is known on this computer.");
+        row("OfflineBanner", "Senaste lyckade hämtning: %1 (%2 nya filer).",
+            "Last successful fetch: %1 (%2 new files).");
+        row("StoreSession", "Ingen anslutning till tjänsten. Det här går att göra när tjänsten svarar igen.",
+            "No connection to the service. This can be done when the service answers again.");
     }
     void systemTexts()
     {

@@ -455,6 +455,10 @@ private Q_SLOTS:
         QVERIFY(files.size() > 5);
         QCOMPARE(files, TestFiles::entries(window.path(pdf)).filter(QStringLiteral(".pdf")));
         QCOMPARE(TestFiles::entries(headless.path(reg)), TestFiles::entries(window.path(reg)));
+        // Both record the fetch for a later start without the service.
+        const QString lastFetch = QStringLiteral("offline_%1/lastfetch_1001.txt").arg(kCid);
+        QVERIFY(QFile::exists(headless.path(lastFetch)));
+        QVERIFY(QFile::exists(window.path(lastFetch)));
         QCOMPARE(TestFiles::entries(headless.path()).filter(QStringLiteral(".wmf")),
                  TestFiles::entries(window.path()).filter(QStringLiteral(".wmf")));
 

@@ -133,7 +133,9 @@ public:
         });
     }
 
-    bool listen() { return m_listener.listen(QHostAddress::LocalHost, 0); }
+    bool listen(quint16 port = 0) { return m_listener.listen(QHostAddress::LocalHost, port); }
+    void close() { m_listener.close(); }
+    bool listening() const { return m_listener.isListening(); }
     quint16 port() const { return m_listener.serverPort(); }
     QString errorString() const { return m_listener.errorString(); }
 
@@ -176,4 +178,27 @@ bool DelayingRelay::start()
         },
         Qt::BlockingQueuedConnection);
     return listening;
+}
+
+bool DelayingRelay::setRefusing(bool refusing)
+{
+    if (!m_worker || m_port == 0) {
+        m_error = QStringLiteral("not started");
+        return false;
+    }
+    bool ok = false;
+    QMetaObject::invokeMethod(
+        m_worker,
+        [this, refusing, &ok] {
+            if (refusing) {
+                m_worker->close();
+                ok = true;
+            } else {
+                ok = m_worker->listening() || m_worker->listen(m_port);
+                if (!ok)
+                    m_error = QStringLiteral("cannot listen again: %1").arg(m_worker->errorString());
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    return ok;
 }

@@ -13,6 +13,7 @@
 //   if (!relay.start()) fail(relay.errorString());
 //   deploy.dbPort = relay.port();
 //   relay.setDelay(5000);
+//   relay.setRefusing(true);  // the database's port closed, until setRefusing(false)
 
 #include <QString>
 #include <QThread>
@@ -34,6 +35,10 @@ public:
     quint16 port() const { return m_port; }
 
     void setDelay(int ms) { m_delayMs = ms; }
+    // Refusing: the port is closed (a stopped server, a closed firewall);
+    // connections already open stay. Otherwise it listens on the same port
+    // again. False with errorString() when that fails.
+    bool setRefusing(bool refusing);
     int delay() const { return m_delayMs; }
     // Connections accepted so far.
     int connections() const { return m_connections; }

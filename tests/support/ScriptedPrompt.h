@@ -12,13 +12,19 @@ class ScriptedPrompt : public UserPrompt
 public:
     struct Shown
     {
-        QString kind; // "message", "warning", "error", "confirm", "confirmWarning", "input", "url"
+        QString kind; // "message", "warning", "error", "errorWithChoice", "confirm", "confirmWarning", "input", "url"
         QString text;
     };
 
     void message(const QString &text) override { shown.append({QStringLiteral("message"), text}); }
     void warning(const QString &text) override { shown.append({QStringLiteral("warning"), text}); }
     void error(const QString &text) override { shown.append({QStringLiteral("error"), text}); }
+    bool errorWithChoice(const QString &text, const QString &choice) override
+    {
+        shown.append({QStringLiteral("errorWithChoice"), text});
+        lastChoice = choice;
+        return choiceAnswers.isEmpty() ? false : choiceAnswers.dequeue();
+    }
     bool confirm(const QString &text, bool defaultYes) override
     {
         shown.append({QStringLiteral("confirm"), text});
@@ -60,6 +66,8 @@ public:
 
     QList<Shown> shown;
     QQueue<bool> confirmAnswers;
+    QQueue<bool> choiceAnswers; // true takes the box's second choice; none left: OK
+    QString lastChoice;         // the second choice of the last error box that offered one
     QQueue<QString> inputAnswers; // a null QString answers "cancel"
     bool askable = true;          // false: a run nobody watches
     bool lastConfirmDefaultYes = false;

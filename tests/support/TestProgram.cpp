@@ -25,9 +25,10 @@ TestProgram::~TestProgram() = default;
 
 bool TestProgram::create()
 {
-    QString err;
-    if (!form->create(&err)) {
-        qWarning("%s", qPrintable(err));
+    createError.clear();
+    if (!form->create(&createError)) {
+        if (!createError.isEmpty())
+            qWarning("%s", qPrintable(createError));
         return false;
     }
     form->createWindows({});

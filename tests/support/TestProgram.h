@@ -20,8 +20,10 @@ public:
     ~TestProgram();
 
     // The window's creation and its other windows; false (with a warning)
-    // when the databases cannot be reached.
+    // when the databases cannot be reached. createError: the error the
+    // program then shows, empty when the window's own box was the answer.
     bool create();
+    QString createError;
     // Shows the window and runs the first activation; waits for the engine.
     void activate();
     // Waits until a print under way has ended and the engine has run
