@@ -12,6 +12,9 @@
 //       CID,STOREID<TAB>..."), the exit code the worst of them.
 //   lumivara-client --list [upcoming|current|ended] [--kind K] [--track CID,STOREID]
 //       the rows the tab shows: name, start, end, printed (yes/no), file name.
+//   lumivara-client --search WORDS...
+//       file<TAB>page<TAB>context for every page of the local publications
+//       that holds the words (the text index brought up to date first).
 //   lumivara-client --explain FILE
 //       the name's nine fields, the mask that selects it (or why none does),
 //       whether it is listed for the customer, the track it belongs to and
@@ -32,6 +35,7 @@ enum ExitCode {
     TransferFailed = 1, // some transfer failed, or another error ended the run
     Refused = 2,        // no installation, store inactive or unknown, store password refused
     Unreachable = 3,    // the database or the publication server cannot be reached
+    NothingFound = 4,   // --search: no local publication holds the words
     Usage = 64
 };
 

@@ -11,6 +11,8 @@
 #include "session/PrintRecorder.h"
 #include "session/TrackDownloads.h"
 #include "session/TrackEdits.h"
+#include "base/LocalPaths.h"
+#include "store/ServerLayout.h"
 
 #include <QMetaObject>
 
@@ -46,7 +48,8 @@ struct SignedIn
 } // namespace
 
 StoreSession::StoreSession(AppContext &window, QObject *parent)
-    : QObject(parent), m_window(window), m_engine(std::make_unique<Engine>(window))
+    : QObject(parent), m_window(window), m_search(std::make_unique<SearchService>()),
+      m_engine(std::make_unique<Engine>(window))
 {
     qRegisterMetaType<StoreSession::Snapshot>();
     qRegisterMetaType<StoreSession::Listing>();
@@ -60,6 +63,15 @@ StoreSession::StoreSession(AppContext &window, QObject *parent)
     connect(e, &Engine::transferEnded, this, &StoreSession::transferEnded);
     connect(e, &Engine::note, this, &StoreSession::note);
     connect(e, &Engine::cyclePhase, this, &StoreSession::setCyclePhase);
+    // What the fetch cycle brings or takes away is indexed or forgotten.
+    connect(e, &Engine::fileFetched, this, [this](const QString &name) {
+        if (!m_searchFolder.isEmpty())
+            m_search->fileChanged(LocalPaths::join(m_searchFolder, name));
+    });
+    connect(e, &Engine::fileRemoved, this, [this](const QString &name) {
+        if (!m_searchFolder.isEmpty())
+            m_search->fileRemoved(LocalPaths::join(m_searchFolder, name));
+    });
     // The engine's status line is the window's.
     connect(e, &Engine::statusText, this,
             [this](const QString &text, bool busy) { m_window.showStatus(text, busy); });
@@ -100,6 +112,17 @@ void StoreSession::take(const AppState &signedIn, const SignIn::Result &result)
     m_snapshot.storeCity = signedIn.storeCity;
     m_snapshot.country = signedIn.country;
     m_snapshot.kinds = result.kinds;
+    // The index follows the publications of the identity now in use.
+    if (!m_window.state.dataFolder.isEmpty() && !m_window.state.customerId.isEmpty()) {
+        m_search->open(textIndexFile(m_window.state.dataFolder));
+        m_searchFolder = ServerLayout::publicationFolder(m_window.state);
+        m_search->follow(m_searchFolder);
+    }
+}
+
+QString StoreSession::textIndexFile(const QString &dataFolder)
+{
+    return LocalPaths::join(dataFolder, QStringLiteral("TextIndex.sqlite"));
 }
 
 SessionCore::Opened StoreSession::openAtStart()

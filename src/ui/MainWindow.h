@@ -38,6 +38,7 @@ class StoreSession;
 class ViewerToolbar;
 class UpdateController;
 class PdfView;
+class SearchHitList;
 
 class MainWindow : public QMainWindow, public StatusLine
 {
@@ -111,6 +112,8 @@ public:
     TrackSelector *tracks() const { return m_tracks; }
     ViewerToolbar *viewerToolbar() const { return m_viewerToolbar; }
     UpdateController *updates() const { return m_updates; }
+    // The hit list beside the viewer, shown while the search field holds words.
+    SearchHitList *hitList() const { return m_hitList; }
 
     SettingsOverview *settingsOverview = nullptr;
     InstallDialog *installDialog = nullptr;
@@ -155,6 +158,7 @@ private:
     TrackSelector *m_tracks = nullptr;
     ViewerToolbar *m_viewerToolbar = nullptr;
     UpdateController *m_updates = nullptr;
+    SearchHitList *m_hitList = nullptr;
     std::function<void(int)> m_progress;
     QStringList m_args;
     QMenu *m_fileMenu = nullptr, *m_toolsMenu = nullptr, *m_helpMenu = nullptr;
