@@ -481,6 +481,10 @@
 <context>
     <name>SearchHitList</name>
     <message>
+        <source>Fler sidor finns; skriv fler ord för att begränsa sökningen.</source>
+        <translation>There are more pages; type more words to narrow the search.</translation>
+    </message>
+    <message>
         <source>Aktuella</source>
         <translation>Current</translation>
     </message>

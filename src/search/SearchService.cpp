@@ -30,7 +30,8 @@ SearchService::SearchService(QObject *parent) : QObject(parent)
     connect(&m_readerThread, &QThread::finished, m_reader, &QObject::deleteLater);
     m_builderThread.setObjectName(QStringLiteral("text index"));
     m_readerThread.setObjectName(QStringLiteral("text search"));
-    m_builderThread.start(QThread::LowPriority);
+    // Indexing gives way to everything else on the machine, the window first.
+    m_builderThread.start(QThread::IdlePriority);
     m_readerThread.start();
 }
 
@@ -213,7 +214,7 @@ void SearchService::searchFolder(const QString &typed, const QString &folder, Re
         if (!ready(m_readerIndex, file, &r.error)) {
             r.available = false;
         } else {
-            r.hits = m_readerIndex->searchFolder(typed, clean);
+            r.hits = m_readerIndex->searchFolder(typed, clean, FolderHitLimit, &r.more);
             r.error = m_readerIndex->lastError();
             r.available = r.error.isEmpty();
         }

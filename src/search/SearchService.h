@@ -25,6 +25,7 @@ public:
     {
         QString typed;
         QVector<TextIndex::Hit> hits;
+        bool more = false;     // there are more hits than those given
         bool available = true; // false: the index could not be opened or read
         QString error;         // why, in the driver's words
     };
@@ -45,7 +46,9 @@ public:
 
     // Every hit in the file path, page by page.
     void searchFile(const QString &typed, const QString &path, Reply<Results> reply);
-    // One hit per page of every indexed publication in folder.
+    // One hit per page of every indexed publication in folder, at most
+    // FolderHitLimit of them: enough to look through, and answered at once.
+    static constexpr int FolderHitLimit = 500;
     void searchFolder(const QString &typed, const QString &folder, Reply<Results> reply);
     // The page texts of path, when the index holds its present version.
     void pageTexts(const QString &path, Reply<QStringList> reply);

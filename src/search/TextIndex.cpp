@@ -8,9 +8,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QRegularExpression>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -81,12 +81,16 @@ void cutHits(const QString &marked, const QString &path, int page, QVector<TextI
         int to = std::min(int(plain.size()), s + len + ContextAfter);
         // Whole words at the ends of the line.
         if (from > 0) {
-            const int space = plain.indexOf(QRegularExpression(QStringLiteral("\\s")), from);
-            if (space >= 0 && space < s)
+            int space = from;
+            while (space < s && !plain.at(space).isSpace())
+                ++space;
+            if (space < s)
                 from = space + 1;
         }
         if (to < plain.size()) {
-            const int space = plain.lastIndexOf(QRegularExpression(QStringLiteral("\\s")), to);
+            int space = to;
+            while (space > s + len && !plain.at(space).isSpace())
+                --space;
             if (space > s + len)
                 to = space;
         }
@@ -399,8 +403,11 @@ QVector<TextIndex::Hit> TextIndex::searchFile(const QString &typed, const QStrin
     return out;
 }
 
-QVector<TextIndex::Hit> TextIndex::searchFolder(const QString &typed, const QString &folder, int limit) const
+QVector<TextIndex::Hit> TextIndex::searchFolder(const QString &typed, const QString &folder, int limit,
+                                                bool *more) const
 {
+    if (more)
+        *more = false;
     QVector<Hit> out;
     m_error.clear();
     const QString match = SearchQuery::matchExpression(typed);
@@ -412,7 +419,10 @@ QVector<TextIndex::Hit> TextIndex::searchFolder(const QString &typed, const QStr
     q.prepare(QStringLiteral(
         "SELECT f.path, t.rowid, highlight(page_text, 0, char(57344), char(57345)) FROM page_text t "
         "JOIN files f ON f.id = t.rowid / :span WHERE page_text MATCH :match AND substr(f.path, 1, :n) = :prefix "
-        "ORDER BY f.path, t.rowid"));
+        // In the full-text index's own order: no sort, and the context is
+        // made only for the rows taken.
+        "ORDER BY t.rowid LIMIT :limit"));
+    q.bindValue(QStringLiteral(":limit"), qint64(limit) + 1);
     q.bindValue(QStringLiteral(":span"), PageSpan);
     q.bindValue(QStringLiteral(":match"), match);
     q.bindValue(QStringLiteral(":n"), int(prefix.size()));
@@ -421,12 +431,20 @@ QVector<TextIndex::Hit> TextIndex::searchFolder(const QString &typed, const QStr
         m_error = errorOf(q);
         return out;
     }
-    while (q.next() && out.size() < limit) {
+    while (q.next()) {
         const QString path = q.value(0).toString();
         if (path.indexOf(QLatin1Char('/'), prefix.size()) >= 0)
             continue;
+        if (out.size() >= limit) {
+            if (more)
+                *more = true;
+            break;
+        }
         cutHits(q.value(2).toString(), path, int(q.value(1).toLongLong() % PageSpan), &out, limit, true);
     }
+    std::stable_sort(out.begin(), out.end(), [](const Hit &a, const Hit &b) {
+        return a.path != b.path ? a.path < b.path : a.page < b.page;
+    });
     return out;
 }
 

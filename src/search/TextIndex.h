@@ -69,8 +69,10 @@ public:
     // Every hit of typed (SearchQuery) in the file path, page by page.
     QVector<Hit> searchFile(const QString &typed, const QString &path, int limit = 2000) const;
     // One hit per page of every indexed file in folder that holds typed,
-    // ordered by path and page.
-    QVector<Hit> searchFolder(const QString &typed, const QString &folder, int limit = 2000) const;
+    // ordered by path and page: the first limit pages in the order the
+    // files were indexed (*more set when there are more).
+    QVector<Hit> searchFolder(const QString &typed, const QString &folder, int limit = 2000,
+                              bool *more = nullptr) const;
     // The page texts of path when the index holds the version stamp; empty otherwise.
     QStringList pageTexts(const QString &path, const Stamp &stamp) const;
     // The last error of a query (the driver's words); empty when none.

@@ -6,12 +6,14 @@
 #include "store/PublicationName.h"
 #include "viewer/PdfView.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -261,7 +263,10 @@ void SearchHitList::show(const SearchService::Results &results, Scope scope)
     hitTree->expandAll();
     summary->setText(results.hits.isEmpty()
                          ? tr("Inga träffar")
-                         : tr("Sidor: %1, publikationer: %2").arg(m_shown).arg(publicationCount));
+                         : tr("Sidor: %1, publikationer: %2").arg(m_shown).arg(publicationCount) +
+                               (results.more ? QStringLiteral("\n") +
+                                                   tr("Fler sidor finns; skriv fler ord för att begränsa sökningen.")
+                                             : QString()));
     emit answered(m_shown);
 }
 

@@ -187,6 +187,8 @@ private slots:
         row("MainWindow", "Söka i PDF", "Search PDF");
         row("MainWindow", "Spår", "Track");
         // The hit list beside the viewer.
+        row("SearchHitList", "Fler sidor finns; skriv fler ord för att begränsa sökningen.",
+            "There are more pages; type more words to narrow the search.");
         row("SearchHitList", "Aktuella", "Current");
         row("SearchHitList", "Avslutade", "Ended");
         row("SearchHitList", "Inga träffar", "No hits");
