@@ -30,8 +30,10 @@ SearchService::SearchService(QObject *parent) : QObject(parent)
     connect(&m_readerThread, &QThread::finished, m_reader, &QObject::deleteLater);
     m_builderThread.setObjectName(QStringLiteral("text index"));
     m_readerThread.setObjectName(QStringLiteral("text search"));
-    // Indexing gives way to everything else on the machine, the window first.
-    m_builderThread.start(QThread::IdlePriority);
+    // Not the idle class: a thread that runs only when nothing else wants to
+    // can be stopped while it holds a lock the window waits for (posting an
+    // event to the window's thread takes one).
+    m_builderThread.start(QThread::LowPriority);
     m_readerThread.start();
 }
 

@@ -64,11 +64,11 @@ StoreSession::StoreSession(AppContext &window, QObject *parent)
     connect(e, &Engine::note, this, &StoreSession::note);
     connect(e, &Engine::cyclePhase, this, &StoreSession::setCyclePhase);
     // What the fetch cycle brings or takes away is indexed or forgotten.
-    connect(e, &Engine::fileFetched, this, [this](const QString &name) {
+    connect(this, &StoreSession::fileFetched, this, [this](const QString &name) {
         if (!m_searchFolder.isEmpty())
             m_search->fileChanged(LocalPaths::join(m_searchFolder, name));
     });
-    connect(e, &Engine::fileRemoved, this, [this](const QString &name) {
+    connect(this, &StoreSession::fileRemoved, this, [this](const QString &name) {
         if (!m_searchFolder.isEmpty())
             m_search->fileRemoved(LocalPaths::join(m_searchFolder, name));
     });
