@@ -152,7 +152,9 @@ void SearchHitList::ask()
 {
     const Scope s = scope();
     const QString file = m_viewer->fileName();
-    if (m_typed.trimmed().isEmpty() || (s == ThisPublication && (file.isEmpty() || m_viewer->pageCount() == 0))) {
+    const bool nothingToSearch = s == AllPublications ? m_session.searchFolder().isEmpty()
+                                                      : file.isEmpty() || m_viewer->pageCount() == 0;
+    if (m_typed.trimmed().isEmpty() || nothingToSearch) {
         hitTree->clear();
         summary->clear();
         emit answered(0);

@@ -49,6 +49,14 @@ void type(Program &p, const QString &words)
         p.form->searchField->insert(words);
 }
 
+// With LMV_SEARCH_SHOTS set to a folder, a picture of the window there, for looking at.
+void shot(const Program &p, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("LMV_SEARCH_SHOTS");
+    if (!folder.isEmpty())
+        p.form->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 } // namespace
 
 class tst_SearchHits : public QObject
@@ -110,6 +118,7 @@ private slots:
         QCOMPARE(shownPages, expected);
 
         list->pick(list->hitTree->topLevelItem(pages - 1));
+        shot(*m_p, QStringLiteral("hits-in-publication"));
         QCOMPARE(m_p->viewer()->currentPage(), pages);
         QCOMPARE(m_p->viewer()->pageView()->hit().page, pages - 1);
         QVERIFY(!m_p->viewer()->pageView()->hit().rects.isEmpty());
@@ -148,6 +157,8 @@ private slots:
         }
         QVERIFY(hit);
         list->pick(hit);
+        list->hitTree->setCurrentItem(hit);
+        shot(*m_p, QStringLiteral("hits-across-publications"));
         QCOMPARE(QFileInfo(m_p->viewer()->fileName()).fileName(), wanted);
         QCOMPARE(m_p->viewer()->currentPage(), 2);
         QCOMPARE(m_p->viewer()->pageView()->hit().page, 1);
