@@ -144,7 +144,7 @@ MainWindow::MainWindow(AppContext &ctx, std::function<void(int)> progress)
     m_hitList = new SearchHitList(
         m_ctx, *m_session, viewer, [this](const QString &path) { return m_listView && m_listView->openFile(path); },
         viewerPanel);
-    m_hitList->setFixedWidth(330);
+    m_hitList->setFixedWidth(280);
     m_hitList->hide();
     viewerPanel->layout()->addWidget(m_hitList);
     connect(searchField, &QLineEdit::textChanged, m_hitList, [this](const QString &text) {
