@@ -136,14 +136,8 @@ int main(int argc, char **argv)
     window.show();
     waitFor([] { return false; }, 200);
 
-    // The machine's own noise: the same window, watched as long, with nothing to do.
-    StallMeter meter;
-    meter.start();
-    waitFor([] { return false; }, 3000);
-    const qint64 quiet = meter.longest();
-    meter.stop();
-
     SearchService service;
+    StallMeter meter;
     int indexed = 0;
     QObject::connect(&service, &SearchService::indexChanged, [&] { ++indexed; });
     // A person typing meanwhile: the window asks, the answers come back to it.
@@ -168,9 +162,14 @@ int main(int argc, char **argv)
     const qint64 stall = meter.longest();
     meter.stop();
     const double indexMs = indexing.nsecsElapsed() / 1e6;
+    // The machine's own noise: the same window watched as long again, with nothing to do.
+    meter.start();
+    waitFor([] { return false; }, int(indexMs));
+    const qint64 quiet = meter.longest();
+    meter.stop();
     std::printf("indexed %d files (2300 pages) in %.0f ms; index file %.1f MB; %d searches answered meanwhile\n",
                 indexed, indexMs, QFileInfo(indexFile).size() / 1048576.0, answers);
-    std::printf("longest event-loop stall while indexing: %lld ms (goal <= 16 ms); with nothing to do: %lld ms\n",
+    std::printf("longest event-loop stall while indexing: %lld ms (goal <= 16 ms); as long with nothing to do: %lld ms\n",
                 static_cast<long long>(stall), static_cast<long long>(quiet));
 
     QList<double> across, common, inBig, tool;
@@ -203,14 +202,14 @@ int main(int argc, char **argv)
     std::printf("in the 300-page publication, \"räksallad\" (%d hits): median %.2f ms; pdftotext | grep %.1f ms\n",
                 bigHits, median(inBig), median(tool));
 
-    result("Indexing 200+1 publications: longest window stall (ms)", double(stall),
-           QString::number(quiet) + QStringLiteral(" idle"), "<= 16", stall <= 16);
+    result("Indexing 200+1 publications: longest window stall (ms)", double(stall), QStringLiteral("-"), "<= 16",
+           stall <= 16);
     result("Search across 200 publications, 20 pages found (ms)", median(across), QStringLiteral("-"), "< 50",
            median(across) < 50);
     result("Search across 200 publications, 1600 pages found (ms)", median(common), QStringLiteral("-"), "< 50",
            median(common) < 50);
     const double ratio = median(inBig) / median(tool);
-    result("Search in the 300-page publication vs pdftotext | grep (ms)", median(inBig),
+    result("Search in the 300-page publication vs pdftotext + grep (ms)", median(inBig),
            QString::asprintf("%.1f", median(tool)), "< 0.25x", ratio < 0.25);
     return stall <= 16 && median(across) < 50 && ratio < 0.25 ? 0 : 1;
 }
