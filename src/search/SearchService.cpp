@@ -143,6 +143,10 @@ void SearchService::fileChanged(const QString &path)
 {
     const QString clean = QFileInfo(path).absoluteFilePath();
     build([this, clean](TextIndex &index) {
+        // Asked twice (fetched, then opened before its turn came): read once.
+        const TextIndex::Stamp now = TextIndex::stampOf(clean);
+        if (now.size >= 0 && index.indexedStamp(clean) == now)
+            return;
         if (indexFile(index, clean, &m_stop))
             QMetaObject::invokeMethod(this, [this, clean] { emit indexChanged(clean); }, Qt::QueuedConnection);
     });

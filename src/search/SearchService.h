@@ -40,7 +40,8 @@ public:
     // Indexes every publication (*.pdf) of folder that is new or changed and
     // forgets those of the folder that are gone.
     void follow(const QString &folder);
-    // A file arrived or was replaced / was removed.
+    // A file arrived or was replaced (nothing is done when the index holds
+    // its present version) / was removed.
     void fileChanged(const QString &path);
     void fileRemoved(const QString &path);
 

@@ -262,6 +262,16 @@ QString TextIndex::inFolder(const QString &folder) const
     return prefix;
 }
 
+TextIndex::Stamp TextIndex::indexedStamp(const QString &path) const
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(QStringLiteral("SELECT size, modified FROM files WHERE path = :path"));
+    q.bindValue(QStringLiteral(":path"), path);
+    if (!q.exec() || !q.next())
+        return {};
+    return {q.value(0).toLongLong(), q.value(1).toLongLong()};
+}
+
 QHash<QString, TextIndex::Stamp> TextIndex::entries(const QString &folder) const
 {
     QHash<QString, Stamp> out;

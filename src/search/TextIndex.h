@@ -51,6 +51,8 @@ public:
     };
     static Stamp stampOf(const QString &path);
 
+    // The stamp path was indexed with; an invalid one (size -1) when it was not.
+    Stamp indexedStamp(const QString &path) const;
     // The indexed files in folder (their paths) and their stamps.
     QHash<QString, Stamp> entries(const QString &folder) const;
     // The texts of path's pages, in place of what was indexed of it.

@@ -177,7 +177,14 @@ void SearchHitList::documentShown()
     const QString file = m_viewer->fileName();
     QPointer<SearchHitList> self(this);
     m_session.textSearch().pageTexts(file, [self, file](const QStringList &texts) {
-        if (self && self->m_viewer->fileName() == file)
+        if (!self || self->m_viewer->fileName() != file)
+            return;
+        if (texts.isEmpty())
+            // Not indexed yet (just arrived, or outside the publication
+            // folder, as the help documents): indexed now; the list asks
+            // again when it is.
+            self->m_session.textSearch().fileChanged(file);
+        else
             self->m_viewer->setKnownPageTexts(texts);
     });
     if (scope() == ThisPublication)
