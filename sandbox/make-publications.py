@@ -2,6 +2,7 @@
 """Builds the sandbox publication server tree.
 
     make-publications.py --out DIR [--today YYYY-MM-DD] [--manifest FILE]
+    make-publications.py --out DIR --bulk N [--pages P] [--today YYYY-MM-DD]
 
 DIR receives the tree as the publishing service lays it out:
 
@@ -16,6 +17,12 @@ Dates are placed around --today (default: the current day) so that each of
 the list's tabs (upcoming, current, ended) has publications. The manifest,
 when asked for, is JSON: one entry per file with its path and, for
 publications, the nine fields and the tab it belongs to on --today.
+With --bulk, DIR receives only N publications of P pages (default 10) of
+the demo customer, as a publication folder holds them, for the benchmarks:
+dates spread over the three tabs, each page with offers and running text,
+the word "Räksallad" on one page of every tenth publication and on the last
+page of each publication of 300 pages or more, and a word of its own on the
+first page of each ("KAMPANJ" and its number).
 Needs Debian's python3-reportlab.
 """
 import argparse
@@ -121,6 +128,40 @@ def write_pdf(path, title, lines, pages, search_word):
     c.save()
 
 
+def write_bulk(out, count, pages, today):
+    os.makedirs(out, exist_ok=True)
+    filler = ("Veckans erbjudanden i butiken: färskt från disken, bröd från bageriet och frukt "
+              "i säsong. Fråga personalen om dagens tips.")
+    for n in range(1, count + 1):
+        start = ymd(today, -30 + (n * 7) % 60)
+        end = ymd(today, -30 + (n * 7) % 60 + 7)
+        name = f"Bulk{n:03d}"
+        path = os.path.join(out, f"!_!_!_0046_{name}_{start}_{end}_{CUSTOMER}_Standard_.pdf")
+        c = canvas.Canvas(path, pagesize=A4, invariant=1)
+        c.setTitle(name)
+        width, height = A4
+        special = n % 10 == 0 or pages >= 300
+        for page in range(1, pages + 1):
+            c.setFont("Helvetica-Bold", 22)
+            c.drawString(40, height - 60, f"{name} sida {page}")
+            c.setFont("Helvetica", 11)
+            y = height - 100
+            if page == 1:
+                c.drawString(40, y, f"Sökord: KAMPANJ{n}")
+                y -= 18
+            for i in range(8):
+                product, price = PRODUCTS[(n + page * 3 + i) % len(PRODUCTS)]
+                c.drawString(60, y, f"{product} {price} kr")
+                y -= 18
+            for line in range(6):
+                c.drawString(40, y, filler[line * 20:] + " " + filler[:line * 20])
+                y -= 16
+            if special and page == (pages if pages >= 300 else 1 + n % pages):
+                c.drawString(40, y - 10, "Räksallad med ägg och dill 59,00 kr")
+            c.showPage()
+        c.save()
+
+
 def wmf(width, height, fill, text):
     """A small placeable Windows Metafile: filled rectangle, ellipse, text."""
     records = []
@@ -194,8 +235,13 @@ def main():
     ap.add_argument("--out", required=True)
     ap.add_argument("--today", default=dt.date.today().isoformat())
     ap.add_argument("--manifest")
+    ap.add_argument("--bulk", type=int)
+    ap.add_argument("--pages", type=int, default=10)
     args = ap.parse_args()
     today = dt.date.fromisoformat(args.today)
+    if args.bulk:
+        write_bulk(args.out, args.bulk, args.pages, today)
+        return 0
     out = args.out
     manifest = []
 

@@ -11,6 +11,10 @@
 #include "session/PrintMarks.h"
 #include "session/SessionCore.h"
 #include "session/SignIn.h"
+#include "session/StoreSession.h"
+#include "search/SearchService.h"
+#include "search/SearchQuery.h"
+#include "search/TextIndex.h"
 #include "session/TrackDownloads.h"
 #include "session/Tracks.h"
 #include "store/DownloadMasks.h"
@@ -26,13 +30,14 @@
 #include <QLoggingCategory>
 #include <QSet>
 
+#include <limits>
 #include <memory>
 
 namespace Headless {
 
 namespace {
 
-const char *const kModes[] = {"--sync", "--list", "--explain", "--restore", "--journal"};
+const char *const kModes[] = {"--sync", "--list", "--explain", "--restore", "--journal", "--search"};
 const char *const kTabNames[] = {"upcoming", "current", "ended"};
 
 QString usageText()
@@ -45,6 +50,7 @@ QString usageText()
                "       lumivara-client [--home DIR] --explain FILE\n"
                "       lumivara-client [--home DIR] --restore [NAME]\n"
                "       lumivara-client [--home DIR] --journal\n"
+               "       lumivara-client [--home DIR] --search WORDS...\n"
                "--track works on one track of the installation's track file, --all-tracks on the\n"
                "installation's own track first and then the tracks of the file: each CID,STOREID once,\n"
                "at most %1 per run (the log names how many were left out).\n"
@@ -57,9 +63,11 @@ QString usageText()
                "30 days); without NAME it lists the trash.\n"
                "--journal lists the print records that wait to be sent (saved while the service could\n"
                "not be reached), one a line; --sync sends them first.\n"
+               "--search prints file<TAB>page<TAB>context for each page of a local publication that\n"
+               "holds all the words (letter case and accents ignored, the last word as a prefix).\n"
                "exit: 0 done, 1 a transfer failed, print records still wait to be sent, or another\n"
                "      error, 2 installation or store refused, 3 database or server not reachable at all,\n"
-               "      64 wrong arguments\n")
+               "      4 --search found nothing, 64 wrong arguments\n")
         .arg(MaxTracksPerRun);
 }
 
@@ -124,7 +132,7 @@ bool parse(const QStringList &args, Options *o, QString *error)
         if (!parser.isSet(m))
             continue;
         if (!o->mode.isEmpty()) {
-            *error = QStringLiteral("only one of --sync, --list, --explain, --restore and --journal");
+            *error = QStringLiteral("only one of --sync, --list, --explain, --restore, --journal and --search");
             return false;
         }
         o->mode = QStringLiteral("--") + m.names().first();
@@ -160,6 +168,10 @@ bool parse(const QStringList &args, Options *o, QString *error)
     }
     if (o->mode == QLatin1String("--restore") && o->positional.size() > 1) {
         *error = QStringLiteral("--restore takes one file name at most");
+        return false;
+    }
+    if (o->mode == QLatin1String("--search") && SearchQuery::words(o->positional.join(QLatin1Char(' '))).isEmpty()) {
+        *error = QStringLiteral("--search takes the words to look for");
         return false;
     }
     if (o->kindGiven && o->mode != QLatin1String("--list")) {
@@ -311,6 +323,8 @@ public:
                 return restore(o);
             if (o.mode == QLatin1String("--journal"))
                 return journal();
+            if (o.mode == QLatin1String("--search"))
+                return search(o);
             if (int rc = open(); rc != Ok)
                 return rc;
             if (o.mode == QLatin1String("--sync"))
@@ -360,6 +374,40 @@ private:
     }
 
     // Lists the trash of the installation's customer, or puts one publication back.
+    // The local publications' text index brought up to date in place, then
+    // searched: one line per page that holds the words.
+    int search(const Options &o)
+    {
+        readSettings();
+        const AppState &s = m_ctx.state;
+        if (s.customerId.isEmpty()) {
+            say(QStringLiteral("No installation: the settings file names no customer id."));
+            return Refused;
+        }
+        const QString folder = ServerLayout::publicationFolder(s);
+        TextIndex index(StoreSession::textIndexFile(s.dataFolder));
+        QString why;
+        if (index.open(&why) == TextIndex::Opened::Failed) {
+            say(QStringLiteral("The text index %1 cannot be opened: %2")
+                    .arg(QDir::toNativeSeparators(index.file()), why));
+            return TransferFailed;
+        }
+        QStringList gone;
+        for (const QString &path : SearchService::staleFiles(index, folder, &gone))
+            SearchService::indexFile(index, path);
+        for (const QString &path : qAsConst(gone))
+            index.drop(path);
+        const QVector<TextIndex::Hit> hits =
+            index.searchFolder(o.positional.join(QLatin1Char(' ')), folder, std::numeric_limits<int>::max());
+        if (!index.lastError().isEmpty()) {
+            say(QStringLiteral("The text index could not be searched: %1").arg(index.lastError()));
+            return TransferFailed;
+        }
+        for (const TextIndex::Hit &h : hits)
+            print(QStringLiteral("%1\t%2\t%3").arg(QFileInfo(h.path).fileName()).arg(h.page + 1).arg(TextIndex::plain(h.context)));
+        return hits.isEmpty() ? NothingFound : Ok;
+    }
+
     int restore(const Options &o)
     {
         readSettings();

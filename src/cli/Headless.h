@@ -19,6 +19,9 @@
 //       the service could not be reached): "journal<TAB>sent N<TAB>left M".
 //   lumivara-client --journal
 //       the print records that wait to be sent, one a line, oldest first.
+//   lumivara-client --search WORDS...
+//       file<TAB>page<TAB>context for every page of the local publications
+//       that holds the words (the text index brought up to date first).
 //   lumivara-client --explain FILE
 //       the name's nine fields, the mask that selects it (or why none does),
 //       whether it is listed for the customer, the track it belongs to and
@@ -41,6 +44,7 @@ enum ExitCode {
     TransferFailed = 1, // some transfer failed, or another error ended the run
     Refused = 2,        // no installation, store inactive or unknown, store password refused
     Unreachable = 3,    // the database or the publication server cannot be reached at all
+    NothingFound = 4,   // --search: no local publication holds the words
     Usage = 64
 };
 

@@ -13,6 +13,7 @@
 #include "session/PrintRecorder.h"
 #include "session/TrackDownloads.h"
 #include "session/TrackEdits.h"
+#include "base/LocalPaths.h"
 #include "store/ServerLayout.h"
 
 #include <QFileInfo>
@@ -85,7 +86,8 @@ QString StoreSession::unreachableText()
 }
 
 StoreSession::StoreSession(AppContext &window, QObject *parent)
-    : QObject(parent), m_window(window), m_engine(std::make_unique<Engine>(window))
+    : QObject(parent), m_window(window), m_search(std::make_unique<SearchService>()),
+      m_engine(std::make_unique<Engine>(window))
 {
     qRegisterMetaType<StoreSession::Snapshot>();
     qRegisterMetaType<StoreSession::Listing>();
@@ -100,6 +102,15 @@ StoreSession::StoreSession(AppContext &window, QObject *parent)
     connect(e, &Engine::transferEnded, this, &StoreSession::transferEnded);
     connect(e, &Engine::note, this, &StoreSession::note);
     connect(e, &Engine::cyclePhase, this, &StoreSession::setCyclePhase);
+    // What the fetch cycle brings or takes away is indexed or forgotten.
+    connect(this, &StoreSession::fileFetched, this, [this](const QString &name) {
+        if (!m_searchFolder.isEmpty())
+            m_search->fileChanged(LocalPaths::join(m_searchFolder, name));
+    });
+    connect(this, &StoreSession::fileRemoved, this, [this](const QString &name) {
+        if (!m_searchFolder.isEmpty())
+            m_search->fileRemoved(LocalPaths::join(m_searchFolder, name));
+    });
     // The engine's status line is the window's.
     connect(e, &Engine::statusText, this,
             [this](const QString &text, bool busy) { m_window.showStatus(text, busy); });
@@ -140,6 +151,17 @@ void StoreSession::take(const AppState &signedIn, const SignIn::Result &result)
     m_snapshot.storeCity = signedIn.storeCity;
     m_snapshot.country = signedIn.country;
     m_snapshot.kinds = result.kinds;
+    // The index follows the publications of the identity now in use.
+    if (!m_window.state.dataFolder.isEmpty() && !m_window.state.customerId.isEmpty()) {
+        m_search->open(textIndexFile(m_window.state.dataFolder));
+        m_searchFolder = ServerLayout::publicationFolder(m_window.state);
+        m_search->follow(m_searchFolder);
+    }
+}
+
+QString StoreSession::textIndexFile(const QString &dataFolder)
+{
+    return LocalPaths::join(dataFolder, QStringLiteral("TextIndex.sqlite"));
 }
 
 SessionCore::Opened StoreSession::openAtStart()

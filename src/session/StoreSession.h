@@ -24,6 +24,7 @@
 
 #include "base/AppContext.h"
 #include "base/SetupFields.h"
+#include "search/SearchService.h"
 #include "session/FetchCycle.h"
 #include "session/PrintMemory.h"
 #include "session/LastFetch.h"
@@ -135,6 +136,16 @@ public:
     bool busy() const;
     // For probes of the tests: the engine itself.
     Engine &engine() { return *m_engine; }
+
+    // The text index of the local publications: it follows the publication
+    // folder of the identity in use from the sign-in on (the files already
+    // there, then each one fetched or removed); the window asks it directly,
+    // its answers come on the window's thread.
+    SearchService &textSearch() { return *m_search; }
+    // The publication folder the index follows; empty before the sign-in.
+    QString searchFolder() const { return m_searchFolder; }
+    // The index file in a data folder.
+    static QString textIndexFile(const QString &dataFolder);
 
     // Start-up, before the window shows: the databases opened and their
     // start-up loads, on a connection set of their own that goes afterwards
@@ -255,6 +266,8 @@ private:
     AppContext &m_window;
     Snapshot m_snapshot;
     std::unique_ptr<SessionCore> m_startUp; // the start-up's connections, until the start-up loads end
+    std::unique_ptr<SearchService> m_search;
+    QString m_searchFolder;
     std::unique_ptr<Engine> m_engine;
 };
 Q_DECLARE_METATYPE(StoreSession::Snapshot)

@@ -27,6 +27,7 @@
 #include "ui/OfflineBanner.h"
 #include "ui/PrintCommands.h"
 #include "ui/PublicationListView.h"
+#include "ui/SearchHitList.h"
 #include "ui/RemoveTrackDialog.h"
 #include "ui/SettingsOverview.h"
 #include "ui/TimelinePanel.h"
@@ -149,6 +150,16 @@ MainWindow::MainWindow(AppContext &ctx, std::function<void(int)> progress)
             setCursor(Qt::BusyCursor);
         else
             unsetCursor();
+    });
+    m_hitList = new SearchHitList(
+        m_ctx, *m_session, viewer, [this](const QString &path) { return m_listView && m_listView->openFile(path); },
+        viewerPanel);
+    m_hitList->setFixedWidth(280);
+    m_hitList->hide();
+    viewerPanel->layout()->addWidget(m_hitList);
+    connect(searchField, &QLineEdit::textChanged, m_hitList, [this](const QString &text) {
+        m_hitList->setQuery(text);
+        m_hitList->setVisible(!text.trimmed().isEmpty());
     });
     m_updates = new UpdateController(
         m_ctx, *m_session, ProgramFolder::installationRoot(QCoreApplication::applicationDirPath()), this);
@@ -359,8 +370,10 @@ void MainWindow::buildBody()
 
     viewerPanel = new QWidget(central);
     viewerPanel->setObjectName(QStringLiteral("Panel2"));
-    auto *right = new QVBoxLayout(viewerPanel);
+    // The viewer, and the hit list beside it once the session is there.
+    auto *right = new QHBoxLayout(viewerPanel);
     right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(0);
     viewer = new PdfView(viewerPanel);
     viewer->setObjectName(QStringLiteral("WPViewPDF1"));
     right->addWidget(viewer);

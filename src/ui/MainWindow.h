@@ -43,6 +43,7 @@ class TimelinePanel;
 class TodoReminder;
 class TrayNotice;
 class OfflineBanner;
+class SearchHitList;
 
 class MainWindow : public QMainWindow, public StatusLine
 {
@@ -123,6 +124,8 @@ public:
     ViewerToolbar *viewerToolbar() const { return m_viewerToolbar; }
     UpdateController *updates() const { return m_updates; }
     TodoReminder *reminder() const { return m_reminder; }
+    // The hit list beside the viewer, shown while the search field holds words.
+    SearchHitList *hitList() const { return m_hitList; }
 
     SettingsOverview *settingsOverview = nullptr;
     InstallDialog *installDialog = nullptr;
@@ -180,6 +183,7 @@ private:
     UpdateController *m_updates = nullptr;
     std::unique_ptr<TrayNotice> m_tray;
     TodoReminder *m_reminder = nullptr;
+    SearchHitList *m_hitList = nullptr;
     std::function<void(int)> m_progress;
     QStringList m_args;
     QMenu *m_fileMenu = nullptr, *m_toolsMenu = nullptr, *m_helpMenu = nullptr;

@@ -460,6 +460,28 @@ bool PublicationListView::openRow(int ARow, int ACol)
     return true;
 }
 
+bool PublicationListView::openFile(const QString &path)
+{
+    PdfView *viewer = m_c.viewer;
+    if (!viewer)
+        return false;
+    const QString wanted = QFileInfo(path).absoluteFilePath();
+    for (int row = 1; row < m_c.publicationGrid->rowCount(); ++row) {
+        const QString file = rowFile(row);
+        if (!file.isEmpty() && QFileInfo(file).absoluteFilePath() == wanted) {
+            openRow(row);
+            return viewer->pageCount() > 0 && QFileInfo(viewer->fileName()).absoluteFilePath() == wanted;
+        }
+    }
+    if (m_c.descriptionWindow)
+        m_c.descriptionWindow->close();
+    setPrinting(false);
+    const bool shown = viewer->load(path);
+    if (m_c.toolbar)
+        m_c.toolbar->updateStatus();
+    return shown;
+}
+
 void PublicationListView::onRowSelected(int ARow)
 {
     if (m_c.descriptionWindow)

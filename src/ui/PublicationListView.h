@@ -88,6 +88,10 @@ public:
     // Makes row ARow current and opens its file (the header row empties the
     // viewer). Always true.
     bool openRow(int ARow, int ACol = 0);
+    // Shows the publication path: through its row when the list shows it,
+    // otherwise in the viewer alone, with printing off (a print is recorded
+    // for a row of the list). False when the viewer cannot show it.
+    bool openFile(const QString &path);
     // The row-selection handling for the row that becomes current.
     void onRowSelected(int ARow);
     // The selected tab changed.

@@ -2,28 +2,9 @@
 
 #include "viewer/PdfTextFinder.h"
 
-#include <QFile>
+#include "search/PdfTextFile.h"
 
-#include <poppler-document.h>
-#include <poppler-global.h>
-#include <poppler-page.h>
-
-#include <memory>
-
-namespace {
-
-// Poppler writes its complaints about damaged files to stderr; Qt PDF
-// reports on the same file where it matters.
-void quiet(const std::string &, void *) {}
-
-} // namespace
-
-PdfPageTexts::PdfPageTexts(QObject *parent) : QObject(parent)
-{
-    // Once, before any reader of any viewer runs.
-    static const bool silenced = (poppler::set_debug_error_function(quiet, nullptr), true);
-    Q_UNUSED(silenced);
-}
+PdfPageTexts::PdfPageTexts(QObject *parent) : QObject(parent) {}
 
 PdfPageTexts::~PdfPageTexts()
 {
@@ -119,14 +100,8 @@ int PdfPageTexts::nextPage()
 
 void PdfPageTexts::run(const QString &path)
 {
-    std::unique_ptr<poppler::document> doc;
-    {
-        // Poppler sets itself up on the first document; not twice at once.
-        static std::mutex loading;
-        std::lock_guard<std::mutex> lock(loading);
-        doc.reset(poppler::document::load_from_file(QFile::encodeName(path).toStdString()));
-    }
-    const int count = doc && !doc->is_locked() ? doc->pages() : -1;
+    PdfTextFile doc;
+    const int count = doc.open(path) ? doc.pageCount() : -1;
     bool agreed = true;
     {
         // The first reader to have the file open counts its pages.
@@ -148,15 +123,9 @@ void PdfPageTexts::run(const QString &path)
             if (page < 0)
                 break;
         }
-        QString levelled;
-        const std::unique_ptr<poppler::page> p(doc ? doc->create_page(page) : nullptr);
-        if (p) {
-            // Raw order is the order the page draws its text in, as Qt PDF
-            // searches it; no layout analysis is needed for levelled text.
-            const poppler::ustring raw = p->text(poppler::rectf(), poppler::page::raw_order_layout);
-            levelled = PdfTextFinder::levelled(
-                QString::fromUtf16(reinterpret_cast<const char16_t *>(raw.data()), qsizetype(raw.size())));
-        }
+        // Raw order is the order the page draws its text in, as Qt PDF
+        // searches it; no layout analysis is needed for levelled text.
+        const QString levelled = PdfTextFinder::levelled(doc.pageText(page));
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_texts[size_t(page)] = levelled;
@@ -166,7 +135,7 @@ void PdfPageTexts::run(const QString &path)
         m_changed.notify_all();
     }
     // Let go of the file before anyone is told the reading is over.
-    doc.reset();
+    doc.close();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         --m_readers;

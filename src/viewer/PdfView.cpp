@@ -237,6 +237,33 @@ int PdfView::findText(const QString &text, FindOptions options)
     return hit.page + 1;
 }
 
+int PdfView::showHit(const QString &word, int page, int occurrence)
+{
+    if (page < 0 || page >= pageCount())
+        return -1;
+    PdfTextHit hit = m_finder.find(word, true, false, page);
+    for (int i = 0; i < occurrence && hit.isValid() && hit.page == page; ++i)
+        hit = m_finder.find(word, true, true, page);
+    if (!hit.isValid() || hit.page != page) {
+        m_pages->setHit(PdfTextHit());
+        return goToPage(page);
+    }
+    m_pages->setHit(hit, true);
+    emit textFound(page + 1);
+    return page + 1;
+}
+
+void PdfView::setKnownPageTexts(const QStringList &texts)
+{
+    if (texts.size() != pageCount())
+        return;
+    for (int page = 0; page < texts.size(); ++page) {
+        // A page without letters may still hold text the index could not read.
+        if (!texts.at(page).trimmed().isEmpty())
+            m_finder.setPageText(page, texts.at(page));
+    }
+}
+
 void PdfView::setViewOptions(ViewOptions options)
 {
     m_options = options;

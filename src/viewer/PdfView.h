@@ -77,6 +77,14 @@ public:
     // page or, with FromCurrentPage, at the page shown. The hit is always
     // scrolled into view.
     int findText(const QString &text, FindOptions options);
+    // Shows page `page` (0-based) with hit number `occurrence` of word on
+    // it (letter case ignored) highlighted; the page alone when the word is
+    // not found there. Returns the 1-based page shown, or -1 without it.
+    int showHit(const QString &word, int page, int occurrence);
+    // The text of each page of the open document, known from elsewhere (the
+    // text index): searches skip the pages that cannot hold the text at
+    // once. Ignored unless there is one text per page.
+    void setKnownPageTexts(const QStringList &texts);
 
     // The last file shown successfully (with its folder).
     QString fileName() const { return m_fileName; }

@@ -188,6 +188,21 @@ private slots:
         row("MainWindow", "PDF Sortering", "PDF Sorting");
         row("MainWindow", "Söka i PDF", "Search PDF");
         row("MainWindow", "Spår", "Track");
+        // The hit list beside the viewer.
+        row("SearchHitList", "Fler sidor finns; skriv fler ord för att begränsa sökningen.",
+            "There are more pages; type more words to narrow the search.");
+        row("SearchHitList", "Aktuella", "Current");
+        row("SearchHitList", "Avslutade", "Ended");
+        row("SearchHitList", "Inga träffar", "No hits");
+        row("SearchHitList", "Kommande", "Upcoming");
+        row("SearchHitList", "Sammanhang", "Context");
+        row("SearchHitList", "Sida", "Page");
+        row("SearchHitList", "Sidor: %1, publikationer: %2", "Pages: %1, publications: %2");
+        row("SearchHitList", "Sök i alla", "Search all");
+        row("SearchHitList", "Sök i denna publikation", "Search this publication");
+        row("SearchHitList", "Sökindexet kan inte läsas just nu; sökningen i PDF:en fungerar som vanligt.", "The search index cannot be read right now; searching in the PDF works as usual.");
+        row("SearchHitList", "Träffar: %1", "Hits: %1");
+        row("SearchHitList", "Övriga", "Other");
         row("InstallDialog", "Inställningar", "Options");
         row("InstallDialog", "Ange följande uppgifter för att installera Lumivara Client",
             "Enter the following information ");

@@ -427,6 +427,39 @@ private Q_SLOTS:
         QCOMPARE(runClient(home, {QStringLiteral("--restore"), QStringLiteral("../x.pdf")}).rc, 64);
     }
 
+    // --search: one line per page of the local publications that holds the
+    // words, letter case and accents ignored; exit 4 when none does. The
+    // index follows the folder from run to run.
+    void searchLocalPublications()
+    {
+        Home home(m_sb);
+        QCOMPARE(runClient(home, {QStringLiteral("--sync")}).rc, 0);
+        const QString name = serverName(QStringLiteral("Veckoblad")).toLower();
+        QVERIFY(!name.isEmpty());
+        const Result found = runClient(home, {QStringLiteral("--search"), QStringLiteral("VECKOBLAD"),
+                                              QStringLiteral("sokord")});
+        QVERIFY2(found.rc == 0, qPrintable(found.err));
+        QStringList pages;
+        for (const QString &line : found.out) {
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            QCOMPARE(fields.size(), 3);
+            QCOMPARE(fields.at(0), name);
+            QVERIFY2(fields.at(2).contains(QStringLiteral("veckoblad"), Qt::CaseInsensitive), qPrintable(line));
+            pages << fields.at(1);
+        }
+        QCOMPARE(pages, (QStringList{"1", "2", "3", "4"}));
+        QVERIFY(QFileInfo::exists(home.path(QStringLiteral("TextIndex.sqlite"))));
+
+        const Result none = runClient(home, {QStringLiteral("--search"), QStringLiteral("zebrahund")});
+        QCOMPARE(none.rc, 4);
+        QVERIFY(none.out.isEmpty());
+        QCOMPARE(runClient(home, {QStringLiteral("--search")}).rc, 64);
+        QCOMPARE(runClient(home, {QStringLiteral("--search"), QStringLiteral("*")}).rc, 64);
+
+        QVERIFY(QFile::remove(home.path(QStringLiteral("pdf_") + kCid + QLatin1Char('/') + name)));
+        QCOMPARE(runClient(home, {QStringLiteral("--search"), QStringLiteral("veckoblad")}).rc, 4);
+    }
+
     // --sync fetches what the window's fetch button fetches, and --list
     // shows the rows of each tab as the window does.
     void sameAsWindow()

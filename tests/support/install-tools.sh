@@ -17,6 +17,9 @@ packages=(
     libgl-dev zlib1g-dev libssl-dev
     # page text for the viewer's search, read beside Qt PDF
     libpoppler-cpp-dev
+    # the text index of the local publications: Qt SQL's SQLite driver
+    # (Debian's libsqlite3, with its full-text search FTS5)
+    libqt6sql6-sqlite
     # unpacking an update's archive
     libarchive-dev
     # services for tests and demo

@@ -105,6 +105,8 @@ private slots:
     void levelledText();
     void searchSkipsPagesKnownNotToHoldText();
     void searchSameAfterTextIndexRead();
+    void showHitOfList();
+    void searchUsesTextsKnownFromIndex();
     void searchRightAfterLoad_data();
     void searchRightAfterLoad();
     void pageTextsReadWithPoppler_data();
@@ -555,6 +557,45 @@ void tst_PdfView::searchSameAfterTextIndexRead()
     QCOMPARE(m_viewer->findText(QStringLiteral("RÄKSALLAD"), FromFirstPage), 7);
     QCOMPARE(m_viewer->findText(QStringLiteral("RÄKSALLAD"), Find::Highlight), 9);
     QCOMPARE(m_viewer->findText(QStringLiteral("xyzzy"), FromFirstPage), -1);
+}
+
+// A hit picked in a hit list: its page, its occurrence on the page marked.
+void tst_PdfView::showHitOfList()
+{
+    showViewer();
+    QVERIFY(m_viewer->load(m_doc));
+    QCOMPARE(m_viewer->showHit(QStringLiteral("abc"), 1, 1), 2);
+    QCOMPARE(m_viewer->pageView()->hit().page, 1);
+    QCOMPARE(m_viewer->pageView()->hit().index, 1);
+    QCOMPARE(m_viewer->showHit(QStringLiteral("ABC"), 1, 0), 2); // letter case ignored
+    QCOMPARE(m_viewer->pageView()->hit().index, 0);
+    QCOMPARE(m_viewer->showHit(QStringLiteral("abc"), 4, 0), 5);
+    QCOMPARE(m_viewer->pageView()->hit().page, 4);
+    // A word the page does not hold: the page alone, nothing marked.
+    QCOMPARE(m_viewer->showHit(QStringLiteral("xyzzy"), 3, 0), 4);
+    QVERIFY(!m_viewer->pageView()->hit().isValid());
+    QCOMPARE(m_viewer->currentPage(), 4);
+    QCOMPARE(m_viewer->showHit(QStringLiteral("abc"), 12, 0), -1);
+}
+
+// Page texts from the text index count at once: a page known not to hold
+// the text is not searched.
+void tst_PdfView::searchUsesTextsKnownFromIndex()
+{
+    showViewer();
+    QVERIFY(m_viewer->load(m_doc));
+    QStringList texts;
+    for (int i = 1; i <= 12; ++i)
+        texts << QStringLiteral("Sida %1").arg(i);
+    m_viewer->setKnownPageTexts(texts.mid(0, 11)); // not one per page: ignored
+    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), FromFirstPage), 2);
+    m_viewer->setKnownPageTexts(texts);
+    // Only the pages whose known text may hold it are asked: none.
+    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), FromFirstPage), -1);
+    texts[4] = QStringLiteral("Sida 5 ABC");
+    QVERIFY(m_viewer->load(m_doc));
+    m_viewer->setKnownPageTexts(texts);
+    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), FromFirstPage), 5);
 }
 
 void tst_PdfView::searchRightAfterLoad_data()
