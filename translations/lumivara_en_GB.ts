@@ -991,4 +991,59 @@ Print anyway? The print waits in the queue until the printer is ready.</translat
         <translation>No connection to the service. This can be done when the service answers again.</translation>
     </message>
 </context>
+<context>
+    <name>SearchHitList</name>
+    <message>
+        <source>Fler sidor finns; skriv fler ord för att begränsa sökningen.</source>
+        <translation>There are more pages; type more words to narrow the search.</translation>
+    </message>
+    <message>
+        <source>Aktuella</source>
+        <translation>Current</translation>
+    </message>
+    <message>
+        <source>Avslutade</source>
+        <translation>Ended</translation>
+    </message>
+    <message>
+        <source>Inga träffar</source>
+        <translation>No hits</translation>
+    </message>
+    <message>
+        <source>Kommande</source>
+        <translation>Upcoming</translation>
+    </message>
+    <message>
+        <source>Sammanhang</source>
+        <translation>Context</translation>
+    </message>
+    <message>
+        <source>Sida</source>
+        <translation>Page</translation>
+    </message>
+    <message>
+        <source>Sidor: %1, publikationer: %2</source>
+        <translation>Pages: %1, publications: %2</translation>
+    </message>
+    <message>
+        <source>Sök i alla</source>
+        <translation>Search all</translation>
+    </message>
+    <message>
+        <source>Sök i denna publikation</source>
+        <translation>Search this publication</translation>
+    </message>
+    <message>
+        <source>Sökindexet kan inte läsas just nu; sökningen i PDF:en fungerar som vanligt.</source>
+        <translation>The search index cannot be read right now; searching in the PDF works as usual.</translation>
+    </message>
+    <message>
+        <source>Träffar: %1</source>
+        <translation>Hits: %1</translation>
+    </message>
+    <message>
+        <source>Övriga</source>
+        <translation>Other</translation>
+    </message>
+</context>
 </TS>
