@@ -7,9 +7,11 @@
 #include "base/SettingsFile.h"
 #include "cli/TerminalPrompt.h"
 #include "session/FetchCycle.h"
+#include "session/HealthReport.h"
 #include "session/PrintMarks.h"
 #include "session/SessionCore.h"
 #include "session/SignIn.h"
+#include "session/SupportBundle.h"
 #include "session/TrackDownloads.h"
 #include "session/Tracks.h"
 #include "store/DownloadMasks.h"
@@ -22,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QSet>
 
@@ -31,7 +34,7 @@ namespace Headless {
 
 namespace {
 
-const char *const kModes[] = {"--sync", "--list", "--explain", "--restore"};
+const char *const kModes[] = {"--sync", "--list", "--explain", "--restore", "--status", "--support-bundle"};
 const char *const kTabNames[] = {"upcoming", "current", "ended"};
 
 QString usageText()
@@ -43,11 +46,18 @@ QString usageText()
                "CID,STOREID]\n"
                "       lumivara-client [--home DIR] --explain FILE\n"
                "       lumivara-client [--home DIR] --restore [NAME]\n"
+               "       lumivara-client [--home DIR] --status [--json]\n"
+               "       lumivara-client [--home DIR] --support-bundle FILE\n"
                "--track works on one track of the installation's track file, --all-tracks on the\n"
                "installation's own track first and then the tracks of the file: each CID,STOREID once,\n"
                "at most %1 per run (the log names how many were left out).\n"
                "--restore NAME puts a publication the fetch cycle removed back from the trash (kept\n"
                "30 days); without NAME it lists the trash.\n"
+               "--status prints the installation's health (--json: one JSON object, see the README);\n"
+               "its exit: 0 the last fetch cycle succeeded within two fetch intervals, 1 it failed,\n"
+               "2 no installation, 3 it could not reach the server, 4 no cycle yet or the last success\n"
+               "is older than two intervals. Neither it nor --support-bundle needs a server.\n"
+               "--support-bundle FILE writes a zip for the help desk (passwords replaced by ****).\n"
                "exit: 0 done, 1 a transfer failed or another error, 2 installation or store refused,\n"
                "      3 database or server not reachable, 64 wrong arguments\n")
         .arg(MaxTracksPerRun);
@@ -61,6 +71,7 @@ struct Options
     bool kindGiven = false;
     TrackLine track; // --track: customer and store id
     bool allTracks = false;
+    bool json = false; // --status --json
 };
 
 // An id from the command line names local folders and files: the rules of
@@ -99,7 +110,9 @@ bool parse(const QStringList &args, Options *o, QString *error)
     const QCommandLineOption track(QStringLiteral("track"), QStringLiteral("one track"),
                                    QStringLiteral("CID,STOREID"));
     const QCommandLineOption allTracks(QStringLiteral("all-tracks"), QStringLiteral("every track"));
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("status as JSON"));
     parser.addOptions(modes);
+    parser.addOption(json);
     parser.addOption(kind);
     parser.addOption(track);
     parser.addOption(allTracks);
@@ -111,7 +124,7 @@ bool parse(const QStringList &args, Options *o, QString *error)
         if (!parser.isSet(m))
             continue;
         if (!o->mode.isEmpty()) {
-            *error = QStringLiteral("only one of --sync, --list, --explain and --restore");
+            *error = QStringLiteral("only one of --sync, --list, --explain, --restore, --status and --support-bundle");
             return false;
         }
         o->mode = QStringLiteral("--") + m.names().first();
@@ -143,6 +156,19 @@ bool parse(const QStringList &args, Options *o, QString *error)
     }
     if (o->mode == QLatin1String("--restore") && o->positional.size() > 1) {
         *error = QStringLiteral("--restore takes one file name at most");
+        return false;
+    }
+    if (o->mode == QLatin1String("--status") && !o->positional.isEmpty()) {
+        *error = QStringLiteral("--status takes no arguments");
+        return false;
+    }
+    if (o->mode == QLatin1String("--support-bundle") && o->positional.size() != 1) {
+        *error = QStringLiteral("--support-bundle takes one file name");
+        return false;
+    }
+    o->json = parser.isSet(json);
+    if (o->json && o->mode != QLatin1String("--status")) {
+        *error = QStringLiteral("--json belongs to --status");
         return false;
     }
     if (o->kindGiven && o->mode != QLatin1String("--list")) {
@@ -275,7 +301,11 @@ public:
         });
     }
 
-    ~Run() { saveLog(); }
+    ~Run()
+    {
+        if (m_writesLog)
+            saveLog();
+    }
 
     int execute(const Options &o)
     {
@@ -283,6 +313,13 @@ public:
             // The trash is local: no database or server is needed for it.
             if (o.mode == QLatin1String("--restore"))
                 return restore(o);
+            // The installation's state as it lies on the disk: no server is asked.
+            // Both only read: the log file they report on is left as it is.
+            m_writesLog = !(o.mode == QLatin1String("--status") || o.mode == QLatin1String("--support-bundle"));
+            if (o.mode == QLatin1String("--status"))
+                return status(o);
+            if (o.mode == QLatin1String("--support-bundle"))
+                return supportBundle(o);
             if (int rc = open(); rc != Ok)
                 return rc;
             if (o.mode == QLatin1String("--sync"))
@@ -374,6 +411,30 @@ private:
         return TransferFailed;
     }
 
+    int status(const Options &o)
+    {
+        readSettings();
+        const HealthReport report = HealthReport::collect(m_ctx);
+        if (o.json)
+            print(QString::fromUtf8(QJsonDocument(report.json()).toJson(QJsonDocument::Compact)));
+        else
+            std::fputs(report.text().toUtf8().constData(), m_out);
+        return int(report.health);
+    }
+
+    int supportBundle(const Options &o)
+    {
+        readSettings();
+        const QString path = QFileInfo(o.positional.first()).absoluteFilePath();
+        const SupportBundle::Result r = SupportBundle::write(m_ctx, path);
+        if (!r.ok) {
+            say(r.error);
+            return TransferFailed;
+        }
+        print(QStringLiteral("written\t") + QDir::toNativeSeparators(r.path));
+        return Ok;
+    }
+
     // What the main window's creation does: databases, settings.
     int open()
     {
@@ -405,6 +466,8 @@ private:
         }
         const SignIn::Result r = m_core.verify();
         m_kinds = r.kinds;
+        if (!r.clockWarning.isEmpty())
+            m_prompt.warning(r.clockWarning);
         if (!r.storeActive) {
             say(tr("ButiksID ej aktiverat.") + QStringLiteral(" (") + s.storeId + QLatin1Char(')'));
             return Refused;
@@ -752,6 +815,7 @@ private:
     QString m_lastFailure; // the reason the last failed transfer gave
     int m_fetched = 0;
     int m_removed = 0;
+    bool m_writesLog = true;
 };
 
 } // namespace

@@ -12,6 +12,10 @@
 //       CID,STOREID<TAB>..."), the exit code the worst of them.
 //   lumivara-client --list [upcoming|current|ended] [--kind K] [--track CID,STOREID]
 //       the rows the tab shows: name, start, end, printed (yes/no), file name.
+//   lumivara-client --status [--json]
+//       the installation's health from what lies on the disk (HealthReport);
+//       the exit code is its health. --support-bundle FILE writes the help
+//       desk's zip (SupportBundle). Neither asks a server or writes the log.
 //   lumivara-client --explain FILE
 //       the name's nine fields, the mask that selects it (or why none does),
 //       whether it is listed for the customer, the track it belongs to and
@@ -55,7 +59,7 @@ struct CommandLine
     QStringList rest;     // the other arguments, in order
     bool version = false; // --version
     bool help = false;    // --help or -h
-    bool mode = false;    // --sync, --list or --explain
+    bool mode = false;    // one of the modes (--sync, --list, --status, ...)
     QStringList identity; // the window's arguments other than options: CID STOREID for this run
     QString error;        // a usage error (exit Usage); empty when none
 };

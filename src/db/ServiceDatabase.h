@@ -10,6 +10,7 @@
 #include "db/DbConnection.h"
 #include "db/DbRows.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -79,6 +80,10 @@ public:
 
     // Records one print.
     void insertPrint(const PrintRow &print);
+
+    // The store database server's clock, in UTC (seconds since the epoch:
+    // neither the server's nor the session's time zone changes it).
+    QDateTime serverTimeUtc();
 
 private:
     DbConnection &connection(Database database);
