@@ -324,6 +324,14 @@
         <source>Butiksid OK!</source>
         <translation>Store id OK!</translation>
     </message>
+    <message>
+        <source>Skapa supportpaket</source>
+        <translation>Create support bundle</translation>
+    </message>
+    <message>
+        <source>Supportpaketet är sparat:</source>
+        <translation>The support bundle has been saved:</translation>
+    </message>
 </context>
 <context>
     <name>MetafilePlayer</name>
@@ -566,6 +574,10 @@
         <source>Kan inte skapa katalog:</source>
         <translation>Can not create directory</translation>
     </message>
+    <message>
+        <source>Varning: datorns klocka skiljer sig %1 minuter från databasserverns. Kontrollera klockan.</source>
+        <translation>Warning: this computer&apos;s clock differs from the database server&apos;s by %1 minutes. Check the clock.</translation>
+    </message>
 </context>
 <context>
     <name>SplashScreen</name>
@@ -579,6 +591,13 @@
     <message>
         <source>Fältet %1 finns inte i %2.</source>
         <translation>The field %1 does not exist in %2.</translation>
+    </message>
+</context>
+<context>
+    <name>SupportBundle</name>
+    <message>
+        <source>Supportpaketet kunde inte skapas: %1</source>
+        <translation>The support bundle could not be created: %1</translation>
     </message>
 </context>
 <context>

@@ -133,8 +133,13 @@ private Q_SLOTS:
         p.activate();
         QTimer *timer = p.form->fetchTimer;
         QVERIFY(timer->isActive());
-        QCOMPARE(qint64(timer->interval()) * 2, qint64(40000) * 60000);
         FetchController *fetch = p.form->fetchController();
+        // The first tick comes at the store's own point of the interval, at
+        // most a tenth of it later.
+        QVERIFY(fetch->scheduledDelayMs() > 0 && fetch->scheduledDelayMs() <= qint64(44000) * 60000);
+        // A whole interval's wait.
+        fetch->scheduleIn(qint64(40000) * 60000);
+        QCOMPARE(qint64(timer->interval()) * 2, qint64(40000) * 60000);
         QMetaObject::invokeMethod(timer, "timeout");
         QVERIFY(!fetch->running());
         QMetaObject::invokeMethod(timer, "timeout");
