@@ -13,7 +13,9 @@
 #include "base/HandlerGuard.h"
 #include "base/LocalPaths.h"
 #include "base/SettingsFile.h"
+#include "base/PollTiming.h"
 #include "session/FetchCycle.h"
+#include "session/FetchRecord.h"
 #include "session/SessionCore.h"
 #include "session/FtpPrintMarkTransport.h"
 #include "session/PrintMarks.h"
@@ -27,6 +29,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QTcpServer>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
@@ -739,6 +742,53 @@ private Q_SLOTS:
         QVERIFY(w.form->busyBar->isHidden());
         QCOMPARE(w.form->statusText->text(), QString());
         QVERIFY(w.prompt.texts(QStringLiteral("error")).isEmpty());
+    }
+
+    // The timer's pace: a cycle that cannot reach the server puts the next
+    // automatic one two intervals on (the activity log says when), one that
+    // reaches it brings back the normal interval; every cycle is recorded.
+    void timerBacksOffWhileServerUnreachable()
+    {
+        SandboxFixture *sb = sandbox(FtpTestServer::Proftpd);
+        QVERIFY(sb);
+        Window w(sb->deployment());
+        const qint64 interval = 15 * 60000;
+        w.ctx.state.fetchIntervalMs = uint32_t(interval);
+        QVERIFY(w.start());
+        QVERIFY(w.form->fetchTimer->isActive());
+        QVERIFY(w.fetch()->scheduledDelayMs() <= interval + interval / PollTiming::JitterDivisor);
+        QSignalSpy cycles(w.fetch(), &FetchController::cycleFinished);
+        auto nextTries = [&] { return w.ctx.activityLog.lines().filter(QStringLiteral("Next automatic fetch due")); };
+
+        const QString port = w.ctx.state.ftpPort;
+        QTcpServer closed; // a port nobody answers on once closed
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        w.ctx.state.ftpPort = QString::number(closed.serverPort());
+        closed.close();
+        tick(w.form->fetchTimer);
+        QTRY_COMPARE_WITH_TIMEOUT(cycles.count(), 1, 120000);
+        QVERIFY(w.waitIdle());
+        // Two intervals on from the store's slot, the cycle's own time and the random part aside.
+        QVERIFY2(w.fetch()->scheduledDelayMs() > interval + interval / 2 &&
+                     w.fetch()->scheduledDelayMs() <= 2 * interval + interval / PollTiming::JitterDivisor,
+                 qPrintable(QString::number(w.fetch()->scheduledDelayMs())));
+        QVERIFY2(nextTries().last().contains(QStringLiteral("could not be reached (1 time(s) in a row), waiting 2")),
+                 qPrintable(nextTries().last()));
+        QCOMPARE(FetchRecord::load(w.ctx.state.dataFolder).failuresInRow, 1);
+
+        w.ctx.state.ftpPort = port;
+        w.prompt.shown.clear();
+        tick(w.form->fetchTimer);
+        QTRY_COMPARE_WITH_TIMEOUT(cycles.count(), 2, 120000);
+        QVERIFY(w.waitIdle());
+        QVERIFY(w.prompt.texts(QStringLiteral("error")).isEmpty());
+        QVERIFY2(w.fetch()->scheduledDelayMs() <= interval + interval / PollTiming::JitterDivisor,
+                 qPrintable(QString::number(w.fetch()->scheduledDelayMs())));
+        QVERIFY(!nextTries().last().contains(QStringLiteral("could not be reached")));
+        const FetchRecord record = FetchRecord::load(w.ctx.state.dataFolder);
+        QCOMPARE(record.failuresInRow, 0);
+        QVERIFY(record.lastSucceeded);
+        QCOMPARE(record.lastKind, QStringLiteral("timer"));
     }
 
     // The fetch button: the status line names the file being fetched; a tick
