@@ -78,8 +78,14 @@ struct Counts
 };
 
 // The stores' identities: one chain (customer) with numbered stores.
-QString customerOf(int) { return QStringLiteral("10001-20002-30003"); }
-QString storeOf(int i) { return QStringLiteral("S%1").arg(i + 1, 5, 10, QLatin1Char('0')); }
+QString customerOf(int)
+{
+    return QStringLiteral("10001-20002-30003");
+}
+QString storeOf(int i)
+{
+    return QStringLiteral("S%1").arg(i + 1, 5, 10, QLatin1Char('0'));
+}
 
 // Ours: every store's PollTiming, driven as FetchController drives it.
 Counts simulate(const Options &o, const Outage &outage)
@@ -153,15 +159,16 @@ int runFor(const Options &o)
                 normal.peak(), peakRatio, anchor.peak(), anchorPeakRatio);
     std::printf("  server down 10:00-11:00: %.1f logons/min during it (%.2fx the normal mean); "
                 "peak after it %d (%.2fx)\n",
-                failing.mean(outage.from, outage.to), outageRatio, failing.peak(outage.to, outage.to + 2 * hour),
-                returnRatio);
-    const QString suffix = QStringLiteral(", %1 stores, %2-min interval (x mean)").arg(o.stores).arg(o.intervalMin);
+                failing.mean(outage.from, outage.to), outageRatio,
+                failing.peak(outage.to, outage.to + 2 * hour), returnRatio);
+    const QString suffix =
+        QStringLiteral(", %1 stores, %2-min interval (x mean)").arg(o.stores).arg(o.intervalMin);
     row(QStringLiteral("Peak logons per minute, normal day") + suffix, peakRatio, anchorPeakRatio, "<= 1.2",
         peakRatio <= 1.2);
     row(QStringLiteral("Logons per minute during a 1-hour outage") + suffix, outageRatio, anchorOutageRatio,
         "<= 0.5", outageRatio <= 0.5 + 1e-9);
-    row(QStringLiteral("Peak logons per minute after the outage") + suffix, returnRatio, anchorReturnRatio, "<= 1.5",
-        returnRatio <= 1.5);
+    row(QStringLiteral("Peak logons per minute after the outage") + suffix, returnRatio, anchorReturnRatio,
+        "<= 1.5", returnRatio <= 1.5);
     return peakRatio <= 1.2 && outageRatio <= 0.5 + 1e-9 && returnRatio <= 1.5 ? 0 : 1;
 }
 

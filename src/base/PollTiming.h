@@ -28,7 +28,8 @@ public:
     static constexpr int JitterDivisor = 10;
 
     // random: the source of the random part; it must outlive this object.
-    PollTiming(const QString &customerId, const QString &storeId, qint64 intervalMs, QRandomGenerator &random);
+    PollTiming(const QString &customerId, const QString &storeId, qint64 intervalMs,
+               QRandomGenerator &random);
 
     // The store's fixed point within the interval, in [0, intervalMs): from a
     // hash of the identity that is the same on every machine and every run.

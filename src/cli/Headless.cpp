@@ -124,7 +124,8 @@ bool parse(const QStringList &args, Options *o, QString *error)
         if (!parser.isSet(m))
             continue;
         if (!o->mode.isEmpty()) {
-            *error = QStringLiteral("only one of --sync, --list, --explain, --restore, --status and --support-bundle");
+            *error = QStringLiteral(
+                "only one of --sync, --list, --explain, --restore, --status and --support-bundle");
             return false;
         }
         o->mode = QStringLiteral("--") + m.names().first();
@@ -315,7 +316,8 @@ public:
                 return restore(o);
             // The installation's state as it lies on the disk: no server is asked.
             // Both only read: the log file they report on is left as it is.
-            m_writesLog = !(o.mode == QLatin1String("--status") || o.mode == QLatin1String("--support-bundle"));
+            m_writesLog =
+                !(o.mode == QLatin1String("--status") || o.mode == QLatin1String("--support-bundle"));
             if (o.mode == QLatin1String("--status"))
                 return status(o);
             if (o.mode == QLatin1String("--support-bundle"))

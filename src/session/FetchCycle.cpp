@@ -93,7 +93,8 @@ void FetchCycle::finish(const QString &error)
                error.isEmpty() ? m_result.lastFailure : error);
     QString why;
     if (!record.save(m_ctx.state.dataFolder, &why))
-        m_ctx.activityLog.add(QStringLiteral("Cannot write %1: %2").arg(FetchRecord::path(m_ctx.state.dataFolder), why));
+        m_ctx.activityLog.add(
+            QStringLiteral("Cannot write %1: %2").arg(FetchRecord::path(m_ctx.state.dataFolder), why));
     m_ctx.activityLog.add(QStringLiteral("Fetch cycle ended after %1 ms: %2 fetched, %3 removed, %4 failed; "
                                          "%5 logon(s), %6 FTP command(s)")
                               .arg(m_clock.elapsed())

@@ -61,8 +61,8 @@ HealthReport HealthReport::collect(const AppContext &ctx)
     const FetchRecord record = FetchRecord::load(s.dataFolder);
     r.hasLastCycle = record.lastCycle.isValid();
     if (r.hasLastCycle) {
-        r.lastCycle = {record.lastCycle, record.lastKind,   record.lastReached, record.lastSucceeded,
-                       record.lastFetched, record.lastRemoved, record.lastFailed, record.lastFailure};
+        r.lastCycle = {record.lastCycle,   record.lastKind,    record.lastReached, record.lastSucceeded,
+                       record.lastFetched, record.lastRemoved, record.lastFailed,  record.lastFailure};
     }
     r.lastSuccess = record.lastSuccess;
     r.failuresInRow = record.failuresInRow;
@@ -86,8 +86,8 @@ HealthReport HealthReport::collect(const AppContext &ctx)
         const QStringList files = ServerLayout::publicationFiles(ServerLayout::publicationFolder(s));
         int *counts[] = {&r.upcoming, &r.current, &r.ended};
         for (int tab = 0; tab < 3; ++tab)
-            *counts[tab] = int(PublicationList::build(files, s.customerId, tab, QStringLiteral("*.*"), now, {})
-                                   .rows.size());
+            *counts[tab] = int(
+                PublicationList::build(files, s.customerId, tab, QStringLiteral("*.*"), now, {}).rows.size());
         AppContext copy = ctx;
         NoTransport none;
         r.pendingMarks = int(PrintMarks(copy, none).pending().size());
@@ -96,7 +96,8 @@ HealthReport HealthReport::collect(const AppContext &ctx)
 
     const QStorageInfo volume(s.dataFolder.isEmpty() ? ctx.programFolder : s.dataFolder);
     r.freeDiskBytes = volume.isValid() ? volume.bytesAvailable() : -1;
-    r.logFileBytes = QFileInfo(LocalPaths::resolve(ctx.programFolder, QStringLiteral("Lumi2varaLog.txt"))).size();
+    r.logFileBytes =
+        QFileInfo(LocalPaths::resolve(ctx.programFolder, QStringLiteral("Lumi2varaLog.txt"))).size();
 
     const qint64 twoIntervals = 2 * qint64(s.fetchIntervalMs);
     if (s.customerId.isEmpty() || s.storeId.isEmpty())
@@ -140,7 +141,8 @@ QString HealthReport::text() const
     auto when = [](const QDateTime &t) { return t.isValid() ? iso(t) : QStringLiteral("none"); };
     add("health", healthName(health) + QStringLiteral(" (exit %1)").arg(int(health)));
     add("checked", iso(checkedAt));
-    add("program", productName + QLatin1Char(' ') + version + QStringLiteral(" (commit ") + commit + QLatin1Char(')'));
+    add("program",
+        productName + QLatin1Char(' ') + version + QStringLiteral(" (commit ") + commit + QLatin1Char(')'));
     add("customer", customerId);
     add("store", storeId);
     add("settings file", settingsFile);
@@ -148,15 +150,14 @@ QString HealthReport::text() const
     add("fetch interval", fetchIntervalMinutes == 0 ? QStringLiteral("none (on demand only)")
                                                     : QStringLiteral("%1 min").arg(fetchIntervalMinutes));
     if (hasLastCycle) {
-        add("last cycle",
-            QStringLiteral("%1 %2: %3, fetched %4, removed %5, failed transfers %6")
-                .arg(iso(lastCycle.time), lastCycle.kind,
-                     !lastCycle.reachedServer ? QStringLiteral("server not reached")
-                     : lastCycle.succeeded    ? QStringLiteral("succeeded")
-                                              : QStringLiteral("failed"))
-                .arg(lastCycle.fetched)
-                .arg(lastCycle.removed)
-                .arg(lastCycle.failedTransfers));
+        add("last cycle", QStringLiteral("%1 %2: %3, fetched %4, removed %5, failed transfers %6")
+                              .arg(iso(lastCycle.time), lastCycle.kind,
+                                   !lastCycle.reachedServer ? QStringLiteral("server not reached")
+                                   : lastCycle.succeeded    ? QStringLiteral("succeeded")
+                                                            : QStringLiteral("failed"))
+                              .arg(lastCycle.fetched)
+                              .arg(lastCycle.removed)
+                              .arg(lastCycle.failedTransfers));
         if (!lastCycle.failure.isEmpty())
             add("last failure", lastCycle.failure);
     } else {
@@ -165,10 +166,12 @@ QString HealthReport::text() const
     add("last success", when(lastSuccess));
     add("failures in a row", QString::number(failuresInRow));
     add("next planned fetch", when(nextPlanned));
-    add("publications", QStringLiteral("upcoming %1, current %2, ended %3").arg(upcoming).arg(current).arg(ended));
+    add("publications",
+        QStringLiteral("upcoming %1, current %2, ended %3").arg(upcoming).arg(current).arg(ended));
     add("pending marks", QString::number(pendingMarks));
     add("pending journal", QString::number(pendingJournal));
-    add("free disk", freeDiskBytes < 0 ? QStringLiteral("unknown") : QStringLiteral("%1 bytes").arg(freeDiskBytes));
+    add("free disk",
+        freeDiskBytes < 0 ? QStringLiteral("unknown") : QStringLiteral("%1 bytes").arg(freeDiskBytes));
     add("log file", QStringLiteral("%1 bytes").arg(logFileBytes));
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }

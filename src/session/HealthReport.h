@@ -19,8 +19,9 @@ class HealthReport
 public:
     // The exit codes of --status, each named by "health" in the JSON form.
     enum Health {
-        Healthy = 0,      // "ok": the last cycle succeeded within two intervals
-        LastFailed = 1,   // "failed": the last cycle reached the server, but a transfer failed or an error ended it
+        Healthy = 0, // "ok": the last cycle succeeded within two intervals
+        LastFailed =
+            1, // "failed": the last cycle reached the server, but a transfer failed or an error ended it
         NotInstalled = 2, // "not-installed": the settings name no customer and store
         Unreachable = 3,  // "unreachable": the last cycle could not reach the server
         Stale = 4,        // "stale": no cycle yet, or the last success is older than two intervals
@@ -44,9 +45,9 @@ public:
     int fetchIntervalMinutes = 0;
     bool hasLastCycle = false;
     Cycle lastCycle;
-    QDateTime lastSuccess;   // UTC; invalid: none
+    QDateTime lastSuccess; // UTC; invalid: none
     int failuresInRow = 0;
-    QDateTime nextPlanned;   // UTC; invalid: no timer
+    QDateTime nextPlanned; // UTC; invalid: no timer
     int upcoming = 0, current = 0, ended = 0;
     int pendingMarks = 0;
     int pendingJournal = 0;

@@ -76,11 +76,11 @@ void SignIn::checkClock(Result &result)
     if (qAbs(result.clockDifferenceSeconds) <= MaxClockDifferenceSeconds)
         return;
     result.clockWarning = clockWarningText(result.clockDifferenceSeconds);
-    m_ctx.activityLog.add(QStringLiteral("Clock check: this computer's clock is %1 s %2 the database server's "
-                                         "(computer %3, server %4 UTC); the tabs and the removal rules depend "
-                                         "on it")
-                              .arg(qAbs(result.clockDifferenceSeconds))
-                              .arg(result.clockDifferenceSeconds > 0 ? QStringLiteral("ahead of")
-                                                                     : QStringLiteral("behind"))
-                              .arg(here.toString(Qt::ISODate), server.toString(Qt::ISODate)));
+    m_ctx.activityLog.add(
+        QStringLiteral("Clock check: this computer's clock is %1 s %2 the database server's "
+                       "(computer %3, server %4 UTC); the tabs and the removal rules depend "
+                       "on it")
+            .arg(qAbs(result.clockDifferenceSeconds))
+            .arg(result.clockDifferenceSeconds > 0 ? QStringLiteral("ahead of") : QStringLiteral("behind"))
+            .arg(here.toString(Qt::ISODate), server.toString(Qt::ISODate)));
 }

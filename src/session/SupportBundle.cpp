@@ -64,9 +64,10 @@ QByteArray dataFolderListing(const QString &folder)
         }
         const QFileInfo fi = it.fileInfo();
         const QString size = fi.isDir() ? QStringLiteral("<dir>") : QString::number(fi.size());
-        out += (size + QLatin1Char('\t') + fi.lastModified().toUTC().toString(Qt::ISODate) + QLatin1Char('\t') +
-                QDir::fromNativeSeparators(root.relativeFilePath(fi.filePath())) + QLatin1Char('\n'))
-                   .toUtf8();
+        out +=
+            (size + QLatin1Char('\t') + fi.lastModified().toUTC().toString(Qt::ISODate) + QLatin1Char('\t') +
+             QDir::fromNativeSeparators(root.relativeFilePath(fi.filePath())) + QLatin1Char('\n'))
+                .toUtf8();
     }
     return out;
 }
@@ -75,7 +76,8 @@ QByteArray versions()
 {
     QStringList lines;
     lines << BuildInfo::versionLine();
-    lines << QStringLiteral("Qt %1 (built with %2)").arg(QString::fromLatin1(qVersion()), QStringLiteral(QT_VERSION_STR));
+    lines << QStringLiteral("Qt %1 (built with %2)")
+                 .arg(QString::fromLatin1(qVersion()), QStringLiteral(QT_VERSION_STR));
     lines << QString::fromLatin1(archive_version_details());
     lines << QString::fromLatin1(OpenSSL_version(OPENSSL_VERSION));
     lines << QStringLiteral("%1; kernel %2 %3; %4")
@@ -91,9 +93,9 @@ const QStringList &SupportBundle::secretKeys()
     // [Ftp], [Database] and [Update] Password of the deployment file; the
     // FTP password the settings file may hold; and the names a later key
     // for a secret would carry.
-    static const QStringList keys = {QStringLiteral("Password"),   QStringLiteral("FtpPassword_Text"),
-                                     QStringLiteral("Passwd"),     QStringLiteral("Pwd"),
-                                     QStringLiteral("Secret"),     QStringLiteral("PrivateKey"),
+    static const QStringList keys = {QStringLiteral("Password"),     QStringLiteral("FtpPassword_Text"),
+                                     QStringLiteral("Passwd"),       QStringLiteral("Pwd"),
+                                     QStringLiteral("Secret"),       QStringLiteral("PrivateKey"),
                                      QStringLiteral("StorePassword")};
     return keys;
 }
@@ -176,8 +178,8 @@ SupportBundle::Result SupportBundle::write(const AppContext &ctx, const QString 
             LocalPaths::resolve(ctx.deploy.folder.isEmpty() ? ctx.programFolder : ctx.deploy.folder,
                                 QString::fromLatin1(Deployment::fileName)),
             true);
-    addFile(QStringLiteral("Lumi2varaLog.txt"), LocalPaths::resolve(ctx.programFolder, QStringLiteral("Lumi2varaLog.txt")),
-            false);
+    addFile(QStringLiteral("Lumi2varaLog.txt"),
+            LocalPaths::resolve(ctx.programFolder, QStringLiteral("Lumi2varaLog.txt")), false);
     addFile(QString::fromLatin1(UpdateInstall::LogName),
             LocalPaths::resolve(ctx.programFolder, QString::fromLatin1(UpdateInstall::LogName)), false);
     const QStringList runLines = ctx.activityLog.lines();
@@ -200,7 +202,7 @@ SupportBundle::Result SupportBundle::write(const AppContext &ctx, const QString 
     const time_t now = time_t(ctx.now().toSecsSinceEpoch());
     for (const Entry &e : qAsConst(entries)) {
         std::unique_ptr<struct archive_entry, void (*)(struct archive_entry *)> entry(archive_entry_new(),
-                                                                                        archive_entry_free);
+                                                                                      archive_entry_free);
         const QByteArray name = e.name.toUtf8();
         archive_entry_set_pathname(entry.get(), name.constData());
         archive_entry_set_filetype(entry.get(), AE_IFREG);
@@ -208,7 +210,8 @@ SupportBundle::Result SupportBundle::write(const AppContext &ctx, const QString 
         archive_entry_set_size(entry.get(), e.bytes.size());
         archive_entry_set_mtime(entry.get(), now, 0);
         if (archive_write_header(a.get(), entry.get()) != ARCHIVE_OK ||
-            archive_write_data(a.get(), e.bytes.constData(), size_t(e.bytes.size())) != la_ssize_t(e.bytes.size()))
+            archive_write_data(a.get(), e.bytes.constData(), size_t(e.bytes.size())) !=
+                la_ssize_t(e.bytes.size()))
             return failed(QString::fromLocal8Bit(archive_error_string(a.get())));
         r.entries << e.name;
     }

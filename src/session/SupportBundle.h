@@ -35,9 +35,9 @@ public:
     struct Result
     {
         bool ok = false;
-        QString path;          // the archive written
-        QString error;         // why not, in the system's words
-        QStringList entries;   // the names in the archive
+        QString path;        // the archive written
+        QString error;       // why not, in the system's words
+        QStringList entries; // the names in the archive
     };
     // ctx: the run's context with the settings read; path: the archive to write.
     static Result write(const AppContext &ctx, const QString &path);

@@ -69,7 +69,8 @@ PollTiming &FetchController::timing()
     // The installation's own identity: a track switch keeps the store's rhythm.
     const QString customer = s.defaultCustomerId.isEmpty() ? s.customerId : s.defaultCustomerId;
     const QString store = s.defaultStoreId.isEmpty() ? s.storeId : s.defaultStoreId;
-    const QString key = customer + QLatin1Char('\0') + store + QLatin1Char('\0') + QString::number(s.fetchIntervalMs);
+    const QString key =
+        customer + QLatin1Char('\0') + store + QLatin1Char('\0') + QString::number(s.fetchIntervalMs);
     if (!m_timing || key != m_timingKey) {
         m_timing = std::make_unique<PollTiming>(customer, store, qint64(s.fetchIntervalMs), m_random);
         m_timingKey = key;

@@ -11,6 +11,7 @@
 #include "session/HelpDocuments.h"
 #include "session/SignIn.h"
 #include "session/StoreSession.h"
+#include "session/SupportBundle.h"
 #include "session/Tracks.h"
 #include "store/PublicationList.h"
 #include "store/ServerLayout.h"
@@ -19,7 +20,6 @@
 #include "ui/BusyBar.h"
 #include "ui/DescriptionWindow.h"
 #include "ui/FetchController.h"
-#include "session/SupportBundle.h"
 #include "ui/InstallDialog.h"
 #include "ui/PrintCommands.h"
 #include "ui/PublicationListView.h"
@@ -48,8 +48,8 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTabBar>
-#include <QThreadPool>
 #include <QTableWidget>
+#include <QThreadPool>
 #include <QTime>
 #include <QTimer>
 #include <QToolButton>

@@ -36,10 +36,14 @@ private slots:
         QTest::addColumn<qint64>("offset");
         // The same numbers on every machine and in every run: a hash seeded
         // per process would give others each time.
-        QTest::newRow("store 1001") << "10001-20002-30003" << "1001" << 15 * Minute << qint64(629260);
-        QTest::newRow("store 1002") << "10001-20002-30003" << "1002" << 15 * Minute << qint64(561980);
-        QTest::newRow("ids not run together") << "A" << "BC" << 60 * Minute << qint64(2268059);
-        QTest::newRow("no interval") << "A" << "BC" << qint64(0) << qint64(0);
+        QTest::newRow("store 1001") << "10001-20002-30003"
+                                    << "1001" << 15 * Minute << qint64(629260);
+        QTest::newRow("store 1002") << "10001-20002-30003"
+                                    << "1002" << 15 * Minute << qint64(561980);
+        QTest::newRow("ids not run together") << "A"
+                                              << "BC" << 60 * Minute << qint64(2268059);
+        QTest::newRow("no interval") << "A"
+                                     << "BC" << qint64(0) << qint64(0);
     }
     void offsetIsStable()
     {
@@ -70,14 +74,16 @@ private slots:
         const int buckets = 10;
         QVector<int> count(buckets, 0);
         for (int i = 0; i < stores; ++i) {
-            const qint64 o = PollTiming::offsetFor(QStringLiteral("10001-20002-30003"),
-                                                   QStringLiteral("S%1").arg(i, 5, 10, QLatin1Char('0')), interval);
+            const qint64 o =
+                PollTiming::offsetFor(QStringLiteral("10001-20002-30003"),
+                                      QStringLiteral("S%1").arg(i, 5, 10, QLatin1Char('0')), interval);
             QVERIFY(o >= 0 && o < interval);
             ++count[int(o * buckets / interval)];
         }
         const double mean = double(stores) / buckets;
         for (int c : count) {
-            QVERIFY2(c <= 1.2 * mean && c >= 0.8 * mean, qPrintable(QStringLiteral("%1 of mean %2").arg(c).arg(mean)));
+            QVERIFY2(c <= 1.2 * mean && c >= 0.8 * mean,
+                     qPrintable(QStringLiteral("%1 of mean %2").arg(c).arg(mean)));
         }
     }
 
@@ -99,7 +105,8 @@ private slots:
         QRandomGenerator random(7);
         qint64 biggestJitter = 0;
         for (int store = 0; store < 50; ++store) {
-            PollTiming t(QStringLiteral("10001-20002-30003"), QString::number(1000 + store), interval, random);
+            PollTiming t(QStringLiteral("10001-20002-30003"), QString::number(1000 + store), interval,
+                         random);
             qint64 now = Epoch + start;
             const qint64 first = t.firstDelay(now);
             const qint64 slot = slotAtOrAfter(t, now + 1);

@@ -61,7 +61,8 @@ struct Installation
         return writeFile(path(QStringLiteral("Lumivara_Store.ini")), settings) &&
                writeFile(path(QStringLiteral("Lumivara_Deploy.ini")), deploy) &&
                // An old log that caught a password: the bundle must not carry it.
-               writeFile(path(QStringLiteral("Lumi2varaLog.txt")), "USER lmv\r\nPASS deploy-ftp-88\r\nFTP Completed\r\n") &&
+               writeFile(path(QStringLiteral("Lumi2varaLog.txt")),
+                         "USER lmv\r\nPASS deploy-ftp-88\r\nFTP Completed\r\n") &&
                writeFile(path(QStringLiteral("WUPDATE.LOG")), "2025-12-01 10:00:00 no update\n") &&
                writeFile(path(pdf + QStringLiteral("!_!_!_0046_snart_20251220_20251231_") + kCid +
                               QStringLiteral("_standard_.pdf")),
@@ -160,13 +161,17 @@ private slots:
         QTest::addColumn<bool>("reached");
         QTest::addColumn<int>("failed");
         QTest::addColumn<int>("health");
-        QTest::newRow("succeeded 10 min ago") << "15" << true << 10 << true << 0 << int(HealthReport::Healthy);
-        QTest::newRow("succeeded 29 min ago") << "15" << true << 29 << true << 0 << int(HealthReport::Healthy);
+        QTest::newRow("succeeded 10 min ago")
+            << "15" << true << 10 << true << 0 << int(HealthReport::Healthy);
+        QTest::newRow("succeeded 29 min ago")
+            << "15" << true << 29 << true << 0 << int(HealthReport::Healthy);
         QTest::newRow("succeeded 31 min ago") << "15" << true << 31 << true << 0 << int(HealthReport::Stale);
         QTest::newRow("no cycle yet") << "15" << true << -1 << true << 0 << int(HealthReport::Stale);
-        QTest::newRow("server not reached") << "15" << true << 5 << false << 0 << int(HealthReport::Unreachable);
+        QTest::newRow("server not reached")
+            << "15" << true << 5 << false << 0 << int(HealthReport::Unreachable);
         QTest::newRow("a transfer failed") << "15" << true << 5 << true << 1 << int(HealthReport::LastFailed);
-        QTest::newRow("on demand only, days ago") << "0" << true << 4000 << true << 0 << int(HealthReport::Healthy);
+        QTest::newRow("on demand only, days ago")
+            << "0" << true << 4000 << true << 0 << int(HealthReport::Healthy);
         QTest::newRow("not installed") << "15" << false << 5 << true << 0 << int(HealthReport::NotInstalled);
     }
     void health()
@@ -183,8 +188,8 @@ private slots:
         const AppContext ctx = inst.context(&clock);
         if (minutesAgo >= 0) {
             FetchRecord record;
-            record.add(clock.now().addSecs(-60 * minutesAgo), QStringLiteral("timer"), reached, failed == 0, 2, 0,
-                       failed, failed ? QStringLiteral("550 gone") : QString());
+            record.add(clock.now().addSecs(-60 * minutesAgo), QStringLiteral("timer"), reached, failed == 0,
+                       2, 0, failed, failed ? QStringLiteral("550 gone") : QString());
             QVERIFY(record.save(ctx.state.dataFolder));
         }
         const HealthReport r = HealthReport::collect(ctx);
@@ -216,33 +221,47 @@ private slots:
         Installation inst;
         QVERIFY(inst.create());
         FetchRecord record;
-        record.add(QDateTime::currentDateTimeUtc().addSecs(-120), QStringLiteral("manual"), true, true, 3, 1, 0,
-                   QString());
+        record.add(QDateTime::currentDateTimeUtc().addSecs(-120), QStringLiteral("manual"), true, true, 3, 1,
+                   0, QString());
         QVERIFY(record.save(inst.home.path()));
         QByteArray out;
         QCOMPARE(inst.run({QStringLiteral("--status"), QStringLiteral("--json")}, &out), 0);
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(out, &error);
-        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString() + QLatin1Char(' ') + out));
+        QVERIFY2(error.error == QJsonParseError::NoError,
+                 qPrintable(error.errorString() + QLatin1Char(' ') + out));
         QVERIFY(doc.isObject());
         const QJsonObject o = doc.object();
         using T = QJsonValue::Type;
         const std::map<QString, QList<T>> schema = {
-            {"schema", {T::Double}},         {"health", {T::String}},         {"exitCode", {T::Double}},
-            {"checkedAt", {T::String}},      {"program", {T::Object}},        {"identity", {T::Object}},
-            {"settingsFile", {T::String}},   {"dataFolder", {T::String}},     {"fetchIntervalMinutes", {T::Double}},
-            {"lastCycle", {T::Object, T::Null}}, {"lastSuccess", {T::String, T::Null}},
-            {"failuresInRow", {T::Double}},  {"nextPlannedFetch", {T::String, T::Null}},
-            {"publications", {T::Object}},   {"pendingMarks", {T::Double}},   {"pendingJournal", {T::Double}},
-            {"freeDiskBytes", {T::Double}},  {"logFileBytes", {T::Double}},
+            {"schema", {T::Double}},
+            {"health", {T::String}},
+            {"exitCode", {T::Double}},
+            {"checkedAt", {T::String}},
+            {"program", {T::Object}},
+            {"identity", {T::Object}},
+            {"settingsFile", {T::String}},
+            {"dataFolder", {T::String}},
+            {"fetchIntervalMinutes", {T::Double}},
+            {"lastCycle", {T::Object, T::Null}},
+            {"lastSuccess", {T::String, T::Null}},
+            {"failuresInRow", {T::Double}},
+            {"nextPlannedFetch", {T::String, T::Null}},
+            {"publications", {T::Object}},
+            {"pendingMarks", {T::Double}},
+            {"pendingJournal", {T::Double}},
+            {"freeDiskBytes", {T::Double}},
+            {"logFileBytes", {T::Double}},
         };
         QCOMPARE(o.keys().size(), int(schema.size()));
         for (const auto &[key, types] : schema)
             QVERIFY2(types.contains(o.value(key).type()), qPrintable(key));
         QCOMPARE(o.value(QLatin1String("schema")).toInt(), HealthReport::SchemaVersion);
         QCOMPARE(o.value(QLatin1String("health")).toString(), QStringLiteral("ok"));
-        QCOMPARE(o.value(QLatin1String("identity")).toObject().value(QLatin1String("customerId")).toString(), kCid);
-        QCOMPARE(o.value(QLatin1String("identity")).toObject().value(QLatin1String("storeId")).toString(), kStore);
+        QCOMPARE(o.value(QLatin1String("identity")).toObject().value(QLatin1String("customerId")).toString(),
+                 kCid);
+        QCOMPARE(o.value(QLatin1String("identity")).toObject().value(QLatin1String("storeId")).toString(),
+                 kStore);
         const QJsonObject cycle = o.value(QLatin1String("lastCycle")).toObject();
         for (const char *key : {"time", "kind", "failure"})
             QVERIFY2(cycle.value(QLatin1String(key)).isString(), key);
@@ -252,10 +271,12 @@ private slots:
             QVERIFY2(cycle.value(QLatin1String(key)).isDouble(), key);
         QCOMPARE(cycle.value(QLatin1String("fetched")).toInt(), 3);
         for (const char *key : {"upcoming", "current", "ended"})
-            QVERIFY2(o.value(QLatin1String("publications")).toObject().value(QLatin1String(key)).isDouble(), key);
+            QVERIFY2(o.value(QLatin1String("publications")).toObject().value(QLatin1String(key)).isDouble(),
+                     key);
         for (const char *key : {"name", "version", "commit"})
             QVERIFY2(o.value(QLatin1String("program")).toObject().value(QLatin1String(key)).isString(), key);
-        QVERIFY(QDateTime::fromString(o.value(QLatin1String("nextPlannedFetch")).toString(), Qt::ISODate).isValid());
+        QVERIFY(QDateTime::fromString(o.value(QLatin1String("nextPlannedFetch")).toString(), Qt::ISODate)
+                    .isValid());
         QVERIFY(o.value(QLatin1String("freeDiskBytes")).toDouble() > 0);
 
         // A failed cycle after it: the exit code says so, the text form too,
@@ -277,7 +298,8 @@ private slots:
         QTest::addColumn<QByteArray>("out");
         QTest::newRow("deployment") << QByteArray("[Ftp]\r\nUsername=lmv\r\nPassword=abc\r\n")
                                     << QByteArray("[Ftp]\r\nUsername=lmv\r\nPassword=****\r\n");
-        QTest::newRow("letter case and blanks") << QByteArray(" password = a=b=c\n") << QByteArray(" password =****\n");
+        QTest::newRow("letter case and blanks")
+            << QByteArray(" password = a=b=c\n") << QByteArray(" password =****\n");
         QTest::newRow("settings") << QByteArray("FtpPassword_Text=x\nFtpHost_Text=h\n")
                                   << QByteArray("FtpPassword_Text=****\nFtpHost_Text=h\n");
         QTest::newRow("other secrets") << QByteArray("Pwd=1\nSecret=2\nStorePassword=3\n")

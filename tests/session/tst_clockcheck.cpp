@@ -34,7 +34,7 @@ private slots:
 
     void warning_data()
     {
-        QTest::addColumn<int>("offsetSeconds"); // the computer's clock minus the true time
+        QTest::addColumn<int>("offsetSeconds");  // the computer's clock minus the true time
         QTest::addColumn<QString>("serverZone"); // the server's time zone for new sessions
         QTest::addColumn<bool>("warned");
         QTest::newRow("in step") << 0 << QString() << false;
@@ -51,7 +51,8 @@ private slots:
         QFETCH(QString, serverZone);
         QFETCH(bool, warned);
         if (!serverZone.isEmpty())
-            QVERIFY(m_tdb.exec(TestDatabase::Store, QStringLiteral("SET GLOBAL time_zone = '%1'").arg(serverZone)));
+            QVERIFY(m_tdb.exec(TestDatabase::Store,
+                               QStringLiteral("SET GLOBAL time_zone = '%1'").arg(serverZone)));
 
         QTemporaryDir home;
         NullStatusLine status;
