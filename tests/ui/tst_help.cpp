@@ -156,7 +156,8 @@ private slots:
         QVERIFY(bytes.startsWith("PK"));
         // The archive's own names are plain; the entries themselves are read
         // one by one in tst_status.
-        QVERIFY(bytes.contains("Lumivara_Deploy.ini"));
+        QVERIFY(bytes.contains("status.json"));
+        QVERIFY(bytes.contains("Lumivara_Store.ini"));
     }
 
     void aboutBox()
