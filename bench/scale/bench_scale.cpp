@@ -129,7 +129,7 @@ Counts simulateUnspread(const Options &o)
 
 void row(const QString &measure, double ours, double anchor, const char *goal, bool met)
 {
-    std::printf("RESULT|%s|%.2f|%.2f|%s|%s\n", qPrintable(measure), ours, anchor, goal, met ? "yes" : "no");
+    std::printf("RESULT|%s|%.3f|%.2f|%s|%s\n", qPrintable(measure), ours, anchor, goal, met ? "yes" : "no");
 }
 
 int runFor(const Options &o)

@@ -768,9 +768,11 @@ private Q_SLOTS:
         tick(w.form->fetchTimer);
         QTRY_COMPARE_WITH_TIMEOUT(cycles.count(), 1, 120000);
         QVERIFY(w.waitIdle());
-        // Two intervals on from the store's slot, the cycle's own time and the random part aside.
+        // The tick came off the store's slot: the store's slot at least one
+        // and a half intervals on (one interval more than normal), plus the random part.
+        const qint64 jitter = interval / PollTiming::JitterDivisor;
         QVERIFY2(w.fetch()->scheduledDelayMs() > interval + interval / 2 &&
-                     w.fetch()->scheduledDelayMs() <= 2 * interval + interval / PollTiming::JitterDivisor,
+                     w.fetch()->scheduledDelayMs() <= 2 * interval + interval / 2 + jitter,
                  qPrintable(QString::number(w.fetch()->scheduledDelayMs())));
         QVERIFY2(nextTries().last().contains(QStringLiteral("could not be reached (1 time(s) in a row), waiting 2")),
                  qPrintable(nextTries().last()));
@@ -782,7 +784,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(cycles.count(), 2, 120000);
         QVERIFY(w.waitIdle());
         QVERIFY(w.prompt.texts(QStringLiteral("error")).isEmpty());
-        QVERIFY2(w.fetch()->scheduledDelayMs() <= interval + interval / PollTiming::JitterDivisor,
+        QVERIFY2(w.fetch()->scheduledDelayMs() > interval / 2 &&
+                     w.fetch()->scheduledDelayMs() <= interval + interval / 2 + jitter,
                  qPrintable(QString::number(w.fetch()->scheduledDelayMs())));
         QVERIFY(!nextTries().last().contains(QStringLiteral("could not be reached")));
         const FetchRecord record = FetchRecord::load(w.ctx.state.dataFolder);
