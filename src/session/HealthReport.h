@@ -58,8 +58,9 @@ public:
     // ctx: the settings read (SettingsFile) and the clock to judge by.
     static HealthReport collect(const AppContext &ctx);
 
-    // Print records kept locally and not yet sent (the print journal's count);
-    // 0 while the installation keeps no journal.
+    // Print records kept locally and not yet sent: the print journal's
+    // entries (PrintJournal, "print-journal.txt" in the data folder). The
+    // one place that counts them; 0 until the journal is part of this build.
     static int pendingJournalEntries(const AppContext &ctx);
 
     static QString healthName(Health health);
