@@ -4,7 +4,9 @@
 #include "TestDatabase.h"
 #include "TestProgram.h"
 #include "base/AppContext.h"
+#include "base/Clock.h"
 #include "base/HandlerGuard.h"
+#include "session/SignIn.h"
 #include "ui/FetchController.h"
 #include "ui/InstallDialog.h"
 #include "ui/MainWindow.h"
@@ -120,6 +122,27 @@ private Q_SLOTS:
         QCOMPARE(p.form->kindFilter->currentText(), QStringLiteral("Affisch"));
         QVERIFY(p.form->fetchButton->isEnabled());
         QCOMPARE(p.form->statusText->text(), QStringLiteral("Butiksid OK!"));
+        QVERIFY(p.prompt.shown.isEmpty());
+    }
+
+    // A computer clock ten minutes ahead of the database server's: the
+    // first activation ends with the warning in the status line (where it
+    // stays until the next status) and a line in the activity log.
+    void clockAheadWarned()
+    {
+        Program p(m_tdb.deployment(), {QStringLiteral("11111-22222-33333"), QStringLiteral("S1")});
+        FixedClock clock(QDateTime::currentDateTime().addSecs(10 * 60));
+        p.ctx.clock = &clock;
+        QVERIFY(p.create());
+        p.activate();
+        QVERIFY(p.waitIdle());
+        QVERIFY(p.form->firstActivationDone());
+        QCOMPARE(p.form->statusText->text(), SignIn::clockWarningText(10 * 60));
+        QVERIFY(p.form->statusText->text().startsWith(
+            QStringLiteral("Varning: datorns klocka skiljer sig 10 minuter")));
+        QVERIFY(!p.ctx.activityLog.lines()
+                     .filter(QStringLiteral("Clock check: this computer's clock is"))
+                     .isEmpty());
         QVERIFY(p.prompt.shown.isEmpty());
     }
 
