@@ -280,9 +280,12 @@ private slots:
             "The check could not be completed on this computer.");
         row("MainWindow", "Skapa supportpaket", "Create support bundle");
         row("MainWindow", "Supportpaketet är sparat:", "The support bundle has been saved:");
-        row("SupportBundle", "Supportpaketet kunde inte skapas: %1", "The support bundle could not be created: %1");
-        row("SignIn", "Varning: datorns klocka skiljer sig %1 minuter från databasserverns. Kontrollera klockan.",
-            "Warning: this computer's clock differs from the database server's by %1 minutes. Check the clock.");
+        row("SupportBundle", "Supportpaketet kunde inte skapas: %1",
+            "The support bundle could not be created: %1");
+        row("SignIn",
+            "Varning: datorns klocka skiljer sig %1 minuter från databasserverns. Kontrollera klockan.",
+            "Warning: this computer's clock differs from the database server's by %1 minutes. Check the "
+            "clock.");
     }
     void systemTexts()
     {

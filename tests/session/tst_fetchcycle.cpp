@@ -12,13 +12,13 @@
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
 #include "base/LocalPaths.h"
-#include "base/SettingsFile.h"
 #include "base/PollTiming.h"
+#include "base/SettingsFile.h"
 #include "session/FetchCycle.h"
 #include "session/FetchRecord.h"
-#include "session/SessionCore.h"
 #include "session/FtpPrintMarkTransport.h"
 #include "session/PrintMarks.h"
+#include "session/SessionCore.h"
 #include "store/PublicationTrash.h"
 #include "store/ServerLayout.h"
 #include "ui/FetchController.h"
@@ -29,8 +29,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollBar>
-#include <QTcpServer>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -758,7 +758,9 @@ private Q_SLOTS:
         QVERIFY(w.form->fetchTimer->isActive());
         QVERIFY(w.fetch()->scheduledDelayMs() <= interval + interval / PollTiming::JitterDivisor);
         QSignalSpy cycles(w.fetch(), &FetchController::cycleFinished);
-        auto nextTries = [&] { return w.ctx.activityLog.lines().filter(QStringLiteral("Next automatic fetch due")); };
+        auto nextTries = [&] {
+            return w.ctx.activityLog.lines().filter(QStringLiteral("Next automatic fetch due"));
+        };
 
         const QString port = w.ctx.state.ftpPort;
         QTcpServer closed; // a port nobody answers on once closed
@@ -774,7 +776,8 @@ private Q_SLOTS:
         QVERIFY2(w.fetch()->scheduledDelayMs() > interval + interval / 2 &&
                      w.fetch()->scheduledDelayMs() <= 2 * interval + interval / 2 + jitter,
                  qPrintable(QString::number(w.fetch()->scheduledDelayMs())));
-        QVERIFY2(nextTries().last().contains(QStringLiteral("could not be reached (1 time(s) in a row), waiting 2")),
+        QVERIFY2(nextTries().last().contains(
+                     QStringLiteral("could not be reached (1 time(s) in a row), waiting 2")),
                  qPrintable(nextTries().last()));
         QCOMPARE(FetchRecord::load(w.ctx.state.dataFolder).failuresInRow, 1);
 
