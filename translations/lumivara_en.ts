@@ -360,6 +360,14 @@
         <source>Tjänsten svarar fortfarande inte.</source>
         <translation>The service still does not answer.</translation>
     </message>
+    <message>
+        <source>Skapa supportpaket</source>
+        <translation>Create support bundle</translation>
+    </message>
+    <message>
+        <source>Supportpaketet är sparat:</source>
+        <translation>The support bundle has been saved:</translation>
+    </message>
 </context>
 <context>
     <name>MetafilePlayer</name>
@@ -640,6 +648,10 @@
     <message>
         <source>Kan inte skapa katalog:</source>
         <translation>Can not create directory</translation>
+    </message>
+    <message>
+        <source>Varning: datorns klocka skiljer sig %1 minuter från databasserverns. Kontrollera klockan.</source>
+        <translation>Warning: this computer&apos;s clock differs from the database server&apos;s by %1 minutes. Check the clock.</translation>
     </message>
 </context>
 <context>
@@ -1044,6 +1056,13 @@ Print anyway? The print waits in the queue until the printer is ready.</translat
     <message>
         <source>Övriga</source>
         <translation>Other</translation>
+    </message>
+</context>
+<context>
+    <name>SupportBundle</name>
+    <message>
+        <source>Supportpaketet kunde inte skapas: %1</source>
+        <translation>The support bundle could not be created: %1</translation>
     </message>
 </context>
 </TS>

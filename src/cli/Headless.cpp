@@ -7,13 +7,15 @@
 #include "base/SettingsFile.h"
 #include "cli/TerminalPrompt.h"
 #include "session/FetchCycle.h"
+#include "session/HealthReport.h"
 #include "session/PrintJournal.h"
 #include "session/PrintMarks.h"
 #include "session/SessionCore.h"
 #include "session/SignIn.h"
 #include "session/StoreSession.h"
-#include "search/SearchService.h"
+#include "session/SupportBundle.h"
 #include "search/SearchQuery.h"
+#include "search/SearchService.h"
 #include "search/TextIndex.h"
 #include "session/TrackDownloads.h"
 #include "session/Tracks.h"
@@ -27,6 +29,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QSet>
 
@@ -37,7 +40,8 @@ namespace Headless {
 
 namespace {
 
-const char *const kModes[] = {"--sync", "--list", "--explain", "--restore", "--journal", "--search"};
+const char *const kModes[] = {"--sync", "--list", "--explain", "--restore", "--journal", "--search",
+                              "--status", "--support-bundle"};
 const char *const kTabNames[] = {"upcoming", "current", "ended"};
 
 QString usageText()
@@ -51,6 +55,8 @@ QString usageText()
                "       lumivara-client [--home DIR] --restore [NAME]\n"
                "       lumivara-client [--home DIR] --journal\n"
                "       lumivara-client [--home DIR] --search WORDS...\n"
+               "       lumivara-client [--home DIR] --status [--json]\n"
+               "       lumivara-client [--home DIR] --support-bundle FILE\n"
                "--track works on one track of the installation's track file, --all-tracks on the\n"
                "installation's own track first and then the tracks of the file: each CID,STOREID once,\n"
                "at most %1 per run (the log names how many were left out).\n"
@@ -65,9 +71,14 @@ QString usageText()
                "not be reached), one a line; --sync sends them first.\n"
                "--search prints file<TAB>page<TAB>context for each page of a local publication that\n"
                "holds all the words (letter case and accents ignored, the last word as a prefix).\n"
+               "--status prints the installation's health (--json: one JSON object, see the README);\n"
+               "its exit: 0 the last fetch cycle succeeded within two fetch intervals, 1 it failed,\n"
+               "2 no installation, 3 it could not reach the server, 4 no cycle yet or the last success\n"
+               "is older than two intervals. Neither it nor --support-bundle needs a server.\n"
+               "--support-bundle FILE writes a zip for the help desk (passwords replaced by ****).\n"
                "exit: 0 done, 1 a transfer failed, print records still wait to be sent, or another\n"
                "      error, 2 installation or store refused, 3 database or server not reachable at all,\n"
-               "      4 --search found nothing, 64 wrong arguments\n")
+               "      4 --search found nothing, 64 wrong arguments (--status has exit codes of its own)\n")
         .arg(MaxTracksPerRun);
 }
 
@@ -80,6 +91,7 @@ struct Options
     TrackLine track; // --track: customer and store id
     bool allTracks = false;
     bool todo = false; // --list --todo
+    bool json = false; // --status --json
 };
 
 // An id from the command line names local folders and files: the rules of
@@ -119,8 +131,10 @@ bool parse(const QStringList &args, Options *o, QString *error)
                                    QStringLiteral("CID,STOREID"));
     const QCommandLineOption allTracks(QStringLiteral("all-tracks"), QStringLiteral("every track"));
     const QCommandLineOption todo(QStringLiteral("todo"), QStringLiteral("only what needs doing"));
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("status as JSON"));
     parser.addOptions(modes);
     parser.addOption(todo);
+    parser.addOption(json);
     parser.addOption(kind);
     parser.addOption(track);
     parser.addOption(allTracks);
@@ -132,7 +146,8 @@ bool parse(const QStringList &args, Options *o, QString *error)
         if (!parser.isSet(m))
             continue;
         if (!o->mode.isEmpty()) {
-            *error = QStringLiteral("only one of --sync, --list, --explain, --restore, --journal and --search");
+            *error = QStringLiteral("only one of --sync, --list, --explain, --restore, --journal, --search, "
+                                    "--status and --support-bundle");
             return false;
         }
         o->mode = QStringLiteral("--") + m.names().first();
@@ -172,6 +187,19 @@ bool parse(const QStringList &args, Options *o, QString *error)
     }
     if (o->mode == QLatin1String("--search") && SearchQuery::words(o->positional.join(QLatin1Char(' '))).isEmpty()) {
         *error = QStringLiteral("--search takes the words to look for");
+        return false;
+    }
+    if (o->mode == QLatin1String("--status") && !o->positional.isEmpty()) {
+        *error = QStringLiteral("--status takes no arguments");
+        return false;
+    }
+    if (o->mode == QLatin1String("--support-bundle") && o->positional.size() != 1) {
+        *error = QStringLiteral("--support-bundle takes one file name");
+        return false;
+    }
+    o->json = parser.isSet(json);
+    if (o->json && o->mode != QLatin1String("--status")) {
+        *error = QStringLiteral("--json belongs to --status");
         return false;
     }
     if (o->kindGiven && o->mode != QLatin1String("--list")) {
@@ -313,7 +341,11 @@ public:
         m_core.cycle.setJournalSender([this] { sendJournal(); });
     }
 
-    ~Run() { saveLog(); }
+    ~Run()
+    {
+        if (m_writesLog)
+            saveLog();
+    }
 
     int execute(const Options &o)
     {
@@ -321,6 +353,14 @@ public:
             // The trash is local: no database or server is needed for it.
             if (o.mode == QLatin1String("--restore"))
                 return restore(o);
+            // The installation's state as it lies on the disk: no server is asked.
+            // Both only read: the log file they report on is left as it is.
+            m_writesLog =
+                !(o.mode == QLatin1String("--status") || o.mode == QLatin1String("--support-bundle"));
+            if (o.mode == QLatin1String("--status"))
+                return status(o);
+            if (o.mode == QLatin1String("--support-bundle"))
+                return supportBundle(o);
             if (o.mode == QLatin1String("--journal"))
                 return journal();
             if (o.mode == QLatin1String("--search"))
@@ -493,6 +533,30 @@ private:
         return qMax(rc, int(TransferFailed));
     }
 
+    int status(const Options &o)
+    {
+        readSettings();
+        const HealthReport report = HealthReport::collect(m_ctx);
+        if (o.json)
+            print(QString::fromUtf8(QJsonDocument(report.json()).toJson(QJsonDocument::Compact)));
+        else
+            std::fputs(report.text().toUtf8().constData(), m_out);
+        return int(report.health);
+    }
+
+    int supportBundle(const Options &o)
+    {
+        readSettings();
+        const QString path = QFileInfo(o.positional.first()).absoluteFilePath();
+        const SupportBundle::Result r = SupportBundle::write(m_ctx, path);
+        if (!r.ok) {
+            say(r.error);
+            return TransferFailed;
+        }
+        print(QStringLiteral("written\t") + QDir::toNativeSeparators(r.path));
+        return Ok;
+    }
+
     // What the main window's creation does: databases, settings.
     int open()
     {
@@ -524,6 +588,8 @@ private:
         }
         const SignIn::Result r = m_core.verify();
         m_kinds = r.kinds;
+        if (!r.clockWarning.isEmpty())
+            m_prompt.warning(r.clockWarning);
         if (!r.storeActive) {
             say(tr("ButiksID ej aktiverat.") + QStringLiteral(" (") + s.storeId + QLatin1Char(')'));
             return Refused;
@@ -883,6 +949,7 @@ private:
     int m_fetched = 0;
     int m_removed = 0;
     SessionCore::JournalSent m_journal; // of the latest sending
+    bool m_writesLog = true;
 };
 
 } // namespace

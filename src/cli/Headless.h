@@ -22,6 +22,10 @@
 //   lumivara-client --search WORDS...
 //       file<TAB>page<TAB>context for every page of the local publications
 //       that holds the words (the text index brought up to date first).
+//   lumivara-client --status [--json]
+//       the installation's health from what lies on the disk (HealthReport);
+//       the exit code is its health. --support-bundle FILE writes the help
+//       desk's zip (SupportBundle). Neither asks a server or writes the log.
 //   lumivara-client --explain FILE
 //       the name's nine fields, the mask that selects it (or why none does),
 //       whether it is listed for the customer, the track it belongs to and
@@ -68,7 +72,7 @@ struct CommandLine
     QStringList rest;     // the other arguments, in order
     bool version = false; // --version
     bool help = false;    // --help or -h
-    bool mode = false;    // --sync, --list, --explain, --restore or --journal
+    bool mode = false;    // one of the modes (--sync, --list, --status, ...)
     QStringList identity; // the window's arguments other than options: CID STOREID for this run
     QString error;        // a usage error (exit Usage); empty when none
 };

@@ -334,3 +334,14 @@ QVector<PrintRow> ServiceDatabase::storePrints(const QString &customerId, const 
     }
     return out;
 }
+
+// Raises DatabaseError; invalid when the answer is not a time.
+QDateTime ServiceDatabase::serverTimeUtc()
+{
+    const SqlRows rows = SqlRows::select(m_storeDb, QStringLiteral("ADQuery_ServerTime"),
+                                         QStringLiteral("SELECT UNIX_TIMESTAMP() AS server_epoch"));
+    bool ok = false;
+    const qint64 seconds = rows.size() < 1 ? 0 : rows.text(0, QStringLiteral("server_epoch")).toLongLong(&ok);
+    // An answer that is no time: no clock to compare with.
+    return ok ? QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC) : QDateTime();
+}

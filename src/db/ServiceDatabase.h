@@ -10,6 +10,7 @@
 #include "db/DbConnection.h"
 #include "db/DbRows.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -88,6 +89,10 @@ public:
     // (the list's name), oldest first.
     QVector<PrintRow> storePrints(const QString &customerId, const QString &storeId,
                                   const QString &publicationName);
+
+    // The store database server's clock, in UTC (seconds since the epoch:
+    // neither the server's nor the session's time zone changes it).
+    QDateTime serverTimeUtc();
 
 private:
     DbConnection &connection(Database database);

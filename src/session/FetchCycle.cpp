@@ -6,6 +6,7 @@
 #include "base/FtpMask.h"
 #include "ftp/FtpTransferService.h"
 #include "session/LastFetch.h"
+#include "session/FetchRecord.h"
 #include "session/PrintMarks.h"
 #include "session/Tracks.h"
 #include "store/DownloadMasks.h"
@@ -65,12 +66,36 @@ void FetchCycle::begin()
     m_ctx.showStatus(searchingText(), true);
 }
 
-void FetchCycle::finish()
+namespace {
+QString errorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const LmvError &e) {
+        return e.text();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("the cycle ended early");
+    }
+}
+} // namespace
+
+void FetchCycle::finish(const QString &error)
 {
     m_transfer.endCycle();
     m_transfer.setDeadline(QDeadlineTimer(QDeadlineTimer::Forever));
     m_result.logons = m_transfer.cycleLogons();
     m_result.commands = m_transfer.cycleCommands();
+    m_result.serverReached = m_result.logons > 0 && m_silentServer.isEmpty();
+    FetchRecord record = FetchRecord::load(m_ctx.state.dataFolder);
+    record.add(m_ctx.now(), m_kind, m_result.serverReached, error.isEmpty() && m_result.failedTransfers == 0,
+               int(m_result.fetched.size()), int(m_result.removed.size()), m_result.failedTransfers,
+               error.isEmpty() ? m_result.lastFailure : error);
+    QString why;
+    if (!record.save(m_ctx.state.dataFolder, &why))
+        m_ctx.activityLog.add(
+            QStringLiteral("Cannot write %1: %2").arg(FetchRecord::path(m_ctx.state.dataFolder), why));
     m_ctx.activityLog.add(QStringLiteral("Fetch cycle ended after %1 ms: %2 fetched, %3 removed, %4 failed; "
                                          "%5 logon(s), %6 FTP command(s)")
                               .arg(m_clock.elapsed())
@@ -106,6 +131,7 @@ void FetchCycle::manualFetch()
         return;
     sendJournal();
     begin();
+    m_kind = QStringLiteral("manual");
     m_manual = true;
     try {
         removalCheck();
@@ -116,7 +142,7 @@ void FetchCycle::manualFetch()
         if (m_marks)
             m_marks->clearStaleMarks();
     } catch (...) {
-        finish();
+        finish(errorText(std::current_exception()));
         throw;
     }
     finish();
@@ -129,11 +155,12 @@ void FetchCycle::timerFetch()
         return;
     sendJournal();
     begin();
+    m_kind = QStringLiteral("timer");
     try {
         removalCheck();
         downloadAll();
     } catch (...) {
-        finish();
+        finish(errorText(std::current_exception()));
         throw;
     }
     finish();
@@ -146,10 +173,11 @@ void FetchCycle::fetchAfterInstallation()
         return;
     sendJournal();
     begin();
+    m_kind = QStringLiteral("installation");
     try {
         downloadAll();
     } catch (...) {
-        finish();
+        finish(errorText(std::current_exception()));
         throw;
     }
     finish();

@@ -113,6 +113,7 @@ public:
         QString lastFailure;     // the reason the last failed download gave
         int logons = 0;          // FTP logons of the cycle
         int commands = 0;        // FTP commands the cycle sent
+        bool serverReached = false; // logged on, and the server kept answering
     };
     const Result &result() const { return m_result; }
     int failedTransfers() const { return m_result.failedTransfers; }
@@ -134,7 +135,9 @@ private:
     void setPhase(Phase phase);
     void sendJournal();
     void begin();
-    void finish();
+    // error: what ended the cycle early; empty when it ran to its end.
+    void finish(const QString &error = QString());
+    QString m_kind; // of the running cycle, for its record
     // The cycle ended without an error: recorded when no download failed (LastFetch).
     void recordSuccess();
     void download(const QString &mask, const QString &localDir, const QString &remoteDir);

@@ -36,7 +36,20 @@ public:
         bool storeActive = false; // the store check passed
         QStringList kinds;        // the customer's kind names, in the order of the rows
         QString storeId;          // the store checked
+        // The status line's warning when the computer's clock and the
+        // database server's differ by more than MaxClockDifferenceSeconds;
+        // empty when they agree or the server's time could not be read.
+        QString clockWarning;
+        qint64 clockDifferenceSeconds = 0; // the computer's clock minus the server's
     };
+    // The tabs and the removal rules depend on the clock.
+    static constexpr qint64 MaxClockDifferenceSeconds = 5 * 60;
+    // The computer's clock compared with the database server's (a passed
+    // check of the installation's own identity does this); the activity log
+    // names a difference above the limit.
+    void checkClock(Result &result);
+    // The warning for a difference of seconds (computer minus server).
+    static QString clockWarningText(qint64 seconds);
     // Own: the installation's own identity (the standard track), which a
     // passed check makes the run's default. Track: another track's identity,
     // checked for this run only.

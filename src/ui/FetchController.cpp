@@ -5,6 +5,7 @@
 #include "viewer/PdfView.h"
 
 #include <QAbstractButton>
+#include <QDateTime>
 #include <QLabel>
 #include <QMetaObject>
 #include <QProgressBar>
@@ -71,6 +72,30 @@ void FetchController::onTimerTick()
     start(StoreSession::FetchKind::Timer);
 }
 
+PollTiming &FetchController::timing()
+{
+    const AppState &s = m_ctx.state;
+    // The installation's own identity: a track switch keeps the store's rhythm.
+    const QString customer = s.defaultCustomerId.isEmpty() ? s.customerId : s.defaultCustomerId;
+    const QString store = s.defaultStoreId.isEmpty() ? s.storeId : s.defaultStoreId;
+    const QString key =
+        customer + QLatin1Char('\0') + store + QLatin1Char('\0') + QString::number(s.fetchIntervalMs);
+    if (!m_timing || key != m_timingKey) {
+        m_timing = std::make_unique<PollTiming>(customer, store, qint64(s.fetchIntervalMs), m_random);
+        m_timingKey = key;
+    }
+    return *m_timing;
+}
+
+void FetchController::logNextTry(qint64 delayMs, const QString &why)
+{
+    const QDateTime due = m_ctx.now().addMSecs(delayMs);
+    m_ctx.activityLog.add(QStringLiteral("Next automatic fetch due %1 (in %2 s)%3")
+                              .arg(due.toString(Qt::ISODate))
+                              .arg((delayMs + 999) / 1000)
+                              .arg(why));
+}
+
 void FetchController::fetchAfterInstallation()
 {
     start(StoreSession::FetchKind::AfterInstallation);
@@ -87,6 +112,18 @@ void FetchController::start(StoreSession::FetchKind kind)
 void FetchController::ended(const FetchCycle::Result &result)
 {
     m_running = false;
+    if (m_ctx.state.fetchIntervalMs != 0 && m_c.fetchTimer->isActive()) {
+        // Every cycle's outcome, a manual one's too, sets the pace of the next automatic one.
+        PollTiming &t = timing();
+        const qint64 delay = t.afterCycle(result.serverReached, m_ctx.now().toMSecsSinceEpoch());
+        scheduleIn(delay);
+        logNextTry(delay, result.serverReached
+                              ? QString()
+                              : QStringLiteral(": the server could not be reached (%1 time(s) in a row), "
+                                               "waiting %2 interval(s)")
+                                    .arg(t.failures())
+                                    .arg(t.intervalsToWait()));
+    }
     if (m_tickAfterCycle) {
         m_tickAfterCycle = false;
         QTimer::singleShot(0, this, &FetchController::onTimerTick);
@@ -96,19 +133,28 @@ void FetchController::ended(const FetchCycle::Result &result)
 
 void FetchController::startTimer()
 {
-    const quint64 interval = m_ctx.state.fetchIntervalMs;
-    if (interval == 0)
+    if (m_ctx.state.fetchIntervalMs == 0)
         return;
-    // A timer waits at most INT_MAX ms (about 24.8 days); a longer interval
-    // runs in equal steps, and every last step of an interval is its tick.
-    const int steps = int((interval + INT_MAX - 1) / INT_MAX);
-    const int step = int(interval / quint64(steps));
-    // A running timer with the same interval keeps its rhythm.
-    if (m_c.fetchTimer->isActive() && m_c.fetchTimer->interval() == step && m_stepsPerTick == steps)
+    // A running timer of the same identity and interval keeps its rhythm.
+    const QString before = m_timingKey;
+    PollTiming &t = timing();
+    if (m_c.fetchTimer->isActive() && m_timingKey == before)
         return;
-    m_stepsPerTick = steps;
+    const qint64 delay = t.firstDelay(m_ctx.now().toMSecsSinceEpoch());
+    scheduleIn(delay);
+    logNextTry(delay, QString());
+}
+
+void FetchController::scheduleIn(qint64 delayMs)
+{
+    // A timer waits at most INT_MAX ms (about 24.8 days); a longer wait runs
+    // in equal steps, and the last step is the tick.
+    delayMs = qMax<qint64>(delayMs, 1);
+    const qint64 steps = (delayMs + INT_MAX - 1) / INT_MAX;
+    m_stepsPerTick = int(steps);
     m_stepsDone = 0;
-    m_c.fetchTimer->setInterval(step);
+    m_scheduledMs = delayMs;
+    m_c.fetchTimer->setInterval(int(delayMs / steps));
     m_c.fetchTimer->start();
 }
 
@@ -116,7 +162,10 @@ void FetchController::onTimerStep()
 {
     if (++m_stepsDone < m_stepsPerTick)
         return;
-    m_stepsDone = 0;
+    // The next tick at the store's next point, whether this one fetches or
+    // not; the cycle's end sets it afresh from its outcome.
+    if (m_ctx.state.fetchIntervalMs != 0)
+        scheduleIn(timing().nextDelay(m_ctx.now().toMSecsSinceEpoch()));
     onTimerTick();
 }
 

@@ -6,6 +6,11 @@
 // here, and the current download's file name and percentage go to the
 // status line.
 //
+// The timer's ticks come at the store's own point of the interval with a
+// small random part, and further apart after cycles that could not reach the
+// server (PollTiming); the activity log says when the next is due. The
+// fetch button is never delayed.
+//
 // Guards: a tick does nothing while a cycle or a track switch is under way,
 // or while pages are selected in the viewer; a tick that arrives while a
 // manual fetch clears the print marks runs once that fetch has ended.
@@ -14,10 +19,13 @@
 // for the service to be tried again instead (reconnectRequested); the
 // window signs in and then fetches as that kind.
 
+#include "base/PollTiming.h"
 #include "session/StoreSession.h"
 
 #include <QObject>
+#include <QRandomGenerator>
 #include <QString>
+#include <memory>
 
 struct AppContext;
 class PublicationListView;
@@ -49,9 +57,13 @@ public:
     void onTimerTick();
     // The timer's timeout: one step of the interval.
     void onTimerStep();
-    // The timer ticks every fetchIntervalMs ms when that is not 0 (up to
-    // 71582 minutes, in steps the timer can wait).
+    // The timer ticks about every fetchIntervalMs ms when that is not 0 (up
+    // to 71582 minutes), at the store's own point of the interval.
     void startTimer();
+    // The next tick in delayMs ms (in steps the timer can wait).
+    void scheduleIn(qint64 delayMs);
+    // The wait the timer was last given, in ms.
+    qint64 scheduledDelayMs() const { return m_scheduledMs; }
     // Right after an installation was activated.
     void fetchAfterInstallation();
 
@@ -71,6 +83,9 @@ private:
     void follow(const StoreSession::Snapshot &snapshot);
     void showProgress(const QString &fileName, int percent);
     void restoreStatus();
+    // The timing for the interval and identity in use (made or kept).
+    PollTiming &timing();
+    void logNextTry(qint64 delayMs, const QString &why);
 
     AppContext &m_ctx;
     StoreSession &m_session;
@@ -84,4 +99,8 @@ private:
     QString m_savedText;
     QString m_progressText;
     bool m_savedBusy = false;
+    QRandomGenerator m_random{QRandomGenerator::securelySeeded()};
+    std::unique_ptr<PollTiming> m_timing;
+    QString m_timingKey; // the identity and interval m_timing was made for
+    qint64 m_scheduledMs = 0;
 };

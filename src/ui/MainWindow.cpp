@@ -12,6 +12,7 @@
 #include "session/PrintRecorder.h"
 #include "session/SignIn.h"
 #include "session/StoreSession.h"
+#include "session/SupportBundle.h"
 #include "session/Tracks.h"
 #include "store/PublicationList.h"
 #include "store/ServerLayout.h"
@@ -41,12 +42,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -54,6 +57,7 @@
 #include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QThreadPool>
 #include <QTime>
 #include <QTimer>
 #include <QToolButton>
@@ -218,6 +222,8 @@ void MainWindow::buildMenu()
     updateAction->setObjectName(QStringLiteral("Uppdatering1"));
     languagesMenu = m_helpMenu->addMenu(QString());
     languagesMenu->setObjectName(QStringLiteral("miLang"));
+    supportBundleAction = m_helpMenu->addAction(QString());
+    supportBundleAction->setObjectName(QStringLiteral("supportBundleAction"));
     m_helpMenu->addSeparator()->setObjectName(QStringLiteral("N1"));
     aboutAction = m_helpMenu->addAction(QString());
     aboutAction->setObjectName(QStringLiteral("OmLumivaraClient1"));
@@ -229,6 +235,7 @@ void MainWindow::buildMenu()
     connect(helpAction, &QAction::triggered, this, &MainWindow::onHelpClicked);
     connect(onlineHelpAction, &QAction::triggered, this, [this] { onOnlineHelpClicked(true); });
     connect(aboutAction, &QAction::triggered, this, &MainWindow::onAboutClicked);
+    connect(supportBundleAction, &QAction::triggered, this, &MainWindow::onSupportBundleClicked);
 }
 
 void MainWindow::buildToolbar()
@@ -435,6 +442,7 @@ void MainWindow::retranslate()
     // Its entries are the languages' English names and stay as they are.
     languagesMenu->setTitle(tr("Språk"));
     aboutAction->setText(tr("Om Lumivara Client"));
+    supportBundleAction->setText(tr("Skapa supportpaket"));
 
     fetchButton->setText(tr("Hämta PDF"));
     printButton->setText(tr("Utskrift ..."));
@@ -792,7 +800,7 @@ void MainWindow::continueActivation(const SignIn::Result &signedIn, const std::f
     printAction->setEnabled(false);
 
     // 17-21 follow once the session has read the list and its print marks.
-    m_listView->rebuild(tab, [this, thenFetch](bool) {
+    m_listView->rebuild(tab, [this, thenFetch, clockWarning = signedIn.clockWarning](bool) {
         m_listView->openRow(m_listView->firstRow());
 
         // 18-19.
@@ -800,6 +808,9 @@ void MainWindow::continueActivation(const SignIn::Result &signedIn, const std::f
         m_fetch->startTimer();
         // 20.
         showStatus(tr("Butiksid OK!"), false);
+        // A computer clock that is off puts publications in the wrong tabs: said where it stays.
+        if (!clockWarning.isEmpty())
+            showStatus(clockWarning, false);
         HandlerGuard::run(m_ctx, [this, thenFetch] {
             // A help folder that cannot be made ends the activation here.
             m_session->fetchHelpDocuments(HelpDocuments::makeFolder(m_ctx.state));
@@ -966,6 +977,31 @@ void MainWindow::onOnlineHelpClicked(bool fromMenu)
         return;
     }
     m_ctx.prompt->openUrl(address);
+}
+
+void MainWindow::onSupportBundleClicked()
+{
+    // Into the data folder, which the program can always write (it downloads there).
+    const AppContext ctx = m_ctx;
+    const QString path = LocalPaths::join(ctx.state.dataFolder, SupportBundle::defaultFileName(ctx.now()));
+    supportBundleAction->setEnabled(false);
+    QPointer<MainWindow> self(this);
+    QThreadPool::globalInstance()->start([self, ctx, path] {
+        const SupportBundle::Result r = SupportBundle::write(ctx, path);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, r] {
+                if (!self || HandlerGuard::ending())
+                    return;
+                self->supportBundleAction->setEnabled(true);
+                if (r.ok)
+                    self->m_ctx.prompt->message(tr("Supportpaketet är sparat:") + QLatin1Char('\n') +
+                                                QDir::toNativeSeparators(r.path));
+                else
+                    self->m_ctx.prompt->error(r.error);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void MainWindow::onAboutClicked()

@@ -80,6 +80,8 @@ public:
     void onOnlineHelpClicked(bool fromMenu);
     // "Om Lumivara Client": the about box, modal.
     void onAboutClicked();
+    // Help -> "Skapa supportpaket": the help desk's archive, written off the window's thread.
+    void onSupportBundleClicked();
     // The language menu: one radio entry per language, the current one checked.
     void fillLanguageMenu();
     // The print button and "Skriv ut...": print and record (PrintFlow).
@@ -110,7 +112,8 @@ public:
     QTimer *fetchTimer = nullptr;
     QAction *closeAction = nullptr, *printAction = nullptr, *settingsAction = nullptr,
             *addTrackAction = nullptr, *removeTrackAction = nullptr, *helpAction = nullptr,
-            *onlineHelpAction = nullptr, *updateAction = nullptr, *aboutAction = nullptr;
+            *onlineHelpAction = nullptr, *updateAction = nullptr, *aboutAction = nullptr,
+            *supportBundleAction = nullptr;
     QMenu *languagesMenu = nullptr;
 
     StoreSession *session() const { return m_session.get(); }

@@ -340,6 +340,14 @@ private slots:
             "Last successful fetch: %1 (%2 new files).");
         row("StoreSession", "Ingen anslutning till tjänsten. Det här går att göra när tjänsten svarar igen.",
             "No connection to the service. This can be done when the service answers again.");
+        row("MainWindow", "Skapa supportpaket", "Create support bundle");
+        row("MainWindow", "Supportpaketet är sparat:", "The support bundle has been saved:");
+        row("SupportBundle", "Supportpaketet kunde inte skapas: %1",
+            "The support bundle could not be created: %1");
+        row("SignIn",
+            "Varning: datorns klocka skiljer sig %1 minuter från databasserverns. Kontrollera klockan.",
+            "Warning: this computer's clock differs from the database server's by %1 minutes. Check the "
+            "clock.");
     }
     void systemTexts()
     {

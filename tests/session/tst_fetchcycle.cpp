@@ -12,11 +12,13 @@
 #include "base/AppContext.h"
 #include "base/HandlerGuard.h"
 #include "base/LocalPaths.h"
+#include "base/PollTiming.h"
 #include "base/SettingsFile.h"
 #include "session/FetchCycle.h"
-#include "session/SessionCore.h"
+#include "session/FetchRecord.h"
 #include "session/FtpPrintMarkTransport.h"
 #include "session/PrintMarks.h"
+#include "session/SessionCore.h"
 #include "store/PublicationTrash.h"
 #include "store/ServerLayout.h"
 #include "ui/FetchController.h"
@@ -28,6 +30,7 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -739,6 +742,59 @@ private Q_SLOTS:
         QVERIFY(w.form->busyBar->isHidden());
         QCOMPARE(w.form->statusText->text(), QString());
         QVERIFY(w.prompt.texts(QStringLiteral("error")).isEmpty());
+    }
+
+    // The timer's pace: a cycle that cannot reach the server puts the next
+    // automatic one two intervals on (the activity log says when), one that
+    // reaches it brings back the normal interval; every cycle is recorded.
+    void timerBacksOffWhileServerUnreachable()
+    {
+        SandboxFixture *sb = sandbox(FtpTestServer::Proftpd);
+        QVERIFY(sb);
+        Window w(sb->deployment());
+        const qint64 interval = 15 * 60000;
+        w.ctx.state.fetchIntervalMs = uint32_t(interval);
+        QVERIFY(w.start());
+        QVERIFY(w.form->fetchTimer->isActive());
+        QVERIFY(w.fetch()->scheduledDelayMs() <= interval + interval / PollTiming::JitterDivisor);
+        QSignalSpy cycles(w.fetch(), &FetchController::cycleFinished);
+        auto nextTries = [&] {
+            return w.ctx.activityLog.lines().filter(QStringLiteral("Next automatic fetch due"));
+        };
+
+        const QString port = w.ctx.state.ftpPort;
+        QTcpServer closed; // a port nobody answers on once closed
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        w.ctx.state.ftpPort = QString::number(closed.serverPort());
+        closed.close();
+        tick(w.form->fetchTimer);
+        QTRY_COMPARE_WITH_TIMEOUT(cycles.count(), 1, 120000);
+        QVERIFY(w.waitIdle());
+        // The tick came off the store's slot: the store's slot at least one
+        // and a half intervals on (one interval more than normal), plus the random part.
+        const qint64 jitter = interval / PollTiming::JitterDivisor;
+        QVERIFY2(w.fetch()->scheduledDelayMs() > interval + interval / 2 &&
+                     w.fetch()->scheduledDelayMs() <= 2 * interval + interval / 2 + jitter,
+                 qPrintable(QString::number(w.fetch()->scheduledDelayMs())));
+        QVERIFY2(nextTries().last().contains(
+                     QStringLiteral("could not be reached (1 time(s) in a row), waiting 2")),
+                 qPrintable(nextTries().last()));
+        QCOMPARE(FetchRecord::load(w.ctx.state.dataFolder).failuresInRow, 1);
+
+        w.ctx.state.ftpPort = port;
+        w.prompt.shown.clear();
+        tick(w.form->fetchTimer);
+        QTRY_COMPARE_WITH_TIMEOUT(cycles.count(), 2, 120000);
+        QVERIFY(w.waitIdle());
+        QVERIFY(w.prompt.texts(QStringLiteral("error")).isEmpty());
+        QVERIFY2(w.fetch()->scheduledDelayMs() > interval / 2 &&
+                     w.fetch()->scheduledDelayMs() <= interval + interval / 2 + jitter,
+                 qPrintable(QString::number(w.fetch()->scheduledDelayMs())));
+        QVERIFY(!nextTries().last().contains(QStringLiteral("could not be reached")));
+        const FetchRecord record = FetchRecord::load(w.ctx.state.dataFolder);
+        QCOMPARE(record.failuresInRow, 0);
+        QVERIFY(record.lastSucceeded);
+        QCOMPARE(record.lastKind, QStringLiteral("timer"));
     }
 
     // The fetch button: the status line names the file being fetched; a tick

@@ -4,7 +4,9 @@
 #include "TestDatabase.h"
 #include "TestProgram.h"
 #include "base/AppContext.h"
+#include "base/Clock.h"
 #include "base/HandlerGuard.h"
+#include "session/SignIn.h"
 #include "ui/FetchController.h"
 #include "ui/InstallDialog.h"
 #include "ui/MainWindow.h"
@@ -123,6 +125,27 @@ private Q_SLOTS:
         QVERIFY(p.prompt.shown.isEmpty());
     }
 
+    // A computer clock ten minutes ahead of the database server's: the
+    // first activation ends with the warning in the status line (where it
+    // stays until the next status) and a line in the activity log.
+    void clockAheadWarned()
+    {
+        Program p(m_tdb.deployment(), {QStringLiteral("11111-22222-33333"), QStringLiteral("S1")});
+        FixedClock clock(QDateTime::currentDateTime().addSecs(10 * 60));
+        p.ctx.clock = &clock;
+        QVERIFY(p.create());
+        p.activate();
+        QVERIFY(p.waitIdle());
+        QVERIFY(p.form->firstActivationDone());
+        QCOMPARE(p.form->statusText->text(), SignIn::clockWarningText(10 * 60));
+        QVERIFY(p.form->statusText->text().startsWith(
+            QStringLiteral("Varning: datorns klocka skiljer sig 10 minuter")));
+        QVERIFY(!p.ctx.activityLog.lines()
+                     .filter(QStringLiteral("Clock check: this computer's clock is"))
+                     .isEmpty());
+        QVERIFY(p.prompt.shown.isEmpty());
+    }
+
     // A fetch interval longer than one wait of a timer can hold (40000
     // minutes) still ticks: in two equal steps, the second one fetching.
     void longFetchIntervalTicks()
@@ -133,8 +156,13 @@ private Q_SLOTS:
         p.activate();
         QTimer *timer = p.form->fetchTimer;
         QVERIFY(timer->isActive());
-        QCOMPARE(qint64(timer->interval()) * 2, qint64(40000) * 60000);
         FetchController *fetch = p.form->fetchController();
+        // The first tick comes at the store's own point of the interval, at
+        // most a tenth of it later.
+        QVERIFY(fetch->scheduledDelayMs() > 0 && fetch->scheduledDelayMs() <= qint64(44000) * 60000);
+        // A whole interval's wait.
+        fetch->scheduleIn(qint64(40000) * 60000);
+        QCOMPARE(qint64(timer->interval()) * 2, qint64(40000) * 60000);
         QMetaObject::invokeMethod(timer, "timeout");
         QVERIFY(!fetch->running());
         QMetaObject::invokeMethod(timer, "timeout");

@@ -133,6 +133,33 @@ private slots:
         QCOMPARE(p->prompt.texts(QStringLiteral("url")), expected);
     }
 
+    // Help -> "Skapa supportpaket": the archive in the data folder, said by
+    // a message once written off the window's thread.
+    void supportBundle()
+    {
+        auto p = start();
+        QVERIFY(p);
+        QCOMPARE(p->form->supportBundleAction->text(), QStringLiteral("Skapa supportpaket"));
+        p->prompt.shown.clear();
+        p->form->supportBundleAction->trigger();
+        QTRY_COMPARE(p->prompt.texts(QStringLiteral("message")).size(), 1);
+        QVERIFY(p->prompt.texts(QStringLiteral("error")).isEmpty());
+        const QString text = p->prompt.texts(QStringLiteral("message")).first();
+        QVERIFY(text.startsWith(QStringLiteral("Supportpaketet är sparat:\n")));
+        const QString file = QDir::fromNativeSeparators(text.section(QLatin1Char('\n'), 1));
+        QVERIFY2(QFileInfo(file).isFile(), qPrintable(file));
+        QVERIFY(file.endsWith(QLatin1String(".zip")));
+        QVERIFY(p->form->supportBundleAction->isEnabled());
+        QFile zip(file);
+        QVERIFY(zip.open(QIODevice::ReadOnly));
+        const QByteArray bytes = zip.readAll();
+        QVERIFY(bytes.startsWith("PK"));
+        // The archive's own names are plain; the entries themselves are read
+        // one by one in tst_status.
+        QVERIFY(bytes.contains("status.json"));
+        QVERIFY(bytes.contains("Lumivara_Store.ini"));
+    }
+
     void aboutBox()
     {
         AppContext ctx;
