@@ -368,6 +368,22 @@
         <source>Supportpaketet är sparat:</source>
         <translation>The support bundle has been saved:</translation>
     </message>
+    <message>
+        <source>Skriv ut hela publikationen igen</source>
+        <translation>Print the whole publication again</translation>
+    </message>
+    <message>
+        <source>Skriv ut samma sidor igen (%1)</source>
+        <translation>Print the same pages again (%1)</translation>
+    </message>
+    <message>
+        <source>Senast utskriven %1</source>
+        <translation>Last printed %1</translation>
+    </message>
+    <message>
+        <source>Publikationen kan inte skrivas ut igen: den har inte längre de sidorna, eller en utskrift pågår.</source>
+        <translation>The publication cannot be printed again: it no longer has those pages, or a print is under way.</translation>
+    </message>
 </context>
 <context>
     <name>MetafilePlayer</name>

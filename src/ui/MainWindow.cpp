@@ -36,6 +36,7 @@
 #include "ui/TrackSelector.h"
 #include "ui/UpdateController.h"
 #include "ui/ViewerToolbar.h"
+#include "viewer/PdfPageSelection.h"
 #include "viewer/PdfView.h"
 
 #include <QActionGroup>
@@ -48,6 +49,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QProgressBar>
@@ -620,9 +623,41 @@ void MainWindow::createWindows(const std::function<void(int)> &progress)
             printerStateLine->setVisible(!line.isEmpty());
         });
         connect(printButton, &QToolButton::clicked, this, &MainWindow::onPrintClicked);
+        publicationGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(publicationGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+            std::unique_ptr<QMenu> menu(gridMenu(publicationGrid->rowAt(at.y())));
+            if (menu)
+                menu->exec(publicationGrid->viewport()->mapToGlobal(at));
+        });
         connect(printAction, &QAction::triggered, this, &MainWindow::onPrintMenuClicked);
     }
     step(100);
+}
+
+QMenu *MainWindow::gridMenu(int row)
+{
+    QDateTime at;
+    QString pages;
+    if (!m_printing || !m_listView->lastPrint(row, &at, &pages))
+        return nullptr;
+    QList<int> listed;
+    for (const QString &p : pages.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        listed << p.toInt() - 1;
+    auto *menu = new QMenu(publicationGrid);
+    QAction *again = menu->addAction(
+        pages.isEmpty() ? tr("Skriv ut hela publikationen igen")
+                        : tr("Skriv ut samma sidor igen (%1)").arg(PdfPageSelection::rangesText(listed)));
+    again->setObjectName(QStringLiteral("printAgainAction"));
+    again->setToolTip(tr("Senast utskriven %1").arg(QLocale().toString(at, QLocale::ShortFormat)));
+    connect(again, &QAction::triggered, this, [this, row, pages] {
+        HandlerGuard::run(m_ctx, [&] {
+            m_listView->openRow(row);
+            if (!m_printing->printAgain(pages))
+                m_ctx.prompt->warning(tr("Publikationen kan inte skrivas ut igen: den har inte längre de "
+                                         "sidorna, eller en utskrift pågår."));
+        });
+    });
+    return menu;
 }
 
 PrintFlow::Recorder MainWindow::recordPrint()

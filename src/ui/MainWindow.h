@@ -87,6 +87,10 @@ public:
     // The print button and "Skriv ut...": print and record (PrintFlow).
     void onPrintClicked();
     void onPrintMenuClicked();
+    // The publication grid's menu for row: "print the same pages again"
+    // when this store printed the row's file before; nullptr when there is
+    // nothing to offer. The caller owns and shows it.
+    QMenu *gridMenu(int row);
 
     // Controls, named as in the window's definition.
     QWidget *toolBar = nullptr;

@@ -9,6 +9,7 @@
 #include "base/HandlerGuard.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QPointer>
 #include <QPrinter>
 #include <QThreadPool>
@@ -55,10 +56,11 @@ PrintCommands::PrintCommands(AppContext &ctx, PdfView &viewer, PrintFlow::List l
                              PrintFlow::Recorder record)
     : m_ctx(ctx),
       m_viewer(viewer),
+      m_list(list),
       m_record(std::move(record)),
       m_printer(std::make_unique<PdfPrinter>()),
       m_commands(std::make_unique<ViewerCommands>(viewer, *m_printer)),
-      m_flow(std::make_unique<PrintFlow>(ctx, *m_commands, std::move(list),
+      m_flow(std::make_unique<PrintFlow>(ctx, *m_commands, list,
                                          [this](const PrintRecord &print) { recorded(print); })),
       m_jobs(std::make_unique<PrintJobWatch>())
 {
@@ -130,6 +132,31 @@ void PrintCommands::recorded(const PrintRecord &print)
         m_jobs->follow(job);
     }
     refreshPrinterState();
+}
+
+bool PrintCommands::printAgain(const QString &pageList)
+{
+    const int n = m_viewer.pageCount();
+    if (n <= 0 || m_viewer.fileName().isEmpty() || m_printer->isPrinting())
+        return false;
+    Followed f;
+    f.path = m_viewer.fileName();
+    f.record.tab = m_list.selectedTab ? m_list.selectedTab() : 0;
+    f.record.printedFile = QFileInfo(f.path).fileName();
+    f.record.addName = m_list.currentName ? m_list.currentName() : QString();
+    f.record.pageCount = n;
+    f.record.wholeDocument = pageList.isEmpty();
+    f.record.pageList = pageList;
+    if (f.record.wholeDocument) {
+        for (int p = 0; p < n; ++p)
+            f.pages << p;
+    } else {
+        f.pages = PdfPrinter::pagesOf(pageList, n);
+        if (f.pages.isEmpty())
+            return false;
+    }
+    reprint(f);
+    return true;
 }
 
 void PrintCommands::reprint(const Followed &f)

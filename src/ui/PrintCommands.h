@@ -34,6 +34,12 @@ public:
     PrintFlow &flow() { return *m_flow; }
     PrintJobWatch &jobs() { return *m_jobs; }
 
+    // Prints the pages of pageList ("7,5,2,"; empty: the whole document) of
+    // the publication shown, at once to the printer and settings of the last
+    // print (no dialog), recorded and followed as any print. False when no
+    // publication is shown or the list names pages it does not have.
+    bool printAgain(const QString &pageList);
+
     // Asks the chosen queue's state again; printerStateChanged follows.
     void refreshPrinterState();
     // The state line's text: empty while the queue is ready.
@@ -60,6 +66,7 @@ private:
 
     AppContext &m_ctx;
     PdfView &m_viewer;
+    PrintFlow::List m_list;
     PrintFlow::Recorder m_record;
     std::unique_ptr<PdfPrinter> m_printer;
     std::unique_ptr<ViewerCommands> m_commands;

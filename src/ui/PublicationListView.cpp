@@ -339,6 +339,8 @@ void PublicationListView::markRow(int Row, const PublicationRow &row)
                            : row.changedSincePrinted ? PrintMark::ChangedSincePrinted
                                                      : PrintMark::Printed;
     printed->setData(MarkRole, int(mark));
+    printed->setData(LastPrintRole, row.lastPrinted);
+    printed->setData(LastPagesRole, row.lastPrintedPages);
     printed->setToolTip(printedTip(row));
     QTableWidgetItem *start = g->item(Row, ColStart);
     QTableWidgetItem *end = g->item(Row, ColEnd);
@@ -352,6 +354,20 @@ void PublicationListView::markRow(int Row, const PublicationRow &row)
         end->setBackground(QColor(0xfb, 0xe3, 0xc4)); // soon to end: light orange
         end->setToolTip(endTip(row));
     }
+}
+
+bool PublicationListView::lastPrint(int ARow, QDateTime *at, QString *pages) const
+{
+    const QTableWidget *g = m_c.publicationGrid;
+    const QTableWidgetItem *printed = ARow >= 1 && ARow < g->rowCount() ? g->item(ARow, ColPrinted) : nullptr;
+    const QDateTime when = printed ? printed->data(LastPrintRole).toDateTime() : QDateTime();
+    if (!when.isValid())
+        return false;
+    if (at)
+        *at = when;
+    if (pages)
+        *pages = printed->data(LastPagesRole).toString();
+    return true;
 }
 
 QLabel *PublicationListView::badge(int tab) const

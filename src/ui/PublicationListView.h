@@ -52,7 +52,10 @@ public:
     enum Column { ColName = 0, ColStart = 1, ColEnd = 2, ColPrinted = 3, ColFile = 4, ColumnCount = 5 };
     // What a cell says beyond its text: column 3 holds a PrintMark, the
     // start and end cells true when the publication starts or ends soon.
-    enum Role { MarkRole = Qt::UserRole + 1 };
+    // MarkRole: the mark of the cell; LastPrintRole / LastPagesRole (on the
+    // printed cell): when this store last printed the row's file, and which
+    // pages ("7,5,2,", empty for the whole document), as remembered here.
+    enum Role { MarkRole = Qt::UserRole + 1, LastPrintRole, LastPagesRole };
     enum class PrintMark { NotPrinted = 0, Printed = 1, ChangedSincePrinted = 2 };
 
     struct Controls
@@ -119,6 +122,9 @@ public:
     // The publication folder's file of a row (column 4); empty when there is
     // no such file.
     QString rowFile(int ARow) const;
+    // When this store last printed row ARow's file and which pages (empty:
+    // the whole document); false when it is not remembered.
+    bool lastPrint(int ARow, QDateTime *at, QString *pages) const;
 
 private:
     void setupControls();

@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -115,6 +116,7 @@ private slots:
     void refusedInsertJournaled();
     void serverFileSize();
     void printOnPartnerTrack();
+    void printAgainFromRowMenu();
 };
 
 void tst_PrintWindow::initTestCase()
@@ -456,3 +458,45 @@ void tst_PrintWindow::printOnPartnerTrack()
 
 QTEST_MAIN(tst_PrintWindow)
 #include "tst_printwindow.moc"
+
+// Printed once with pages marked: the row's menu prints the same pages of
+// the same publication again in one step (no dialog), recorded again.
+void tst_PrintWindow::printAgainFromRowMenu()
+{
+    REQUIRE_CUPS();
+    auto p = start();
+    QVERIFY(p);
+    QVERIFY(!p->form->gridMenu(p->row())); // nothing printed yet: nothing to offer
+    for (int page : {7, 2, 5}) {
+        markPage(*p, page);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QTest::mouseClick(p->form->printButton, Qt::LeftButton);
+    QVERIFY(p->waitIdle());
+    QTRY_COMPARE_WITH_TIMEOUT(records().size(), 1, 60000);
+    QVERIFY(m_cups.waitIdle());
+    QCOMPARE(p->seam.setups, 1);
+
+    const int row = p->row();
+    QVERIFY(row > 0);
+    std::unique_ptr<QMenu> menu(p->form->gridMenu(row));
+    QVERIFY(menu);
+    QAction *again = menu->findChild<QAction *>(QStringLiteral("printAgainAction"));
+    QVERIFY(again);
+    QCOMPARE(again->text(), QStringLiteral("Skriv ut samma sidor igen (2, 5, 7)"));
+    const QStringList before = m_cups.outputs();
+    again->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(records().size(), 2, 120000);
+    QVERIFY(p->waitIdle());
+    QCOMPARE(p->seam.setups, 1); // no dialog the second time
+    QCOMPARE(p->seam.dialogs, 0);
+    const QList<QVariantMap> rows = records();
+    QCOMPARE(rows.at(1).value(QStringLiteral("AP_PrintPage")).toString(), QStringLiteral("7,5,2,"));
+    QCOMPARE(rows.at(1).value(QStringLiteral("AP_AddName")).toString(), QStringLiteral("utskrift"));
+    const QString pdf = m_cups.waitForNewOutput(before);
+    QVERIFY2(!pdf.isEmpty(), "the print again did not come out");
+    QCOMPARE(PrintTestPdf::pagesOf(pdf), (QList<int>{2, 5, 7}));
+    QVERIFY2(p->prompt.shown.isEmpty(),
+             qPrintable(p->prompt.texts(QStringLiteral("warning")).join(QLatin1Char('\n'))));
+}
