@@ -437,13 +437,24 @@ void StoreSession::description(const QString &fileName, Reply<QString> done)
 
 void StoreSession::printHistory(const QString &fileName, const QString &name, Reply<PrintHistory> done)
 {
+    // Without the service, and when the database fails on the way, the
+    // history is what this computer remembers: it adds to the description,
+    // and a row click must not end in an error box for it.
+    const bool offline = m_snapshot.phase == Phase::Offline;
     m_engine->post(
-        [fileName, name](SessionCore &core) {
+        [fileName, name, offline](SessionCore &core) {
             PrintHistory h;
             const AppState &s = core.ctx.state;
-            for (const PrintRow &row : core.database().storePrints(s.customerId, s.storeId, name))
-                h.prints.append(
-                    {row.printDate, row.pages, row.wholeDocument, row.printedPages, row.totalPages});
+            if (!offline) {
+                try {
+                    for (const PrintRow &row : core.database().storePrints(s.customerId, s.storeId, name))
+                        h.prints.append(
+                            {row.printDate, row.pages, row.wholeDocument, row.printedPages, row.totalPages});
+                } catch (const DatabaseError &e) {
+                    core.ctx.activityLog.add(
+                        QStringLiteral("Print history of %1 not read from the database: %2").arg(name, e.text()));
+                }
+            }
             h.remembered = PrintMemory(core.ctx).load().value(fileName);
             const QString path = ServerLayout::localFile(ServerLayout::publicationFolder(s), fileName);
             if (!h.remembered.isEmpty() && !path.isEmpty() &&
