@@ -36,6 +36,7 @@
 #include "ui/TrackSelector.h"
 #include "ui/UpdateController.h"
 #include "ui/ViewerToolbar.h"
+#include "ui/WindowLayout.h"
 #include "viewer/PdfView.h"
 
 #include <QActionGroup>
@@ -175,6 +176,8 @@ MainWindow::MainWindow(AppContext &ctx, std::function<void(int)> progress)
     fetchTimer->setInterval(0);
 
     resize(1144, 614 + menuBar()->sizeHint().height());
+    // As the user left it, where that is known.
+    WindowLayout::restore({this, listSplitter, viewer, nullptr});
     m_ctx.status = this;
 }
 
@@ -367,13 +370,14 @@ void MainWindow::buildBody()
     left->addWidget(statusTabs);
     // The timeline below the grid; the splitter gives the grid the room back.
     timelinePanel = new TimelinePanel(listPanel);
-    auto *split = new QSplitter(Qt::Vertical, listPanel);
-    split->setChildrenCollapsible(true);
-    split->addWidget(publicationGrid);
-    split->addWidget(timelinePanel);
-    split->setStretchFactor(0, 1);
-    split->setSizes({320, 190});
-    left->addWidget(split);
+    listSplitter = new QSplitter(Qt::Vertical, listPanel);
+    listSplitter->setObjectName(QStringLiteral("listSplitter"));
+    listSplitter->setChildrenCollapsible(true);
+    listSplitter->addWidget(publicationGrid);
+    listSplitter->addWidget(timelinePanel);
+    listSplitter->setStretchFactor(0, 1);
+    listSplitter->setSizes({320, 190});
+    left->addWidget(listSplitter);
 
     viewerPanel = new QWidget(central);
     viewerPanel->setObjectName(QStringLiteral("Panel2"));
@@ -674,7 +678,7 @@ void MainWindow::firstActivation()
         for (const QString &text : statusTabTexts())
             statusTabs->addTab(text);
     }
-    statusTabs->setCurrentIndex(1);
+    statusTabs->setCurrentIndex(WindowLayout::rememberedTab(1, statusTabs->count()));
 
     // 2. Identity from the command line, for this run only.
     SignIn::takeArguments(m_ctx, m_args);
@@ -889,6 +893,7 @@ void MainWindow::addNoteDelimiter(const QString &S)
 
 void MainWindow::closeEvent(QCloseEvent *e)
 {
+    WindowLayout::save({this, listSplitter, viewer, statusTabs});
     closeDatabases();
     e->accept();
 }

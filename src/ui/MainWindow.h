@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
+class QSplitter;
 class QStatusBar;
 class QTabBar;
 class QTableWidget;
@@ -107,6 +108,7 @@ public:
     QLabel *statusText = nullptr, *statusExtra = nullptr;
     QLabel *reminderText = nullptr;         // the reminder of what starts soon
     TimelinePanel *timelinePanel = nullptr; // below the list
+    QSplitter *listSplitter = nullptr;      // between the list and the timeline
     OfflineBanner *offlineBanner = nullptr; // shown while the session has no connection
     QProgressBar *busyBar = nullptr;
     QTimer *fetchTimer = nullptr;
