@@ -406,6 +406,10 @@
         <translation>Zoom out</translation>
     </message>
     <message>
+        <source>Förstoring (100 %: %1)</source>
+        <translation>Zoom (100 %: %1)</translation>
+    </message>
+    <message>
         <source>Förstora</source>
         <translation>Zoom in</translation>
     </message>

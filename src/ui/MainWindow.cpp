@@ -38,6 +38,7 @@
 #include "ui/ViewerToolbar.h"
 #include "ui/WindowLayout.h"
 #include "viewer/PdfView.h"
+#include "viewer/ShortcutText.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -144,6 +145,7 @@ MainWindow::MainWindow(AppContext &ctx, std::function<void(int)> progress)
     buildMenu();
     buildToolbar();
     buildBody();
+    buildShortcuts();
     retranslate();
 
     m_session = std::make_unique<StoreSession>(m_ctx);
@@ -429,6 +431,44 @@ void MainWindow::buildBody()
     statusBarWidget->addWidget(reminderText, 1);
 }
 
+void MainWindow::buildShortcuts()
+{
+    printAction->setShortcut(QKeySequence::Print);
+    auto keys = [this](const char *name, const QKeySequence &sequence, auto act) {
+        auto *action = new QAction(this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(sequence);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, act);
+        addAction(action);
+        return action;
+    };
+    auto focus = [](QLineEdit *field) {
+        field->setFocus(Qt::ShortcutFocusReason);
+        field->selectAll();
+    };
+    // Clicks, so that whatever the buttons' state allows happens, and no more.
+    fetchKeys = keys("fetchKeys", QKeySequence(Qt::Key_F5), [this] { fetchButton->click(); });
+    searchFieldKeys = keys("searchFieldKeys", QKeySequence::Find, [this, focus] { focus(searchField); });
+    nextHitKeys = keys("nextHitKeys", QKeySequence(Qt::Key_F3), [this] {
+        if (searchButton->isEnabled())
+            searchButton->click();
+    });
+    previousHitKeys = keys("previousHitKeys", QKeySequence(Qt::ShiftModifier | Qt::Key_F3), [this] {
+        if (searchButton->isEnabled())
+            m_viewerToolbar->onSearchBackwards();
+    });
+    pageFieldKeys = keys("pageFieldKeys", QKeySequence(Qt::ControlModifier | Qt::Key_L),
+                         [this, focus] { focus(pageField); });
+    const int keyOfTab[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3};
+    for (int tab = 0; tab < 3; ++tab) {
+        tabKeys << keys("tabKeys", QKeySequence(Qt::AltModifier | keyOfTab[tab]), [this, tab] {
+            if (statusTabs->isEnabled() && tab < statusTabs->count())
+                statusTabs->setCurrentIndex(tab);
+        });
+    }
+}
+
 void MainWindow::retranslate()
 {
     setWindowTitle(tr("Lumivara Publish Client"));
@@ -460,10 +500,21 @@ void MainWindow::retranslate()
     kindCaption->setText(tr("PDF Sortering"));
     trackCaption->setText(tr("Spår"));
 
+    fetchButton->setToolTip(withShortcut(fetchButton->text(), fetchKeys));
+    printButton->setToolTip(withShortcut(printAction->text(), printAction));
+    searchButton->setToolTip(
+        QStringLiteral("%1 / %2").arg(withShortcut(searchButton->text(), nextHitKeys),
+                                      previousHitKeys->shortcut().toString(QKeySequence::NativeText)));
+    searchField->setToolTip(withShortcut(searchCaption->text(), searchFieldKeys));
+    pageField->setToolTip(withShortcut(pageCaption->text(), pageFieldKeys));
+
     // The tabs come at the first activation.
     const QStringList tabs = statusTabTexts();
-    for (int i = 0; i < std::min(int(tabs.size()), statusTabs->count()); ++i)
+    for (int i = 0; i < std::min(int(tabs.size()), statusTabs->count()); ++i) {
         statusTabs->setTabText(i, tabs.at(i));
+        if (i < tabKeys.size())
+            statusTabs->setTabToolTip(i, withShortcut(tabs.at(i), tabKeys.at(i)));
+    }
 
     if (m_statusKnown) {
         m_status.shownAs = QCoreApplication::translate(m_status.context, m_status.source) + m_status.value;
@@ -675,8 +726,12 @@ void MainWindow::firstActivation()
 
     // 1. The status tabs.
     if (statusTabs->count() == 0) {
-        for (const QString &text : statusTabTexts())
-            statusTabs->addTab(text);
+        const QStringList texts = statusTabTexts();
+        for (int i = 0; i < texts.size(); ++i) {
+            statusTabs->addTab(texts.at(i));
+            if (i < tabKeys.size())
+                statusTabs->setTabToolTip(i, withShortcut(texts.at(i), tabKeys.at(i)));
+        }
     }
     statusTabs->setCurrentIndex(WindowLayout::rememberedTab(1, statusTabs->count()));
 

@@ -117,6 +117,12 @@ public:
             *onlineHelpAction = nullptr, *updateAction = nullptr, *aboutAction = nullptr,
             *supportBundleAction = nullptr;
     QMenu *languagesMenu = nullptr;
+    // Keys that work anywhere in the window: F5 fetch, Ctrl+F the search
+    // field, F3 / Shift+F3 the next / previous hit, Ctrl+L the page field,
+    // Alt+1..3 the tabs (print is Ctrl+P on printAction, zoom the viewer's).
+    QAction *fetchKeys = nullptr, *searchFieldKeys = nullptr, *nextHitKeys = nullptr,
+            *previousHitKeys = nullptr, *pageFieldKeys = nullptr;
+    QList<QAction *> tabKeys;
 
     StoreSession *session() const { return m_session.get(); }
     Engine *engine() const;
@@ -157,6 +163,7 @@ private:
     void buildToolbar();
     void buildMenu();
     void buildBody();
+    void buildShortcuts();
     // The designed captions in the language in use.
     void retranslate();
     static QStringList statusTabTexts();

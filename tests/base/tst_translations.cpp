@@ -188,6 +188,8 @@ private slots:
         row("MainWindow", "PDF Sortering", "PDF Sorting");
         row("MainWindow", "Söka i PDF", "Search PDF");
         row("MainWindow", "Spår", "Track");
+        // The viewer's zoom box, with the key for 100 %.
+        row("PdfView", "Förstoring (100 %: %1)", "Zoom (100 %: %1)");
         // The hit list beside the viewer.
         row("SearchHitList", "Fler sidor finns; skriv fler ord för att begränsa sökningen.",
             "There are more pages; type more words to narrow the search.");
