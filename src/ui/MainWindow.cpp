@@ -23,6 +23,7 @@
 #include "ui/DescriptionWindow.h"
 #include "ui/DesktopNotice.h"
 #include "ui/FetchController.h"
+#include "ui/FetchTimeLine.h"
 #include "ui/PageRangeField.h"
 #include "ui/InstallDialog.h"
 #include "ui/OfflineBanner.h"
@@ -380,6 +381,10 @@ void MainWindow::buildBody()
     listSplitter->setStretchFactor(0, 1);
     listSplitter->setSizes({320, 190});
     left->addWidget(listSplitter);
+    // Below the list, so that the status bar keeps its room for the reminder.
+    fetchTimeLine = new FetchTimeLine([this] { return m_ctx.now(); }, listPanel);
+    fetchTimeLine->setContentsMargins(4, 2, 4, 2);
+    left->addWidget(fetchTimeLine);
 
     viewerPanel = new QWidget(central);
     viewerPanel->setObjectName(QStringLiteral("Panel2"));
@@ -652,6 +657,9 @@ void MainWindow::createWindows(const std::function<void(int)> &progress)
         {fetchButton, fetchTimer, busyBar, statusTabs, viewer, statusText, m_listView.get()}, this);
     connect(fetchButton, &QToolButton::clicked, m_fetch, &FetchController::onFetchClicked);
     connect(fetchTimer, &QTimer::timeout, m_fetch, &FetchController::onTimerStep);
+    connect(m_fetch, &FetchController::cycleFinished, fetchTimeLine,
+            [this](const FetchCycle::Result &result) { fetchTimeLine->cycleEnded(m_ctx.now(), result); });
+    connect(m_fetch, &FetchController::nextCycleDue, fetchTimeLine, &FetchTimeLine::nextDue);
     connect(m_fetch, &FetchController::reconnectRequested, this,
             [this](StoreSession::FetchKind kind) { reconnect(kind == StoreSession::FetchKind::Manual); });
     m_tracks =

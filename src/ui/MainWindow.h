@@ -32,6 +32,7 @@ class AddTrackDialog;
 class RemoveTrackDialog;
 class DescriptionWindow;
 class FetchController;
+class FetchTimeLine;
 class TrackSelector;
 class Engine;
 class PrintCommands;
@@ -107,6 +108,7 @@ public:
     QStatusBar *statusBarWidget = nullptr;
     QLabel *statusText = nullptr, *statusExtra = nullptr;
     QLabel *reminderText = nullptr;         // the reminder of what starts soon
+    FetchTimeLine *fetchTimeLine = nullptr; // when the last fetch ran, when the next is due
     TimelinePanel *timelinePanel = nullptr; // below the list
     QSplitter *listSplitter = nullptr;      // between the list and the timeline
     OfflineBanner *offlineBanner = nullptr; // shown while the session has no connection

@@ -4,6 +4,7 @@
 #include "TestDatabase.h"
 #include "TestPdf.h"
 #include "TestProgram.h"
+#include "ui/FetchTimeLine.h"
 #include "ui/MainWindow.h"
 #include "viewer/PdfPageView.h"
 #include "viewer/PdfView.h"
@@ -111,6 +112,10 @@ private slots:
         } else {
             QCOMPARE(fetched.count(), value);
             QVERIFY(m_p->waitIdle());
+            // The line below the list tells of it; without a server, never as a success.
+            QTRY_VERIFY2(form()->fetchTimeLine->text().startsWith(QStringLiteral("Senast ")),
+                         qPrintable(form()->fetchTimeLine->text()));
+            QVERIFY(!form()->fetchTimeLine->text().contains(QStringLiteral("nya")));
         }
     }
 
