@@ -422,6 +422,10 @@
         <translation>Zoom out</translation>
     </message>
     <message>
+        <source>Förstoring (100 %: %1)</source>
+        <translation>Zoom (100 %: %1)</translation>
+    </message>
+    <message>
         <source>Förstora</source>
         <translation>Zoom in</translation>
     </message>
@@ -1079,6 +1083,33 @@ Print anyway? The print waits in the queue until the printer is ready.</translat
     <message>
         <source>Supportpaketet kunde inte skapas: %1</source>
         <translation>The support bundle could not be created: %1</translation>
+    </message>
+</context>
+<context>
+    <name>FetchTimeLine</name>
+    <message>
+        <source>Ingen hämtning ännu</source>
+        <translation>No download yet</translation>
+    </message>
+    <message>
+        <source>Senast %1: servern svarade inte</source>
+        <translation>Last %1: the server did not answer</translation>
+    </message>
+    <message>
+        <source>Senast %1: %2 misslyckades</source>
+        <translation>Last %1: %2 failed</translation>
+    </message>
+    <message>
+        <source>Senast %1: %2 nya, %3 borttagna</source>
+        <translation>Last %1: %2 new, %3 removed</translation>
+    </message>
+    <message>
+        <source>nästa %1</source>
+        <translation>next %1</translation>
+    </message>
+    <message>
+        <source>Endast manuell hämtning</source>
+        <translation>Only manual download</translation>
     </message>
 </context>
 </TS>

@@ -1,11 +1,13 @@
 #include "base/Languages.h"
+#include "base/UserSettings.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLoggingCategory>
-#include <QSettings>
 #include <QTranslator>
 
 #include <memory>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcLanguages, "lumivara.languages")
 
@@ -21,6 +23,8 @@ struct State
 {
     QString current = kSwedish;
     std::unique_ptr<QTranslator> translator;
+    // Qt's own texts (Yes, No, Cancel) in the same language.
+    std::vector<std::unique_ptr<QTranslator>> qtTranslators;
 };
 
 State &state()
@@ -39,10 +43,37 @@ QString fileOf(const QString &name)
     return {};
 }
 
-QSettings userSettings()
+QLocale localeOf(const QString &name)
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Lumivara"),
-                     QStringLiteral("Publish Client"));
+    if (name == kEnglish)
+        return QLocale(QLocale::English, QLocale::UnitedStates);
+    if (name == kBritish)
+        return QLocale(QLocale::English, QLocale::UnitedKingdom);
+    return QLocale(QLocale::Swedish, QLocale::Sweden);
+}
+
+// Qt's own texts (Yes, No, Cancel): the system's Qt translations ("qt_sv.qm"
+// and its kin) and, for Swedish, ours of the buttons, which the system's
+// lacks. A missing file leaves Qt's English texts: a warning, never a
+// failed switch.
+std::vector<std::unique_ptr<QTranslator>> qtTranslationsOf(const QString &name)
+{
+    std::vector<std::unique_ptr<QTranslator>> out;
+    auto system = std::make_unique<QTranslator>();
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (system->load(localeOf(name), QStringLiteral("qt"), QStringLiteral("_"), folder))
+        out.push_back(std::move(system));
+    else if (name == kSwedish)
+        qCWarning(lcLanguages, "Qt's own translation for %s is missing in %s", qPrintable(name),
+                  qPrintable(folder));
+    if (name == kSwedish) {
+        auto buttons = std::make_unique<QTranslator>();
+        if (buttons->load(QStringLiteral(":/i18n/lumivara_qt_sv.qm")))
+            out.push_back(std::move(buttons));
+        else
+            qCWarning(lcLanguages, "the translation of Qt's buttons cannot be loaded");
+    }
+    return out;
 }
 
 } // namespace
@@ -71,14 +102,20 @@ bool switchTo(const QString &englishName, bool remember)
             return false;
         }
     }
+    std::vector<std::unique_ptr<QTranslator>> nextQt = qtTranslationsOf(englishName);
     if (s.translator)
         QCoreApplication::removeTranslator(s.translator.get());
+    for (const auto &qt : s.qtTranslators)
+        QCoreApplication::removeTranslator(qt.get());
     s.translator = std::move(next);
+    s.qtTranslators = std::move(nextQt);
     s.current = englishName;
-    // Installing sends LanguageChange; going back to Swedish must too.
+    // Installing sends LanguageChange; a switch that installs nothing must too.
+    for (const auto &qt : s.qtTranslators)
+        QCoreApplication::installTranslator(qt.get());
     if (s.translator)
         QCoreApplication::installTranslator(s.translator.get());
-    else if (QCoreApplication::instance()) {
+    if (!s.translator && s.qtTranslators.empty() && QCoreApplication::instance()) {
         QEvent change(QEvent::LanguageChange);
         QCoreApplication::sendEvent(QCoreApplication::instance(), &change);
     }

@@ -5,6 +5,8 @@
 // own). Switching installs the translation at once: every open window gets
 // QEvent::LanguageChange and takes its texts again. The user's choice from
 // the language menu is remembered between runs (QSettings, user scope).
+// Qt's own texts (the Yes, No and Cancel of its dialogs) follow the language
+// from the system's Qt translations.
 
 #include <QLocale>
 #include <QString>

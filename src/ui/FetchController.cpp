@@ -154,6 +154,7 @@ void FetchController::scheduleIn(qint64 delayMs)
     m_stepsPerTick = int(steps);
     m_stepsDone = 0;
     m_scheduledMs = delayMs;
+    emit nextCycleDue(m_ctx.now().addMSecs(delayMs));
     m_c.fetchTimer->setInterval(int(delayMs / steps));
     m_c.fetchTimer->start();
 }

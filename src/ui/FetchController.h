@@ -22,6 +22,7 @@
 #include "base/PollTiming.h"
 #include "session/StoreSession.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QRandomGenerator>
 #include <QString>
@@ -74,6 +75,8 @@ public:
 signals:
     // A cycle has ended; after an error (its box has been shown) the result is empty.
     void cycleFinished(const FetchCycle::Result &result);
+    // The next automatic cycle is due at when.
+    void nextCycleDue(const QDateTime &when);
     // Offline: the button or a tick asks for the service to be tried again.
     void reconnectRequested(StoreSession::FetchKind kind);
 

@@ -23,6 +23,7 @@
 #include "ui/DescriptionWindow.h"
 #include "ui/DesktopNotice.h"
 #include "ui/FetchController.h"
+#include "ui/FetchTimeLine.h"
 #include "ui/PageRangeField.h"
 #include "ui/InstallDialog.h"
 #include "ui/OfflineBanner.h"
@@ -36,8 +37,10 @@
 #include "ui/TrackSelector.h"
 #include "ui/UpdateController.h"
 #include "ui/ViewerToolbar.h"
+#include "ui/WindowLayout.h"
 #include "viewer/PdfPageSelection.h"
 #include "viewer/PdfView.h"
+#include "viewer/ShortcutText.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -146,6 +149,7 @@ MainWindow::MainWindow(AppContext &ctx, std::function<void(int)> progress)
     buildMenu();
     buildToolbar();
     buildBody();
+    buildShortcuts();
     retranslate();
 
     m_session = std::make_unique<StoreSession>(m_ctx);
@@ -178,6 +182,8 @@ MainWindow::MainWindow(AppContext &ctx, std::function<void(int)> progress)
     fetchTimer->setInterval(0);
 
     resize(1144, 614 + menuBar()->sizeHint().height());
+    // As the user left it, where that is known.
+    WindowLayout::restore({this, listSplitter, viewer, nullptr});
     m_ctx.status = this;
 }
 
@@ -370,13 +376,18 @@ void MainWindow::buildBody()
     left->addWidget(statusTabs);
     // The timeline below the grid; the splitter gives the grid the room back.
     timelinePanel = new TimelinePanel(listPanel);
-    auto *split = new QSplitter(Qt::Vertical, listPanel);
-    split->setChildrenCollapsible(true);
-    split->addWidget(publicationGrid);
-    split->addWidget(timelinePanel);
-    split->setStretchFactor(0, 1);
-    split->setSizes({320, 190});
-    left->addWidget(split);
+    listSplitter = new QSplitter(Qt::Vertical, listPanel);
+    listSplitter->setObjectName(QStringLiteral("listSplitter"));
+    listSplitter->setChildrenCollapsible(true);
+    listSplitter->addWidget(publicationGrid);
+    listSplitter->addWidget(timelinePanel);
+    listSplitter->setStretchFactor(0, 1);
+    listSplitter->setSizes({320, 190});
+    left->addWidget(listSplitter);
+    // Below the list, so that the status bar keeps its room for the reminder.
+    fetchTimeLine = new FetchTimeLine([this] { return m_ctx.now(); }, listPanel);
+    fetchTimeLine->setContentsMargins(4, 2, 4, 2);
+    left->addWidget(fetchTimeLine);
 
     viewerPanel = new QWidget(central);
     viewerPanel->setObjectName(QStringLiteral("Panel2"));
@@ -428,6 +439,44 @@ void MainWindow::buildBody()
     statusBarWidget->addWidget(reminderText, 1);
 }
 
+void MainWindow::buildShortcuts()
+{
+    printAction->setShortcut(QKeySequence::Print);
+    auto keys = [this](const char *name, const QKeySequence &sequence, auto act) {
+        auto *action = new QAction(this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(sequence);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, act);
+        addAction(action);
+        return action;
+    };
+    auto focus = [](QLineEdit *field) {
+        field->setFocus(Qt::ShortcutFocusReason);
+        field->selectAll();
+    };
+    // Clicks, so that whatever the buttons' state allows happens, and no more.
+    fetchKeys = keys("fetchKeys", QKeySequence(Qt::Key_F5), [this] { fetchButton->click(); });
+    searchFieldKeys = keys("searchFieldKeys", QKeySequence::Find, [this, focus] { focus(searchField); });
+    nextHitKeys = keys("nextHitKeys", QKeySequence(Qt::Key_F3), [this] {
+        if (searchButton->isEnabled())
+            searchButton->click();
+    });
+    previousHitKeys = keys("previousHitKeys", QKeySequence(Qt::ShiftModifier | Qt::Key_F3), [this] {
+        if (searchButton->isEnabled())
+            m_viewerToolbar->onSearchBackwards();
+    });
+    pageFieldKeys = keys("pageFieldKeys", QKeySequence(Qt::ControlModifier | Qt::Key_L),
+                         [this, focus] { focus(pageField); });
+    const int keyOfTab[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3};
+    for (int tab = 0; tab < 3; ++tab) {
+        tabKeys << keys("tabKeys", QKeySequence(Qt::AltModifier | keyOfTab[tab]), [this, tab] {
+            if (statusTabs->isEnabled() && tab < statusTabs->count())
+                statusTabs->setCurrentIndex(tab);
+        });
+    }
+}
+
 void MainWindow::retranslate()
 {
     setWindowTitle(tr("Lumivara Publish Client"));
@@ -459,10 +508,21 @@ void MainWindow::retranslate()
     kindCaption->setText(tr("PDF Sortering"));
     trackCaption->setText(tr("Spår"));
 
+    fetchButton->setToolTip(withShortcut(fetchButton->text(), fetchKeys));
+    printButton->setToolTip(withShortcut(printAction->text(), printAction));
+    searchButton->setToolTip(
+        QStringLiteral("%1 / %2").arg(withShortcut(searchButton->text(), nextHitKeys),
+                                      previousHitKeys->shortcut().toString(QKeySequence::NativeText)));
+    searchField->setToolTip(withShortcut(searchCaption->text(), searchFieldKeys));
+    pageField->setToolTip(withShortcut(pageCaption->text(), pageFieldKeys));
+
     // The tabs come at the first activation.
     const QStringList tabs = statusTabTexts();
-    for (int i = 0; i < std::min(int(tabs.size()), statusTabs->count()); ++i)
+    for (int i = 0; i < std::min(int(tabs.size()), statusTabs->count()); ++i) {
         statusTabs->setTabText(i, tabs.at(i));
+        if (i < tabKeys.size())
+            statusTabs->setTabToolTip(i, withShortcut(tabs.at(i), tabKeys.at(i)));
+    }
 
     if (m_statusKnown) {
         m_status.shownAs = QCoreApplication::translate(m_status.context, m_status.source) + m_status.value;
@@ -600,6 +660,9 @@ void MainWindow::createWindows(const std::function<void(int)> &progress)
         {fetchButton, fetchTimer, busyBar, statusTabs, viewer, statusText, m_listView.get()}, this);
     connect(fetchButton, &QToolButton::clicked, m_fetch, &FetchController::onFetchClicked);
     connect(fetchTimer, &QTimer::timeout, m_fetch, &FetchController::onTimerStep);
+    connect(m_fetch, &FetchController::cycleFinished, fetchTimeLine,
+            [this](const FetchCycle::Result &result) { fetchTimeLine->cycleEnded(m_ctx.now(), result); });
+    connect(m_fetch, &FetchController::nextCycleDue, fetchTimeLine, &FetchTimeLine::nextDue);
     connect(m_fetch, &FetchController::reconnectRequested, this,
             [this](StoreSession::FetchKind kind) { reconnect(kind == StoreSession::FetchKind::Manual); });
     m_tracks =
@@ -706,10 +769,14 @@ void MainWindow::firstActivation()
 
     // 1. The status tabs.
     if (statusTabs->count() == 0) {
-        for (const QString &text : statusTabTexts())
-            statusTabs->addTab(text);
+        const QStringList texts = statusTabTexts();
+        for (int i = 0; i < texts.size(); ++i) {
+            statusTabs->addTab(texts.at(i));
+            if (i < tabKeys.size())
+                statusTabs->setTabToolTip(i, withShortcut(texts.at(i), tabKeys.at(i)));
+        }
     }
-    statusTabs->setCurrentIndex(1);
+    statusTabs->setCurrentIndex(WindowLayout::rememberedTab(1, statusTabs->count()));
 
     // 2. Identity from the command line, for this run only.
     SignIn::takeArguments(m_ctx, m_args);
@@ -924,6 +991,7 @@ void MainWindow::addNoteDelimiter(const QString &S)
 
 void MainWindow::closeEvent(QCloseEvent *e)
 {
+    WindowLayout::save({this, listSplitter, viewer, statusTabs});
     closeDatabases();
     e->accept();
 }

@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
+class QSplitter;
 class QStatusBar;
 class QTabBar;
 class QTableWidget;
@@ -31,6 +32,7 @@ class AddTrackDialog;
 class RemoveTrackDialog;
 class DescriptionWindow;
 class FetchController;
+class FetchTimeLine;
 class TrackSelector;
 class Engine;
 class PrintCommands;
@@ -110,7 +112,9 @@ public:
     QStatusBar *statusBarWidget = nullptr;
     QLabel *statusText = nullptr, *statusExtra = nullptr;
     QLabel *reminderText = nullptr;         // the reminder of what starts soon
+    FetchTimeLine *fetchTimeLine = nullptr; // when the last fetch ran, when the next is due
     TimelinePanel *timelinePanel = nullptr; // below the list
+    QSplitter *listSplitter = nullptr;      // between the list and the timeline
     OfflineBanner *offlineBanner = nullptr; // shown while the session has no connection
     QProgressBar *busyBar = nullptr;
     QTimer *fetchTimer = nullptr;
@@ -119,6 +123,12 @@ public:
             *onlineHelpAction = nullptr, *updateAction = nullptr, *aboutAction = nullptr,
             *supportBundleAction = nullptr;
     QMenu *languagesMenu = nullptr;
+    // Keys that work anywhere in the window: F5 fetch, Ctrl+F the search
+    // field, F3 / Shift+F3 the next / previous hit, Ctrl+L the page field,
+    // Alt+1..3 the tabs (print is Ctrl+P on printAction, zoom the viewer's).
+    QAction *fetchKeys = nullptr, *searchFieldKeys = nullptr, *nextHitKeys = nullptr,
+            *previousHitKeys = nullptr, *pageFieldKeys = nullptr;
+    QList<QAction *> tabKeys;
 
     StoreSession *session() const { return m_session.get(); }
     Engine *engine() const;
@@ -159,6 +169,7 @@ private:
     void buildToolbar();
     void buildMenu();
     void buildBody();
+    void buildShortcuts();
     // The designed captions in the language in use.
     void retranslate();
     static QStringList statusTabTexts();

@@ -60,6 +60,16 @@ void ViewerToolbar::onSearchKeyReleased()
 
 void ViewerToolbar::onSearchClicked()
 {
+    search(false);
+}
+
+void ViewerToolbar::onSearchBackwards()
+{
+    search(true);
+}
+
+void ViewerToolbar::search(bool backwards)
+{
     const QString text = m_c.searchField->text();
     int found;
     {
@@ -67,6 +77,7 @@ void ViewerToolbar::onSearchClicked()
         PdfView::FindOptions options = PdfView::FindOption::Highlight | PdfView::FindOption::FromCurrentPage |
                                        PdfView::FindOption::CaseInsensitive;
         options.setFlag(PdfView::FindOption::Next, text == lastSearch);
+        options.setFlag(PdfView::FindOption::Backwards, backwards);
         found = m_c.viewer->findText(text, options);
     }
     if (found < 0 && m_prompt)

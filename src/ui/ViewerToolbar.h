@@ -40,6 +40,8 @@ public:
     void onSearchTextChanged();
     void onSearchKeyReleased();
     void onSearchClicked();
+    // The search field's text again, towards the start (Shift+F3).
+    void onSearchBackwards();
     void onPageEntered();
     void onViewPageChanged();
     void onViewerKeyPressed();
@@ -60,6 +62,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void search(bool backwards);
+
     Controls m_c;
     UserPrompt *m_prompt;
     bool m_captionSet = false;

@@ -60,7 +60,8 @@ QString PdfTextFinder::levelled(const QString &text)
     return out;
 }
 
-PdfTextHit PdfTextFinder::find(const QString &text, bool caseInsensitive, bool findNext, int startPage)
+PdfTextHit PdfTextFinder::find(const QString &text, bool caseInsensitive, bool findNext, int startPage,
+                               bool backwards)
 {
     const int pages = m_doc && m_model ? m_doc->pageCount() : 0;
     if (text.isEmpty() || pages <= 0) {
@@ -79,17 +80,20 @@ PdfTextHit PdfTextFinder::find(const QString &text, bool caseInsensitive, bool f
 
     const QString key = levelled(text);
     const int fromPage = resume ? m_current.page : qBound(0, startPage, pages - 1);
-    const int fromIndex = resume ? m_current.index + 1 : 0;
     const bool useTexts = m_texts && !key.isEmpty() && m_texts->pageCount() == pages;
-    // One round through all pages, back to the start page's earlier hits.
+    // One round through all pages, back to the start page's other hits.
     for (int step = 0; step <= pages; ++step) {
-        const int page = (fromPage + step) % pages;
+        const int page = backwards ? (fromPage - step + pages) % pages : (fromPage + step) % pages;
         if (!key.isEmpty() && !mayHold(page, key, useTexts))
             continue;
         const QList<QList<QRectF>> &hits = hitsOn(page);
-        const int first = step == 0 ? fromIndex : 0;
-        if (first < hits.size()) {
-            m_current = PdfTextHit{page, first, hits.at(first)};
+        int at;
+        if (backwards)
+            at = step == 0 && resume ? m_current.index - 1 : int(hits.size()) - 1;
+        else
+            at = step == 0 && resume ? m_current.index + 1 : 0;
+        if (at >= 0 && at < hits.size()) {
+            m_current = PdfTextHit{page, at, hits.at(at)};
             return m_current;
         }
     }

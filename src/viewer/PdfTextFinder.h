@@ -35,9 +35,12 @@ public:
     // Call with nullptr before the document is destroyed.
     void setDocument(QPdfDocument *document);
     // findNext continues after the last hit when the query is unchanged;
-    // otherwise the search starts at the top of startPage. An invalid hit
-    // means the text is nowhere in the document.
-    PdfTextHit find(const QString &text, bool caseInsensitive, bool findNext, int startPage);
+    // otherwise the search starts at the top of startPage. backwards goes
+    // the other way: to the hit before the last one, or, anew, to the last
+    // hit on startPage or before it, wrapping past the first hit to the
+    // last. An invalid hit means the text is nowhere in the document.
+    PdfTextHit find(const QString &text, bool caseInsensitive, bool findNext, int startPage,
+                    bool backwards = false);
     const PdfTextHit &current() const { return m_current; }
 
     // Where the texts of the document's pages are read, or nullptr; it must

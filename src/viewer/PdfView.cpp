@@ -5,6 +5,9 @@
 #include "viewer/PdfPageView.h"
 #include "viewer/PdfThumbnailBar.h"
 
+#include "viewer/ShortcutText.h"
+
+#include <QAction>
 #include <QComboBox>
 #include <QEvent>
 #include <QFileInfo>
@@ -112,6 +115,23 @@ void PdfView::buildPanel()
         m_pages->setFocus();
     });
 
+    // The same by keyboard, wherever the focus is in the window.
+    auto shortcut = [this](const char *name, const QList<QKeySequence> &keys, auto act) {
+        auto *action = new QAction(this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, act);
+        addAction(action);
+        return action;
+    };
+    m_zoomIn = shortcut("zoomInAction",
+                        {QKeySequence::ZoomIn, QKeySequence(Qt::ControlModifier | Qt::Key_Equal)},
+                        [this] { m_pages->zoomStep(+1); });
+    m_zoomOut = shortcut("zoomOutAction", {QKeySequence::ZoomOut}, [this] { m_pages->zoomStep(-1); });
+    m_zoomReset = shortcut("zoomResetAction", {QKeySequence(Qt::ControlModifier | Qt::Key_0)},
+                           [this] { m_pages->setZoom(PdfPageLayout::ZoomMode::Percent, 100); });
+
     row->addWidget(m_thumbButton);
     row->addStretch(1);
     row->addWidget(m_zoomOutButton);
@@ -124,8 +144,10 @@ void PdfView::buildPanel()
 void PdfView::retranslate()
 {
     m_thumbButton->setText(tr("Miniatyrer"));
-    m_zoomOutButton->setToolTip(tr("Förminska"));
-    m_zoomInButton->setToolTip(tr("Förstora"));
+    m_zoomOutButton->setToolTip(withShortcut(tr("Förminska"), m_zoomOut));
+    m_zoomInButton->setToolTip(withShortcut(tr("Förstora"), m_zoomIn));
+    m_zoomBox->setToolTip(tr("Förstoring (100 %: %1)")
+                              .arg(m_zoomReset->shortcut().toString(QKeySequence::NativeText)));
     m_zoomBox->setItemText(m_zoomBox->findData(-1), tr("Anpassa bredd"));
     m_zoomBox->setItemText(m_zoomBox->findData(-2), tr("Hel sida"));
 }
@@ -226,7 +248,8 @@ int PdfView::findText(const QString &text, FindOptions options)
 {
     const int start = options.testFlag(FindOption::FromCurrentPage) ? std::max(0, m_pages->currentPage()) : 0;
     const PdfTextHit hit = m_finder.find(text, options.testFlag(FindOption::CaseInsensitive),
-                                         options.testFlag(FindOption::Next), start);
+                                         options.testFlag(FindOption::Next), start,
+                                         options.testFlag(FindOption::Backwards));
     if (!hit.isValid()) {
         m_pages->setHit(PdfTextHit());
         emit textNotFound();

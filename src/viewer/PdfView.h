@@ -16,6 +16,7 @@ class PdfPageImages;
 class PdfPageTexts;
 class PdfPageView;
 class PdfThumbnailBar;
+class QAction;
 class QComboBox;
 class QToolButton;
 
@@ -48,7 +49,8 @@ public:
         Highlight = 0x01,       // the hit is marked on its page
         FromCurrentPage = 0x02, // a new search starts at the page shown, not the first
         CaseInsensitive = 0x04,
-        Next = 0x08, // continues after the previous hit of the same text
+        Next = 0x08,     // continues after the previous hit of the same text
+        Backwards = 0x10, // towards the start: the hit before, wrapping to the last
     };
     Q_DECLARE_FLAGS(FindOptions, FindOption)
 
@@ -108,6 +110,11 @@ public:
     void setAdvancedFontDrawing(bool on) { m_advancedFontDrawing = on; }
     void setZoom(PdfPageLayout::ZoomMode mode, double percent = 100.0);
     double zoomPercent() const;
+    // The keyboard's zoom, anywhere in the window: Ctrl+plus, Ctrl+minus
+    // and Ctrl+0 (100 %).
+    QAction *zoomInAction() const { return m_zoomIn; }
+    QAction *zoomOutAction() const { return m_zoomOut; }
+    QAction *zoomResetAction() const { return m_zoomReset; }
 
     PdfPageView *pageView() const { return m_pages; }
     const PdfPageImages *pageImages() const { return m_images; }
@@ -161,6 +168,7 @@ private:
     QWidget *m_panel = nullptr;
     QToolButton *m_thumbButton = nullptr, *m_zoomOutButton = nullptr, *m_zoomInButton = nullptr;
     QComboBox *m_zoomBox = nullptr;
+    QAction *m_zoomIn = nullptr, *m_zoomOut = nullptr, *m_zoomReset = nullptr;
     QString m_fileName;
     ViewOptions m_options = ViewOptions(wpSelectPage | wpPageMultiSelection | wpShowPageSelection |
                                         wpViewThumbnails | wpDontHighlightLinks);

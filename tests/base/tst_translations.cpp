@@ -188,6 +188,15 @@ private slots:
         row("MainWindow", "PDF Sortering", "PDF Sorting");
         row("MainWindow", "Söka i PDF", "Search PDF");
         row("MainWindow", "Spår", "Track");
+        // The line below the list on the fetch cycles.
+        row("FetchTimeLine", "Ingen hämtning ännu", "No download yet");
+        row("FetchTimeLine", "Senast %1: servern svarade inte", "Last %1: the server did not answer");
+        row("FetchTimeLine", "Senast %1: %2 misslyckades",
+            "Last %1: %2 failed");
+        row("FetchTimeLine", "Senast %1: %2 nya, %3 borttagna", "Last %1: %2 new, %3 removed");
+        row("FetchTimeLine", "nästa %1", "next %1");
+        // The viewer's zoom box, with the key for 100 %.
+        row("PdfView", "Förstoring (100 %: %1)", "Zoom (100 %: %1)");
         // The hit list beside the viewer.
         row("SearchHitList", "Fler sidor finns; skriv fler ord för att begränsa sökningen.",
             "There are more pages; type more words to narrow the search.");

@@ -8,10 +8,30 @@
 #include "ui/PdfPrinter.h"
 #include "ui/PrintCommands.h"
 
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+
+// The user's settings (language, window layout) of this test process: a
+// folder of its own, never the user's who runs the tests, shared by the
+// windows the process starts one after another.
+void isolateUserSettings()
+{
+    static QTemporaryDir folder;
+    static bool done = false;
+    if (!done && folder.isValid()) {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
+        done = true;
+    }
+}
+
+} // namespace
 
 TestProgram::TestProgram(const Deployment &deploy, const QStringList &args)
 {
+    isolateUserSettings();
     ThreadWarnings::failOnThem();
     HandlerGuard::reset();
     ctx.programFolder = home.path();

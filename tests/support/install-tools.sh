@@ -15,6 +15,8 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-pdf-dev libqt6sql6-mysql qt6-tools-dev qt6-l10n-tools qt6-tools-dev-tools
     libgl-dev zlib1g-dev libssl-dev
+    # Qt's own texts (Yes, No, Cancel) in Swedish: qt_sv.qm
+    qt6-translations-l10n
     # page text for the viewer's search, read beside Qt PDF
     libpoppler-cpp-dev
     # the text index of the local publications: Qt SQL's SQLite driver

@@ -11,6 +11,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -100,6 +102,39 @@ private slots:
         QVERIFY(p);
         QCOMPARE(Languages::current(), Languages::forLocale(QLocale::system()));
         QVERIFY(p->form->languagesMenu->actions().isEmpty());
+    }
+
+    // Qt's own buttons speak the interface language and follow a switch,
+    // back to Swedish too.
+    void qtButtonsFollowLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("Swedish") << "Swedish"
+                                 << QStringList{QStringLiteral("&Ja"), QStringLiteral("&Nej"),
+                                                QStringLiteral("Avbryt")};
+        QTest::newRow("English") << "English"
+                                 << QStringList{QStringLiteral("&Yes"), QStringLiteral("&No"),
+                                                QStringLiteral("Cancel")};
+        QTest::newRow("British") << "English (United Kingdom)"
+                                 << QStringList{QStringLiteral("&Yes"), QStringLiteral("&No"),
+                                                QStringLiteral("Cancel")};
+    }
+    void qtButtonsFollowLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, texts);
+        QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::No |
+                             QDialogButtonBox::Cancel);
+        // From the other side, so the row's language is a real switch.
+        QVERIFY(Languages::switchTo(language == QLatin1String("Swedish")
+                                        ? QStringLiteral("English")
+                                        : QStringLiteral("Swedish")));
+        QVERIFY(Languages::switchTo(language));
+        QCOMPARE((QStringList{box.button(QDialogButtonBox::Yes)->text(),
+                              box.button(QDialogButtonBox::No)->text(),
+                              box.button(QDialogButtonBox::Cancel)->text()}),
+                 texts);
     }
 
     void forLocale_data()

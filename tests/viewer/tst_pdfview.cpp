@@ -95,6 +95,7 @@ private slots:
     void gotoPage_data();
     void gotoPage();
     void searchOrderAndWrap();
+    void searchBackwards();
     void searchIgnoresCase_data();
     void searchIgnoresCase();
     void searchCaseSensitive();
@@ -427,6 +428,34 @@ void tst_PdfView::searchOrderAndWrap()
     // A different text with Next also starts anew.
     QCOMPARE(m_viewer->findText(QStringLiteral("Sida 1"), FromFirstPage | Find::Next), 1);
     QCOMPARE(m_viewer->findText(QStringLiteral("Sida 1"), FromFirstPage | Find::Next), 10);
+}
+
+// Backwards (Shift+F3): the hit before, wrapping past the first to the last;
+// forwards again from where it went; anew from the page shown.
+void tst_PdfView::searchBackwards()
+{
+    QVERIFY(m_viewer->load(m_doc));
+    // abc: (page 2, hit 0), (2, 1), (5, 0), (12, 0).
+    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), FromFirstPage), 2);
+    QList<int> pages;
+    QList<int> indexes;
+    for (int i = 0; i < 5; ++i) {
+        pages << m_viewer->findText(QStringLiteral("abc"), FromShownPage | Find::Next | Find::Backwards);
+        indexes << m_viewer->pageView()->hit().index;
+        QCOMPARE(m_viewer->currentPage(), pages.last());
+    }
+    QCOMPARE(pages, (QList<int>{12, 5, 2, 2, 12}));
+    QCOMPARE(indexes, (QList<int>{0, 0, 1, 0, 0}));
+    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), FromShownPage | Find::Next), 2);
+    QCOMPARE(m_viewer->pageView()->hit().index, 0);
+
+    // Anew: the last hit on the page shown or before it.
+    m_viewer->goToPage(5); // page 6
+    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), FromShownPage | Find::Backwards), 5);
+    m_viewer->goToPage(1); // page 2: its second hit
+    QCOMPARE(m_viewer->findText(QStringLiteral("abc"), FromShownPage | Find::Backwards), 2);
+    QCOMPARE(m_viewer->pageView()->hit().index, 1);
+    QCOMPARE(m_viewer->findText(QStringLiteral("xyzzy"), FromShownPage | Find::Backwards), -1);
 }
 
 void tst_PdfView::searchIgnoresCase_data()
