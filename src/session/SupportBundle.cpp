@@ -78,7 +78,8 @@ QByteArray versions()
     lines << BuildInfo::versionLine();
     lines << QStringLiteral("Qt %1 (built with %2)")
                  .arg(QString::fromLatin1(qVersion()), QStringLiteral(QT_VERSION_STR));
-    lines << QString::fromLatin1(archive_version_details());
+    // The short form: archive_version_details() keeps a buffer it never frees.
+    lines << QString::fromLatin1(archive_version_string());
     lines << QString::fromLatin1(OpenSSL_version(OPENSSL_VERSION));
     lines << QStringLiteral("%1; kernel %2 %3; %4")
                  .arg(QSysInfo::prettyProductName(), QSysInfo::kernelType(), QSysInfo::kernelVersion(),
