@@ -3,16 +3,42 @@
 #include <QPainter>
 #include <QPdfDocument>
 
+#include <algorithm>
+
 PdfRenderWorker::~PdfRenderWorker()
 {
     delete m_doc;
 }
 
-void PdfRenderWorker::openDocument(const QString &path)
+void PdfRenderWorker::openDocument(const QString &path, quint64 generation)
 {
     closeDocument();
     m_doc = new QPdfDocument;
-    m_doc->load(path);
+    m_generation = generation;
+    if (m_doc->load(path) == QPdfDocument::Error::None)
+        readSizes(generation, 0);
+}
+
+void PdfRenderWorker::readSizes(quint64 generation, int first)
+{
+    // A newer file, or none, makes the rest of an older one's sizes moot.
+    if (!m_doc || generation != m_generation)
+        return;
+    const int count = m_doc->pageCount();
+    const int end = std::min(count, first + SizesPerTurn);
+    if (first >= end)
+        return;
+    QVector<QSizeF> points;
+    points.reserve(end - first);
+    for (int page = first; page < end; ++page)
+        points << m_doc->pagePointSize(page);
+    emit sizesRead(generation, first, points);
+    if (end < count) {
+        // Queued behind whatever was asked meanwhile: a render waits for one
+        // turn of sizes at most.
+        QMetaObject::invokeMethod(
+            this, [this, generation, end] { readSizes(generation, end); }, Qt::QueuedConnection);
+    }
 }
 
 void PdfRenderWorker::closeDocument()
@@ -57,6 +83,13 @@ PdfRenderQueue::PdfRenderQueue(QObject *parent) : QObject(parent)
     m_worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     connect(m_worker, &PdfRenderWorker::rendered, this, &PdfRenderQueue::deliver, Qt::QueuedConnection);
+    connect(
+        m_worker, &PdfRenderWorker::sizesRead, this,
+        [this](quint64 generation, int first, const QVector<QSizeF> &points) {
+            if (generation == m_generation)
+                emit sizesRead(first, points);
+        },
+        Qt::QueuedConnection);
     m_thread.setObjectName(QStringLiteral("pdf-render"));
     m_thread.start();
 }
@@ -70,9 +103,10 @@ PdfRenderQueue::~PdfRenderQueue()
 
 void PdfRenderQueue::open(const QString &path)
 {
-    ++m_generation;
+    const quint64 generation = ++m_generation;
     QMetaObject::invokeMethod(
-        m_worker, [w = m_worker, path] { w->openDocument(path); }, Qt::QueuedConnection);
+        m_worker, [w = m_worker, path, generation] { w->openDocument(path, generation); },
+        Qt::QueuedConnection);
 }
 
 void PdfRenderQueue::close()

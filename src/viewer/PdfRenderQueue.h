@@ -3,6 +3,9 @@
 // stalls the window. The worker keeps its own handle on the file; one job is
 // in flight at a time, so the caller always decides the next job from what
 // is visible at that moment and a fast scroll never leaves a backlog.
+// Opening the file there also reads the sizes of its pages, a few at a time
+// between renders: on a long document that takes longer than a frame, and
+// Qt PDF holds one lock for all its documents meanwhile.
 
 #include <QImage>
 #include <QMetaType>
@@ -10,6 +13,7 @@
 #include <QRect>
 #include <QSize>
 #include <QThread>
+#include <QVector>
 
 class QPdfDocument;
 
@@ -32,17 +36,25 @@ public:
     using QObject::QObject;
     ~PdfRenderWorker() override;
 
+    // Pages whose sizes are read in one go before the next job's turn.
+    static constexpr int SizesPerTurn = 48;
+
     // These run on the worker thread.
-    void openDocument(const QString &path);
+    void openDocument(const QString &path, quint64 generation);
     void closeDocument();
     void render(const PdfRenderJob &job);
 
 signals:
     // A null image when the page could not be rendered.
     void rendered(const PdfRenderJob &job, const QImage &image);
+    // The sizes in points of pages first, first + 1, ... of that generation's file.
+    void sizesRead(quint64 generation, int first, const QVector<QSizeF> &points);
 
 private:
+    void readSizes(quint64 generation, int first);
+
     QPdfDocument *m_doc = nullptr;
+    quint64 m_generation = 0;
 };
 
 class PdfRenderQueue : public QObject
@@ -52,7 +64,8 @@ public:
     explicit PdfRenderQueue(QObject *parent = nullptr);
     ~PdfRenderQueue() override;
 
-    // Starts a new generation on the file; results of earlier ones are dropped.
+    // Starts a new generation on the file; results of earlier ones are
+    // dropped. The file's page sizes follow by sizesRead.
     void open(const QString &path);
     // Returns once the worker has let go of the file.
     void close();
@@ -64,6 +77,8 @@ public:
 signals:
     // Only for jobs of the current generation.
     void rendered(const PdfRenderJob &job, const QImage &image);
+    // Only for the current generation's file; in page order, each page once.
+    void sizesRead(int first, const QVector<QSizeF> &points);
     // The worker is free for the next job.
     void idle();
 

@@ -45,6 +45,7 @@ PdfView::PdfView(QWidget *parent)
     connect(m_thumbs, &PdfThumbnailBar::pageClicked, this,
             [this](int page, Qt::KeyboardModifiers m) { pageClicked(page, m, true); });
     connect(m_pages, &PdfPageView::keyPressed, this, &PdfView::keyPressed);
+    connect(m_images, &PdfPageImages::sizesRead, this, &PdfView::sizesRead);
     connect(m_pages, &PdfPageView::pagePainted, this, &PdfView::pagePainted);
     // The first page drawn comes first; the text for search right after it
     // (a search asked sooner starts the reading itself).
@@ -125,9 +126,9 @@ void PdfView::buildPanel()
         addAction(action);
         return action;
     };
-    m_zoomIn = shortcut("zoomInAction",
-                        {QKeySequence::ZoomIn, QKeySequence(Qt::ControlModifier | Qt::Key_Equal)},
-                        [this] { m_pages->zoomStep(+1); });
+    m_zoomIn =
+        shortcut("zoomInAction", {QKeySequence::ZoomIn, QKeySequence(Qt::ControlModifier | Qt::Key_Equal)},
+                 [this] { m_pages->zoomStep(+1); });
     m_zoomOut = shortcut("zoomOutAction", {QKeySequence::ZoomOut}, [this] { m_pages->zoomStep(-1); });
     m_zoomReset = shortcut("zoomResetAction", {QKeySequence(Qt::ControlModifier | Qt::Key_0)},
                            [this] { m_pages->setZoom(PdfPageLayout::ZoomMode::Percent, 100); });
@@ -146,8 +147,8 @@ void PdfView::retranslate()
     m_thumbButton->setText(tr("Miniatyrer"));
     m_zoomOutButton->setToolTip(withShortcut(tr("Förminska"), m_zoomOut));
     m_zoomInButton->setToolTip(withShortcut(tr("Förstora"), m_zoomIn));
-    m_zoomBox->setToolTip(tr("Förstoring (100 %: %1)")
-                              .arg(m_zoomReset->shortcut().toString(QKeySequence::NativeText)));
+    m_zoomBox->setToolTip(
+        tr("Förstoring (100 %: %1)").arg(m_zoomReset->shortcut().toString(QKeySequence::NativeText)));
     m_zoomBox->setItemText(m_zoomBox->findData(-1), tr("Anpassa bredd"));
     m_zoomBox->setItemText(m_zoomBox->findData(-2), tr("Hel sida"));
 }
@@ -184,9 +185,11 @@ bool PdfView::load(const QString &path)
         return false;
     }
     m_texts->open(path);
-    QVector<QSizeF> sizes(m_doc->pageCount());
-    for (int i = 0; i < sizes.size(); ++i)
-        sizes[i] = m_doc->pagePointSize(i);
+    // Reading every page's size takes long on a long document; the render
+    // thread reads them (sizesRead) while the first page is drawn. Until
+    // then a page is taken to be as large as the first.
+    QVector<QSizeF> sizes(m_doc->pageCount(), m_doc->pagePointSize(0));
+    m_sizesRead = 0;
     m_fileName = path;
     m_finder.setDocument(m_doc);
     m_selection.reset(int(sizes.size()));
@@ -195,6 +198,18 @@ bool PdfView::load(const QString &path)
     m_pages->setPages(sizes);
     emit documentLoaded(int(sizes.size()));
     return true;
+}
+
+void PdfView::sizesRead(int first, const QVector<QSizeF> &points)
+{
+    // They come in page order, only for the file open now.
+    if (!m_doc || first != m_sizesRead)
+        return;
+    m_thumbs->updatePageSizes(first, points);
+    m_pages->updatePageSizes(first, points);
+    m_sizesRead += int(points.size());
+    if (pageSizesKnown())
+        emit pageSizesRead();
 }
 
 void PdfView::clear()
@@ -213,12 +228,18 @@ void PdfView::closeDocument()
     // Deleted, not just closed: a closed QPdfDocument still holds its file.
     delete m_doc;
     m_doc = nullptr;
+    m_sizesRead = 0;
     m_selection.reset(0);
 }
 
 int PdfView::pageCount() const
 {
     return m_doc && m_doc->status() == QPdfDocument::Status::Ready ? m_doc->pageCount() : 0;
+}
+
+bool PdfView::pageSizesKnown() const
+{
+    return pageCount() > 0 && m_sizesRead >= pageCount();
 }
 
 int PdfView::currentPage() const
@@ -247,9 +268,9 @@ int PdfView::goToPage(int index)
 int PdfView::findText(const QString &text, FindOptions options)
 {
     const int start = options.testFlag(FindOption::FromCurrentPage) ? std::max(0, m_pages->currentPage()) : 0;
-    const PdfTextHit hit = m_finder.find(text, options.testFlag(FindOption::CaseInsensitive),
-                                         options.testFlag(FindOption::Next), start,
-                                         options.testFlag(FindOption::Backwards));
+    const PdfTextHit hit =
+        m_finder.find(text, options.testFlag(FindOption::CaseInsensitive), options.testFlag(FindOption::Next),
+                      start, options.testFlag(FindOption::Backwards));
     if (!hit.isValid()) {
         m_pages->setHit(PdfTextHit());
         emit textNotFound();

@@ -49,7 +49,7 @@ public:
         Highlight = 0x01,       // the hit is marked on its page
         FromCurrentPage = 0x02, // a new search starts at the page shown, not the first
         CaseInsensitive = 0x04,
-        Next = 0x08,     // continues after the previous hit of the same text
+        Next = 0x08,      // continues after the previous hit of the same text
         Backwards = 0x10, // towards the start: the hit before, wrapping to the last
     };
     Q_DECLARE_FLAGS(FindOptions, FindOption)
@@ -65,6 +65,9 @@ public:
     void clear();
     // Page count; 0 when nothing is loaded.
     int pageCount() const;
+    // Every page's size is read (pageSizesRead). Until then the pages not
+    // read yet are laid out as large as the first.
+    bool pageSizesKnown() const;
     // The page shown, 1-based; 0 when nothing is loaded.
     int currentPage() const;
     // Shows page `index` (0-based; beyond the last means the last) and
@@ -128,6 +131,8 @@ signals:
     void keyHandled(int key, Qt::KeyboardModifiers modifiers);
     // A file is shown.
     void documentLoaded(int pageCount);
+    // The sizes of all pages of the file shown are read, after documentLoaded.
+    void pageSizesRead();
     // The view was emptied (clear, or load with an empty path).
     void documentCleared();
     // A file could not be shown; the view is empty and says why.
@@ -151,6 +156,7 @@ private:
     // The panel's captions in the language in use.
     void retranslate();
     void closeDocument();
+    void sizesRead(int first, const QVector<QSizeF> &points);
     void pageClicked(int page, Qt::KeyboardModifiers modifiers, bool fromThumbnail);
     void keyPressed(int key, Qt::KeyboardModifiers modifiers);
     // Redraws the marks and tells of the change.
@@ -170,6 +176,7 @@ private:
     QComboBox *m_zoomBox = nullptr;
     QAction *m_zoomIn = nullptr, *m_zoomOut = nullptr, *m_zoomReset = nullptr;
     QString m_fileName;
+    int m_sizesRead = 0; // pages whose sizes the render thread has read
     ViewOptions m_options = ViewOptions(wpSelectPage | wpPageMultiSelection | wpShowPageSelection |
                                         wpViewThumbnails | wpDontHighlightLinks);
     QColor m_desk = QColor(0x80, 0x80, 0x80);
