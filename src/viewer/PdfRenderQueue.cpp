@@ -1,5 +1,6 @@
 #include "viewer/PdfRenderQueue.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QPdfDocument>
 
@@ -7,16 +8,47 @@
 
 PdfRenderWorker::~PdfRenderWorker()
 {
-    delete m_doc;
+    closeDocument();
 }
 
 void PdfRenderWorker::openDocument(const QString &path, quint64 generation)
 {
     closeDocument();
-    m_doc = new QPdfDocument;
     m_generation = generation;
-    if (m_doc->load(path) == QPdfDocument::Error::None)
+    m_file = new QFile(path);
+    m_doc = new QPdfDocument;
+    m_pagesSinceOpening = 0;
+    if (!m_file->open(QIODevice::ReadOnly))
+        return;
+    m_doc->load(m_file);
+    if (m_doc->status() == QPdfDocument::Status::Ready)
         readSizes(generation, 0);
+}
+
+void PdfRenderWorker::closeDocument()
+{
+    if (m_doc) {
+        m_doc->close();
+        delete m_doc;
+        m_doc = nullptr;
+    }
+    delete m_file;
+    m_file = nullptr;
+}
+
+void PdfRenderWorker::used(int pages)
+{
+    m_pagesSinceOpening += pages;
+    if (!m_doc || m_pagesSinceOpening < PagesPerOpening)
+        return;
+    m_pagesSinceOpening = 0;
+    m_doc->close();
+    m_doc->load(m_file);
+    if (m_doc->status() != QPdfDocument::Status::Ready) {
+        // It opened before; a file that cannot be read now renders nothing more.
+        delete m_doc;
+        m_doc = nullptr;
+    }
 }
 
 void PdfRenderWorker::readSizes(quint64 generation, int first)
@@ -33,20 +65,12 @@ void PdfRenderWorker::readSizes(quint64 generation, int first)
     for (int page = first; page < end; ++page)
         points << m_doc->pagePointSize(page);
     emit sizesRead(generation, first, points);
+    used(end - first);
     if (end < count) {
         // Queued behind whatever was asked meanwhile: a render waits for one
         // turn of sizes at most.
         QMetaObject::invokeMethod(
             this, [this, generation, end] { readSizes(generation, end); }, Qt::QueuedConnection);
-    }
-}
-
-void PdfRenderWorker::closeDocument()
-{
-    if (m_doc) {
-        m_doc->close();
-        delete m_doc;
-        m_doc = nullptr;
     }
 }
 
@@ -74,6 +98,7 @@ void PdfRenderWorker::render(const PdfRenderJob &job)
         }
     }
     emit rendered(job, result);
+    used(1);
 }
 
 PdfRenderQueue::PdfRenderQueue(QObject *parent) : QObject(parent)

@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QVector>
 
+class QFile;
 class QPdfDocument;
 
 struct PdfRenderJob
@@ -38,6 +39,10 @@ public:
 
     // Pages whose sizes are read in one go before the next job's turn.
     static constexpr int SizesPerTurn = 48;
+    // Qt PDF keeps every part of the file it has read until the document is
+    // closed, so a handle that has been through a long document holds all of
+    // it; the worker opens its file anew after this many pages.
+    static constexpr int PagesPerOpening = 256;
 
     // These run on the worker thread.
     void openDocument(const QString &path, quint64 generation);
@@ -52,9 +57,15 @@ signals:
 
 private:
     void readSizes(quint64 generation, int first);
+    // Counts pages read through the handle; opens the file anew when due.
+    void used(int pages);
 
+    // Read through the file opened once: a file replaced on disk meanwhile
+    // is not mixed into the document shown.
+    QFile *m_file = nullptr;
     QPdfDocument *m_doc = nullptr;
     quint64 m_generation = 0;
+    int m_pagesSinceOpening = 0;
 };
 
 class PdfRenderQueue : public QObject
