@@ -455,8 +455,8 @@ int main(int argc, char **argv)
            median(firstPage) <= median(ppm));
     result("Viewer peak memory, 300 pages, all shown (MB)", small.peakMb, QStringLiteral("242 MB before"),
            "< 200 MB", small.peakMb > 0 && small.peakMb < 200);
-    result(qPrintable(QStringLiteral("Viewer peak memory, %1 pages | 300 pages (MB)").arg(largePages)),
-           big.peakMb, ms(small.peakMb), "<= 1.1x",
+    result(qPrintable(QStringLiteral("Viewer peak memory, %1 pages vs 300 (MB)").arg(largePages)), big.peakMb,
+           ms(small.peakMb), "<= 1.1x",
            big.peakMb > 0 && small.peakMb > 0 && big.peakMb <= 1.1 * small.peakMb);
     result("Longest stall opening, scrolling, searching 300 pages (ms)", stall, QStringLiteral("-"), "< 16",
            stall < 16);

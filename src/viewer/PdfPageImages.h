@@ -44,6 +44,8 @@ public:
     // True when the picture held for the page is the one the job describes.
     bool isCurrent(const PdfRenderJob &job) const;
     bool failed(PdfRenderJob::Kind kind, int page) const { return m_failed[kind].contains(page); }
+    // Whether a picture of the page is held, of whatever zoom.
+    bool holds(PdfRenderJob::Kind kind, int page) const { return m_cache[kind].peek(page) != nullptr; }
 
     // Nothing in flight and every wish fulfilled.
     bool settled() const;
