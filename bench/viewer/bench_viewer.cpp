@@ -223,7 +223,10 @@ bool ensurePdf(const QString &pdf, int pages)
         return true;
     std::printf("making %s ...\n", qPrintable(pdf));
     std::fflush(stdout);
-    return makePdf(pdf + QStringLiteral(".part"), pages) && QFile::rename(pdf + QStringLiteral(".part"), pdf);
+    // A name of this run's own: two runs at once must not write one file.
+    const QString part = pdf + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
+    return makePdf(part, pages) &&
+           (QFile::rename(part, pdf) || (QFile::remove(part) && QFileInfo::exists(pdf)));
 }
 
 double median(QList<double> v)

@@ -1,5 +1,6 @@
 #include "viewer/PdfRenderQueue.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
 #include <QPdfDocument>
@@ -62,15 +63,18 @@ void PdfRenderWorker::readSizes(quint64 generation, int first)
         return;
     QVector<QSizeF> points;
     points.reserve(end - first);
-    for (int page = first; page < end; ++page)
+    QElapsedTimer turn;
+    turn.start();
+    for (int page = first; page < end && (points.isEmpty() || turn.elapsed() < MsPerTurn); ++page)
         points << m_doc->pagePointSize(page);
+    const int next = first + int(points.size());
     emit sizesRead(generation, first, points);
-    used(end - first);
-    if (end < count) {
+    used(int(points.size()));
+    if (next < count) {
         // Queued behind whatever was asked meanwhile: a render waits for one
         // turn of sizes at most.
         QMetaObject::invokeMethod(
-            this, [this, generation, end] { readSizes(generation, end); }, Qt::QueuedConnection);
+            this, [this, generation, next] { readSizes(generation, next); }, Qt::QueuedConnection);
     }
 }
 

@@ -37,8 +37,11 @@ public:
     using QObject::QObject;
     ~PdfRenderWorker() override;
 
-    // Pages whose sizes are read in one go before the next job's turn.
+    // Sizes are read in turns of at most this many pages and about this long,
+    // so that a render, a close or a search on the window's thread (Qt PDF's
+    // lock) waits for one short turn at most.
     static constexpr int SizesPerTurn = 48;
+    static constexpr int MsPerTurn = 4;
     // Qt PDF keeps every part of the file it has read until the document is
     // closed, so a handle that has been through a long document holds all of
     // it; the worker opens its file anew after this many pages.
