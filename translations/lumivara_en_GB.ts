@@ -184,7 +184,7 @@
     </message>
     <message>
         <source>Publikationens beskrivning och när denna butik skrev ut den</source>
-        <translation>The publication's description and when this store printed it</translation>
+        <translation>The publication&apos;s description and when this store printed it</translation>
     </message>
 </context>
 <context>
@@ -554,6 +554,14 @@
         <source>Arbetar</source>
         <translation>Working</translation>
     </message>
+    <message>
+        <source>Verktygsfält</source>
+        <translation>Toolbar</translation>
+    </message>
+    <message>
+        <source>Statusrad</source>
+        <translation>Status bar</translation>
+    </message>
 </context>
 <context>
     <name>MetafilePlayer</name>
@@ -684,6 +692,10 @@
     <message>
         <source>Sida %1 av %2</source>
         <translation>Page %1 of %2</translation>
+    </message>
+    <message>
+        <source>Visningens verktyg</source>
+        <translation>Viewer tools</translation>
     </message>
 </context>
 <context>

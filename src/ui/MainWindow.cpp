@@ -540,6 +540,8 @@ void MainWindow::retranslate()
     setAccessibleText(publicationGrid, tr("Publikationer"),
                       tr("Publikationerna i den valda fliken: namn, start, slut och utskriftsmarkering"));
     setAccessibleText(busyBar, tr("Arbetar"));
+    toolBar->setAccessibleName(tr("Verktygsfält"));
+    statusBarWidget->setAccessibleName(tr("Statusrad"));
 
     // The tabs come at the first activation.
     const QStringList tabs = statusTabTexts();

@@ -168,6 +168,7 @@ void PdfView::retranslate()
     m_zoomBox->setItemText(m_zoomBox->findData(-1), tr("Anpassa bredd"));
     m_zoomBox->setItemText(m_zoomBox->findData(-2), tr("Hel sida"));
 
+    m_panel->setAccessibleName(tr("Visningens verktyg"));
     setAccessibleText(m_thumbButton, m_thumbButton->text(), tr("Visar eller döljer sidornas miniatyrer"));
     setAccessibleText(m_zoomOutButton, tr("Förminska"), m_zoomOutButton->toolTip());
     setAccessibleText(m_zoomInButton, tr("Förstora"), m_zoomInButton->toolTip());
