@@ -17,6 +17,8 @@ void *PdfPageAccessible::interface_cast(QAccessible::InterfaceType type)
 {
     if (type == QAccessible::TextInterface)
         return static_cast<QAccessibleTextInterface *>(this);
+    if (type == QAccessible::ValueInterface)
+        return static_cast<QAccessibleValueInterface *>(this);
     return QAccessibleWidget::interface_cast(type);
 }
 
@@ -35,6 +37,13 @@ QString PdfPageAccessible::text(QAccessible::Text t) const
 {
     const PdfView *v = view();
     switch (t) {
+    case QAccessible::Name: {
+        // The page in the name too: a reader tells a change of the focused
+        // object's name, where it may keep quiet about its value.
+        const QString name = QAccessibleWidget::text(t);
+        const QString position = v ? v->pagePositionText() : QString();
+        return position.isEmpty() ? name : QStringLiteral("%1, %2").arg(name, position);
+    }
     case QAccessible::Value:
         return v ? v->pagePositionText() : QString();
     case QAccessible::Description: {
@@ -65,6 +74,30 @@ QString PdfPageAccessible::text(int startOffset, int endOffset) const
 int PdfPageAccessible::characterCount() const
 {
     return int(pageText().size());
+}
+
+QVariant PdfPageAccessible::currentValue() const
+{
+    const PdfView *v = view();
+    return v ? v->currentPage() : 0;
+}
+
+void PdfPageAccessible::setCurrentValue(const QVariant &value)
+{
+    if (PdfView *v = view())
+        v->goToPage(value.toInt() - 1);
+}
+
+QVariant PdfPageAccessible::maximumValue() const
+{
+    const PdfView *v = view();
+    return v ? v->pageCount() : 0;
+}
+
+QVariant PdfPageAccessible::minimumValue() const
+{
+    const PdfView *v = view();
+    return v && v->pageCount() > 0 ? 1 : 0;
 }
 
 QString PdfPageAccessible::attributes(int offset, int *startOffset, int *endOffset) const

@@ -1,14 +1,17 @@
 #pragma once
 // What a screen reader finds in the viewer's pages: the page shown as its
-// value ("Sida 3 av 12") and that page's text, as far as it has been read
-// off the window's thread already, as its text and description.
+// value ("Sida 3 av 12", and as a number a reader can set) and in its name,
+// and that page's text, as far as it has been read off the window's thread
+// already, as its text and description.
 
 #include <QAccessibleWidget>
 
 class PdfPageView;
 class PdfView;
 
-class PdfPageAccessible : public QAccessibleWidget, public QAccessibleTextInterface
+class PdfPageAccessible : public QAccessibleWidget,
+                          public QAccessibleTextInterface,
+                          public QAccessibleValueInterface
 {
 public:
     explicit PdfPageAccessible(PdfPageView *pages);
@@ -34,6 +37,13 @@ public:
     int offsetAtPoint(const QPoint &) const override { return -1; }
     void scrollToSubstring(int, int) override {}
     QString attributes(int offset, int *startOffset, int *endOffset) const override;
+
+    // QAccessibleValueInterface: the page shown, 1-based; setting it turns there.
+    QVariant currentValue() const override;
+    void setCurrentValue(const QVariant &value) override;
+    QVariant maximumValue() const override;
+    QVariant minimumValue() const override;
+    QVariant minimumStepSize() const override { return 1; }
 
 private:
     PdfView *view() const;

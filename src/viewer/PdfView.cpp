@@ -202,8 +202,10 @@ void PdfView::tellPageShown()
     const QString position = pagePositionText();
     if (position != m_toldPosition) {
         m_toldPosition = position;
-        QAccessibleValueChangeEvent event(m_pages, position);
-        QAccessible::updateAccessibility(&event);
+        QAccessibleValueChangeEvent value(m_pages, currentPage());
+        QAccessible::updateAccessibility(&value);
+        QAccessibleEvent name(m_pages, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&name);
     }
     const QString text = pageCount() > 0 ? shownPageText() : loadMessage();
     if (text != m_toldText) {

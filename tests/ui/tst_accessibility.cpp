@@ -199,6 +199,8 @@ private slots:
         QFETCH(QString, language);
         QVERIFY(switchTo(language));
         QList<QWidget *> all = windows();
+        // With the product's address, which the box shows as a link.
+        m_program->ctx.deploy.productUrl = QStringLiteral("https://www.example.net/lumivara");
         AboutBox about(m_program->ctx, &window());
         about.show();
         all << &about;
@@ -395,6 +397,10 @@ private slots:
         g_events.clear();
         QCOMPARE(viewer->goToPage(6), 7);
         QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("Sida 7 av 12"));
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Publikationens sidor, Sida 7 av 12"));
+        QVERIFY(iface->valueInterface());
+        QCOMPARE(iface->valueInterface()->currentValue().toInt(), 7);
+        QCOMPARE(iface->valueInterface()->maximumValue().toInt(), 12);
         QTRY_VERIFY_WITH_TIMEOUT(iface->text(QAccessible::Description).contains(QStringLiteral("räksallad")),
                                  30000);
         QAccessibleTextInterface *text = iface->textInterface();
@@ -402,13 +408,18 @@ private slots:
         QVERIFY2(all.contains(QStringLiteral("Sida 7")) && all.contains(QStringLiteral("räksallad")),
                  qPrintable(all));
         QVERIFY(!all.contains(QStringLiteral("Sida 6")));
-        const bool told = std::any_of(g_events.cbegin(), g_events.cend(), [pages](const auto &e) {
-            return e.first == pages && e.second == QAccessible::ValueChanged;
-        });
-        QVERIFY(told);
+        for (QAccessible::Event type : {QAccessible::ValueChanged, QAccessible::NameChanged}) {
+            const bool told = std::any_of(g_events.cbegin(), g_events.cend(), [pages, type](const auto &e) {
+                return e.first == pages && e.second == type;
+            });
+            QVERIFY2(told, qPrintable(QString::number(type, 16)));
+        }
+        // A reader may turn the page itself.
+        iface->valueInterface()->setCurrentValue(3);
+        QCOMPARE(viewer->currentPage(), 3);
 
         QVERIFY(switchTo(QStringLiteral("English")));
-        QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("Page 7 of 12"));
+        QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("Page 3 of 12"));
         viewer->load(QString());
         QCOMPARE(iface->text(QAccessible::Value), QString());
         QCOMPARE(iface->textInterface()->characterCount(), 0);
