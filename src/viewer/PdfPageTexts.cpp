@@ -34,16 +34,12 @@ void PdfPageTexts::start()
 
 void PdfPageTexts::hurry()
 {
-    start();
-    if (m_threads.size() != 1 || std::thread::hardware_concurrency() < 2)
+    // Called with m_mutex held, once the first reader has the file open.
+    if (m_threads.size() != 1 || m_stop || m_count <= 0 || m_readers == 0 ||
+        std::thread::hardware_concurrency() < 2)
         return;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        // Not when the first is done, or has found the file unreadable.
-        if (m_readers == 0 || m_stop || m_count == -1)
-            return;
-        ++m_readers;
-    }
+    ++m_readers;
+    // It takes the lock only once it has the file open.
     m_threads.emplace_back([this, path = m_path] { run(path); });
 }
 
@@ -60,6 +56,7 @@ void PdfPageTexts::close()
     m_path.clear();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_texts.clear();
+    m_readable.clear();
     m_state.clear();
     m_count = -1;
     m_readers = 0;
@@ -87,6 +84,7 @@ const QByteArray *PdfPageTexts::known(int page, std::unique_lock<std::mutex> &lo
         // Go there next; the pages after it follow in order.
         if (m_state[size_t(page)] == Unread)
             m_next = page;
+        hurry();
         m_changed.wait(lock, [&] { return !pending(); });
     }
     return m_state[size_t(page)] == Known ? &m_texts[size_t(page)] : nullptr;
@@ -94,7 +92,7 @@ const QByteArray *PdfPageTexts::known(int page, std::unique_lock<std::mutex> &lo
 
 bool PdfPageTexts::text(int page, QString *levelled)
 {
-    hurry();
+    start();
     std::unique_lock<std::mutex> lock(m_mutex);
     const QByteArray *text = known(page, lock);
     if (!text)
@@ -105,13 +103,22 @@ bool PdfPageTexts::text(int page, QString *levelled)
 
 PdfPageTexts::Holds PdfPageTexts::holds(int page, const QByteArray &levelledKey)
 {
-    hurry();
+    start();
     std::unique_lock<std::mutex> lock(m_mutex);
     const QByteArray *text = known(page, lock);
     if (!text)
         return Holds::Unknown;
     // UTF-8 is a substring of UTF-8 exactly where the texts are.
     return text->contains(levelledKey) ? Holds::Yes : Holds::No;
+}
+
+bool PdfPageTexts::readText(int page, QString *text)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (page < 0 || size_t(page) >= m_state.size() || m_state[size_t(page)] != Known)
+        return false;
+    *text = QString::fromUtf8(qUncompress(m_readable[size_t(page)]));
+    return true;
 }
 
 int PdfPageTexts::nextPage()
@@ -139,6 +146,7 @@ void PdfPageTexts::run(const QString &path)
         if (m_count == NotYetCounted) {
             m_count = count;
             m_texts.assign(size_t(std::max(0, count)), QByteArray());
+            m_readable.assign(size_t(std::max(0, count)), QByteArray());
             m_state.assign(size_t(std::max(0, count)), Unread);
         } else {
             agreed = count == m_count;
@@ -155,15 +163,20 @@ void PdfPageTexts::run(const QString &path)
         }
         // Raw order is the order the page draws its text in, as Qt PDF
         // searches it; no layout analysis is needed for levelled text.
-        QByteArray levelled = PdfTextFinder::levelled(doc.pageText(page)).toUtf8();
+        const QString readable = doc.pageText(page).trimmed();
+        QByteArray levelled = PdfTextFinder::levelled(readable).toUtf8();
         levelled.squeeze(); // made with room for three bytes a letter
+        QByteArray packed = qCompress(readable.toUtf8());
+        packed.squeeze();
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_texts[size_t(page)] = levelled;
+            m_readable[size_t(page)] = packed;
             m_state[size_t(page)] = levelled.isEmpty() ? Unknown : Known;
         }
         ++m_read;
         m_changed.notify_all();
+        emit pageRead(page);
     }
     // Let go of the file before anyone is told the reading is over.
     doc.close();

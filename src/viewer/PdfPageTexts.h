@@ -54,6 +54,13 @@ public:
     Holds holds(int page, const QByteArray &levelledKey);
     // Pages of a file poppler can read done so far, with letters or without.
     int pagesRead() const { return m_read.load(); }
+    // The text of a page as it reads (not levelled), for a screen reader;
+    // false unless it has been read already: this never waits for a reader.
+    bool readText(int page, QString *text);
+
+signals:
+    // A page's text has been read (0-based); sent from a reader's thread.
+    void pageRead(int page);
 
 private:
     enum State : char { Unread, InHand, Known, Unknown };
@@ -61,7 +68,7 @@ private:
     void run(const QString &path);
     // The next unread page from m_next on, wrapping; -1 when none is left.
     int nextPage();
-    // Starts reading, with a second reader when there is a core for it.
+    // A second reader, when someone waits for a page and there is a core for it.
     void hurry();
     // The page's text once read, or nullptr when it is not known; waits for it.
     const QByteArray *known(int page, std::unique_lock<std::mutex> &lock);
@@ -72,6 +79,9 @@ private:
     std::condition_variable m_changed;
     // Guarded by m_mutex.
     std::vector<QByteArray> m_texts;
+    // As the page reads, for readText: UTF-8, compressed, as only the page
+    // shown is asked for.
+    std::vector<QByteArray> m_readable;
     std::vector<State> m_state;
     int m_count = -1;
     int m_next = 0;
