@@ -76,6 +76,40 @@
     </message>
 </context>
 <context>
+    <name>CampaignTimeline</name>
+    <message>
+        <source>Ej utskriven av denna butik</source>
+        <translation>Not printed by this store</translation>
+    </message>
+    <message>
+        <source>Utskriven av denna butik</source>
+        <translation>Printed by this store</translation>
+    </message>
+    <message>
+        <source>Ändrad sedan utskrift</source>
+        <translation>Changed since printed</translation>
+    </message>
+</context>
+<context>
+    <name>ContrastChoice</name>
+    <message>
+        <source>Kontrast</source>
+        <translation>Contrast</translation>
+    </message>
+    <message>
+        <source>Som i systemet</source>
+        <translation>As in the system</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>Hög kontrast</source>
+        <translation>High contrast</translation>
+    </message>
+</context>
+<context>
     <name>DatabaseError</name>
     <message>
         <source>Förbindelsen med databasen bröts. Kontrollera nätverket och starta om programmet.</source>
@@ -144,6 +178,33 @@
     <message>
         <source>%1 av de %2 publikationerna i mappen ska tas bort: de finns inte längre på servern eller hör till en annan butik. Ta bort dem nu? De kan återställas ur papperskorgen i %3 dagar.</source>
         <translation>%1 of the %2 publications in the folder are to be removed: they are no longer on the server or belong to another store. Remove them now? They can be restored from the trash for %3 days.</translation>
+    </message>
+</context>
+<context>
+    <name>FetchTimeLine</name>
+    <message>
+        <source>Ingen hämtning ännu</source>
+        <translation>No download yet</translation>
+    </message>
+    <message>
+        <source>Senast %1: servern svarade inte</source>
+        <translation>Last %1: the server did not answer</translation>
+    </message>
+    <message>
+        <source>Senast %1: %2 misslyckades</source>
+        <translation>Last %1: %2 failed</translation>
+    </message>
+    <message>
+        <source>Senast %1: %2 nya, %3 borttagna</source>
+        <translation>Last %1: %2 new, %3 removed</translation>
+    </message>
+    <message>
+        <source>nästa %1</source>
+        <translation>next %1</translation>
+    </message>
+    <message>
+        <source>Endast manuell hämtning</source>
+        <translation>Only manual download</translation>
     </message>
 </context>
 <context>
@@ -384,6 +445,10 @@
         <source>Publikationen kan inte skrivas ut igen: den har inte längre de sidorna, eller en utskrift pågår.</source>
         <translation>The publication cannot be printed again: it no longer has those pages, or a print is under way.</translation>
     </message>
+    <message>
+        <source>Visa</source>
+        <translation>View</translation>
+    </message>
 </context>
 <context>
     <name>MetafilePlayer</name>
@@ -398,6 +463,44 @@
     <message>
         <source>filen är skadad</source>
         <translation>the file is damaged</translation>
+    </message>
+</context>
+<context>
+    <name>OfflineBanner</name>
+    <message>
+        <source>Ingen anslutning sedan %1: utskrifter sparas och skickas när tjänsten svarar</source>
+        <translation>No connection since %1: prints are saved and sent when the service answers</translation>
+    </message>
+    <message>
+        <source>Ingen lyckad hämtning av PDF filer är känd på den här datorn.</source>
+        <translation>No successful fetch of PDF files is known on this computer.</translation>
+    </message>
+    <message>
+        <source>Senaste lyckade hämtning: %1 (%2 nya filer).</source>
+        <translation>Last successful fetch: %1 (%2 new files).</translation>
+    </message>
+</context>
+<context>
+    <name>PageRangeField</name>
+    <message>
+        <source>t.ex. 2,5-7</source>
+        <translation>e.g. 2,5-7</translation>
+    </message>
+    <message>
+        <source>Sidorna som ska skrivas ut, till exempel 2,5-7. Enter markerar dem.</source>
+        <translation>The pages to print, for example 2,5-7. Enter marks them.</translation>
+    </message>
+    <message>
+        <source>Ingen publikation är öppen.</source>
+        <translation>No publication is open.</translation>
+    </message>
+    <message>
+        <source>”%1” är inga sidor. Skriv sidorna till exempel som 2,5-7.</source>
+        <translation>“%1” is not a list of pages. Type the pages as, for example, 2,5-7.</translation>
+    </message>
+    <message>
+        <source>Sidorna ”%1” finns inte: publikationen har %2 sidor.</source>
+        <translation>Pages “%1” do not exist: the publication has %2 pages.</translation>
     </message>
 </context>
 <context>
@@ -466,13 +569,6 @@
     </message>
 </context>
 <context>
-    <name>PrintRecorder</name>
-    <message>
-        <source>Utskriften är sparad och skickas när tjänsten svarar.</source>
-        <translation>The print is saved and will be sent when the service answers.</translation>
-    </message>
-</context>
-<context>
     <name>PrintMarks</name>
     <message>
         <source>Kontrollerar utskriftsmarkeringar.</source>
@@ -485,6 +581,120 @@
     <message>
         <source>Rensar utskriftsmarkeringar.</source>
         <translation>Clears the print marks.</translation>
+    </message>
+</context>
+<context>
+    <name>PrintRecorder</name>
+    <message>
+        <source>Utskriften är sparad och skickas när tjänsten svarar.</source>
+        <translation>The print is saved and will be sent when the service answers.</translation>
+    </message>
+</context>
+<context>
+    <name>PrinterStateText</name>
+    <message>
+        <source>pausad</source>
+        <translation>paused</translation>
+    </message>
+    <message>
+        <source>papperet är slut</source>
+        <translation>out of paper</translation>
+    </message>
+    <message>
+        <source>papperet tar snart slut</source>
+        <translation>paper is running low</translation>
+    </message>
+    <message>
+        <source>papperstrassel</source>
+        <translation>paper jam</translation>
+    </message>
+    <message>
+        <source>tonern tar snart slut</source>
+        <translation>toner is running low</translation>
+    </message>
+    <message>
+        <source>tonern är slut</source>
+        <translation>out of toner</translation>
+    </message>
+    <message>
+        <source>färgen tar snart slut</source>
+        <translation>ink is running low</translation>
+    </message>
+    <message>
+        <source>färgen är slut</source>
+        <translation>out of ink</translation>
+    </message>
+    <message>
+        <source>skrivaren svarar inte</source>
+        <translation>the printer does not answer</translation>
+    </message>
+    <message>
+        <source>en lucka är öppen</source>
+        <translation>a door is open</translation>
+    </message>
+    <message>
+        <source>ansluter till skrivaren</source>
+        <translation>connecting to the printer</translation>
+    </message>
+    <message>
+        <source>stoppad</source>
+        <translation>stopped</translation>
+    </message>
+    <message>
+        <source>tar inte emot utskrifter</source>
+        <translation>not accepting print jobs</translation>
+    </message>
+    <message>
+        <source>Skrivaren ”%1”: %2</source>
+        <translation>Printer “%1”: %2</translation>
+    </message>
+    <message>
+        <source>Skrivaren ”%1” är inte redo: %2</source>
+        <translation>Printer “%1” is not ready: %2</translation>
+    </message>
+    <message>
+        <source>Skrivaren ”%1” är inte redo: %2.
+
+Skriva ut ändå? Utskriften väntar i kön tills skrivaren är redo.</source>
+        <translation>Printer “%1” is not ready: %2.
+
+Print anyway? The print waits in the queue until the printer is ready.</translation>
+    </message>
+    <message>
+        <source>alla %1 sidor</source>
+        <translation>all %1 pages</translation>
+    </message>
+    <message>
+        <source>sidan %1</source>
+        <translation>page %1</translation>
+    </message>
+    <message>
+        <source>sidorna %1</source>
+        <translation>pages %1</translation>
+    </message>
+    <message>
+        <source>Utskriften av ”%1” (%2) är klar.</source>
+        <translation>The print of “%1” (%2) is done.</translation>
+    </message>
+    <message>
+        <source>Utskriften av ”%1” (%2) avbröts av skrivaren.</source>
+        <translation>The print of “%1” (%2) was aborted by the printer.</translation>
+    </message>
+    <message>
+        <source>Utskriften av ”%1” (%2) avbröts.</source>
+        <translation>The print of “%1” (%2) was cancelled.</translation>
+    </message>
+    <message>
+        <source>Utskriften av ”%1” (%2) kunde inte följas till slut.</source>
+        <translation>The print of “%1” (%2) could not be followed to its end.</translation>
+    </message>
+    <message>
+        <source>Skriva ut samma sidor igen?</source>
+        <translation>Print the same pages again?</translation>
+    </message>
+    <message>
+        <source>Det gick inte att skriva ut igen: %1</source>
+        <translation>Could not print again: %1</translation>
     </message>
 </context>
 <context>
@@ -579,6 +789,61 @@
     <message>
         <source>Vill ta bort alla filer för Spår: </source>
         <translation>Remove all files for Track</translation>
+    </message>
+</context>
+<context>
+    <name>SearchHitList</name>
+    <message>
+        <source>Fler sidor finns; skriv fler ord för att begränsa sökningen.</source>
+        <translation>There are more pages; type more words to narrow the search.</translation>
+    </message>
+    <message>
+        <source>Aktuella</source>
+        <translation>Current</translation>
+    </message>
+    <message>
+        <source>Avslutade</source>
+        <translation>Ended</translation>
+    </message>
+    <message>
+        <source>Inga träffar</source>
+        <translation>No hits</translation>
+    </message>
+    <message>
+        <source>Kommande</source>
+        <translation>Upcoming</translation>
+    </message>
+    <message>
+        <source>Sammanhang</source>
+        <translation>Context</translation>
+    </message>
+    <message>
+        <source>Sida</source>
+        <translation>Page</translation>
+    </message>
+    <message>
+        <source>Sidor: %1, publikationer: %2</source>
+        <translation>Pages: %1, publications: %2</translation>
+    </message>
+    <message>
+        <source>Sök i alla</source>
+        <translation>Search all</translation>
+    </message>
+    <message>
+        <source>Sök i denna publikation</source>
+        <translation>Search this publication</translation>
+    </message>
+    <message>
+        <source>Sökindexet kan inte läsas just nu; sökningen i PDF:en fungerar som vanligt.</source>
+        <translation>The search index cannot be read right now; searching in the PDF works as usual.</translation>
+    </message>
+    <message>
+        <source>Träffar: %1</source>
+        <translation>Hits: %1</translation>
+    </message>
+    <message>
+        <source>Övriga</source>
+        <translation>Other</translation>
     </message>
 </context>
 <context>
@@ -686,6 +951,58 @@
     <message>
         <source>Fältet %1 finns inte i %2.</source>
         <translation>The field %1 does not exist in %2.</translation>
+    </message>
+</context>
+<context>
+    <name>StoreSession</name>
+    <message>
+        <source>Ingen anslutning till tjänsten. Det här går att göra när tjänsten svarar igen.</source>
+        <translation>No connection to the service. This can be done when the service answers again.</translation>
+    </message>
+</context>
+<context>
+    <name>SupportBundle</name>
+    <message>
+        <source>Supportpaketet kunde inte skapas: %1</source>
+        <translation>The support bundle could not be created: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TimelinePanel</name>
+    <message>
+        <source>Tidslinje, fyra veckor</source>
+        <translation>Timeline, four weeks</translation>
+    </message>
+    <message>
+        <source>Ej utskriven</source>
+        <translation>Not printed</translation>
+    </message>
+    <message>
+        <source>Utskriven</source>
+        <translation>Printed</translation>
+    </message>
+    <message>
+        <source>Ändrad sedan utskrift</source>
+        <translation>Changed since printed</translation>
+    </message>
+</context>
+<context>
+    <name>TodoReminder</name>
+    <message>
+        <source>Att sätta upp</source>
+        <translation>To put up</translation>
+    </message>
+    <message>
+        <source>Startar inom %1 dagar och är ej utskrivna: %2</source>
+        <translation>Starting within %1 days and not printed: %2</translation>
+    </message>
+    <message>
+        <source>Startar inom %1 dagar och är ej utskrivna: %2 och %3 till</source>
+        <translation>Starting within %1 days and not printed: %2 and %3 more</translation>
+    </message>
+    <message>
+        <source>Ej utskrivna som startar inom %1 dagar: %2</source>
+        <translation>Not printed and starting within %1 days: %2</translation>
     </message>
 </context>
 <context>
@@ -816,300 +1133,6 @@
     <message>
         <source>Antal markerade:</source>
         <translation>Number selected:</translation>
-    </message>
-</context>
-<context>
-    <name>PrinterStateText</name>
-    <message>
-        <source>pausad</source>
-        <translation>paused</translation>
-    </message>
-    <message>
-        <source>papperet är slut</source>
-        <translation>out of paper</translation>
-    </message>
-    <message>
-        <source>papperet tar snart slut</source>
-        <translation>paper is running low</translation>
-    </message>
-    <message>
-        <source>papperstrassel</source>
-        <translation>paper jam</translation>
-    </message>
-    <message>
-        <source>tonern tar snart slut</source>
-        <translation>toner is running low</translation>
-    </message>
-    <message>
-        <source>tonern är slut</source>
-        <translation>out of toner</translation>
-    </message>
-    <message>
-        <source>färgen tar snart slut</source>
-        <translation>ink is running low</translation>
-    </message>
-    <message>
-        <source>färgen är slut</source>
-        <translation>out of ink</translation>
-    </message>
-    <message>
-        <source>skrivaren svarar inte</source>
-        <translation>the printer does not answer</translation>
-    </message>
-    <message>
-        <source>en lucka är öppen</source>
-        <translation>a door is open</translation>
-    </message>
-    <message>
-        <source>ansluter till skrivaren</source>
-        <translation>connecting to the printer</translation>
-    </message>
-    <message>
-        <source>stoppad</source>
-        <translation>stopped</translation>
-    </message>
-    <message>
-        <source>tar inte emot utskrifter</source>
-        <translation>not accepting print jobs</translation>
-    </message>
-    <message>
-        <source>Skrivaren ”%1”: %2</source>
-        <translation>Printer “%1”: %2</translation>
-    </message>
-    <message>
-        <source>Skrivaren ”%1” är inte redo: %2</source>
-        <translation>Printer “%1” is not ready: %2</translation>
-    </message>
-    <message>
-        <source>Skrivaren ”%1” är inte redo: %2.
-
-Skriva ut ändå? Utskriften väntar i kön tills skrivaren är redo.</source>
-        <translation>Printer “%1” is not ready: %2.
-
-Print anyway? The print waits in the queue until the printer is ready.</translation>
-    </message>
-    <message>
-        <source>alla %1 sidor</source>
-        <translation>all %1 pages</translation>
-    </message>
-    <message>
-        <source>sidan %1</source>
-        <translation>page %1</translation>
-    </message>
-    <message>
-        <source>sidorna %1</source>
-        <translation>pages %1</translation>
-    </message>
-    <message>
-        <source>Utskriften av ”%1” (%2) är klar.</source>
-        <translation>The print of “%1” (%2) is done.</translation>
-    </message>
-    <message>
-        <source>Utskriften av ”%1” (%2) avbröts av skrivaren.</source>
-        <translation>The print of “%1” (%2) was aborted by the printer.</translation>
-    </message>
-    <message>
-        <source>Utskriften av ”%1” (%2) avbröts.</source>
-        <translation>The print of “%1” (%2) was cancelled.</translation>
-    </message>
-    <message>
-        <source>Utskriften av ”%1” (%2) kunde inte följas till slut.</source>
-        <translation>The print of “%1” (%2) could not be followed to its end.</translation>
-    </message>
-    <message>
-        <source>Skriva ut samma sidor igen?</source>
-        <translation>Print the same pages again?</translation>
-    </message>
-    <message>
-        <source>Det gick inte att skriva ut igen: %1</source>
-        <translation>Could not print again: %1</translation>
-    </message>
-</context>
-<context>
-    <name>PageRangeField</name>
-    <message>
-        <source>t.ex. 2,5-7</source>
-        <translation>e.g. 2,5-7</translation>
-    </message>
-    <message>
-        <source>Sidorna som ska skrivas ut, till exempel 2,5-7. Enter markerar dem.</source>
-        <translation>The pages to print, for example 2,5-7. Enter marks them.</translation>
-    </message>
-    <message>
-        <source>Ingen publikation är öppen.</source>
-        <translation>No publication is open.</translation>
-    </message>
-    <message>
-        <source>”%1” är inga sidor. Skriv sidorna till exempel som 2,5-7.</source>
-        <translation>“%1” is not a list of pages. Type the pages as, for example, 2,5-7.</translation>
-    </message>
-    <message>
-        <source>Sidorna ”%1” finns inte: publikationen har %2 sidor.</source>
-        <translation>Pages “%1” do not exist: the publication has %2 pages.</translation>
-    </message>
-</context>
-<context>
-    <name>CampaignTimeline</name>
-    <message>
-        <source>Ej utskriven av denna butik</source>
-        <translation>Not printed by this store</translation>
-    </message>
-    <message>
-        <source>Utskriven av denna butik</source>
-        <translation>Printed by this store</translation>
-    </message>
-    <message>
-        <source>Ändrad sedan utskrift</source>
-        <translation>Changed since printed</translation>
-    </message>
-</context>
-<context>
-    <name>TimelinePanel</name>
-    <message>
-        <source>Tidslinje, fyra veckor</source>
-        <translation>Timeline, four weeks</translation>
-    </message>
-    <message>
-        <source>Ej utskriven</source>
-        <translation>Not printed</translation>
-    </message>
-    <message>
-        <source>Utskriven</source>
-        <translation>Printed</translation>
-    </message>
-    <message>
-        <source>Ändrad sedan utskrift</source>
-        <translation>Changed since printed</translation>
-    </message>
-</context>
-<context>
-    <name>TodoReminder</name>
-    <message>
-        <source>Att sätta upp</source>
-        <translation>To put up</translation>
-    </message>
-    <message>
-        <source>Startar inom %1 dagar och är ej utskrivna: %2</source>
-        <translation>Starting within %1 days and not printed: %2</translation>
-    </message>
-    <message>
-        <source>Startar inom %1 dagar och är ej utskrivna: %2 och %3 till</source>
-        <translation>Starting within %1 days and not printed: %2 and %3 more</translation>
-    </message>
-    <message>
-        <source>Ej utskrivna som startar inom %1 dagar: %2</source>
-        <translation>Not printed and starting within %1 days: %2</translation>
-    </message>
-</context>
-<context>
-    <name>OfflineBanner</name>
-    <message>
-        <source>Ingen anslutning sedan %1: utskrifter sparas och skickas när tjänsten svarar</source>
-        <translation>No connection since %1: prints are saved and sent when the service answers</translation>
-    </message>
-    <message>
-        <source>Ingen lyckad hämtning av PDF filer är känd på den här datorn.</source>
-        <translation>No successful fetch of PDF files is known on this computer.</translation>
-    </message>
-    <message>
-        <source>Senaste lyckade hämtning: %1 (%2 nya filer).</source>
-        <translation>Last successful fetch: %1 (%2 new files).</translation>
-    </message>
-</context>
-<context>
-    <name>StoreSession</name>
-    <message>
-        <source>Ingen anslutning till tjänsten. Det här går att göra när tjänsten svarar igen.</source>
-        <translation>No connection to the service. This can be done when the service answers again.</translation>
-    </message>
-</context>
-<context>
-    <name>SearchHitList</name>
-    <message>
-        <source>Fler sidor finns; skriv fler ord för att begränsa sökningen.</source>
-        <translation>There are more pages; type more words to narrow the search.</translation>
-    </message>
-    <message>
-        <source>Aktuella</source>
-        <translation>Current</translation>
-    </message>
-    <message>
-        <source>Avslutade</source>
-        <translation>Ended</translation>
-    </message>
-    <message>
-        <source>Inga träffar</source>
-        <translation>No hits</translation>
-    </message>
-    <message>
-        <source>Kommande</source>
-        <translation>Upcoming</translation>
-    </message>
-    <message>
-        <source>Sammanhang</source>
-        <translation>Context</translation>
-    </message>
-    <message>
-        <source>Sida</source>
-        <translation>Page</translation>
-    </message>
-    <message>
-        <source>Sidor: %1, publikationer: %2</source>
-        <translation>Pages: %1, publications: %2</translation>
-    </message>
-    <message>
-        <source>Sök i alla</source>
-        <translation>Search all</translation>
-    </message>
-    <message>
-        <source>Sök i denna publikation</source>
-        <translation>Search this publication</translation>
-    </message>
-    <message>
-        <source>Sökindexet kan inte läsas just nu; sökningen i PDF:en fungerar som vanligt.</source>
-        <translation>The search index cannot be read right now; searching in the PDF works as usual.</translation>
-    </message>
-    <message>
-        <source>Träffar: %1</source>
-        <translation>Hits: %1</translation>
-    </message>
-    <message>
-        <source>Övriga</source>
-        <translation>Other</translation>
-    </message>
-</context>
-<context>
-    <name>SupportBundle</name>
-    <message>
-        <source>Supportpaketet kunde inte skapas: %1</source>
-        <translation>The support bundle could not be created: %1</translation>
-    </message>
-</context>
-<context>
-    <name>FetchTimeLine</name>
-    <message>
-        <source>Ingen hämtning ännu</source>
-        <translation>No download yet</translation>
-    </message>
-    <message>
-        <source>Senast %1: servern svarade inte</source>
-        <translation>Last %1: the server did not answer</translation>
-    </message>
-    <message>
-        <source>Senast %1: %2 misslyckades</source>
-        <translation>Last %1: %2 failed</translation>
-    </message>
-    <message>
-        <source>Senast %1: %2 nya, %3 borttagna</source>
-        <translation>Last %1: %2 new, %3 removed</translation>
-    </message>
-    <message>
-        <source>nästa %1</source>
-        <translation>next %1</translation>
-    </message>
-    <message>
-        <source>Endast manuell hämtning</source>
-        <translation>Only manual download</translation>
     </message>
 </context>
 </TS>

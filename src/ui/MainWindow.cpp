@@ -20,6 +20,7 @@
 #include "ui/AddTrackDialog.h"
 #include "ui/BusyBar.h"
 #include "ui/CampaignTimeline.h"
+#include "ui/ContrastChoice.h"
 #include "ui/DescriptionWindow.h"
 #include "ui/DesktopNotice.h"
 #include "ui/FetchController.h"
@@ -150,6 +151,7 @@ MainWindow::MainWindow(AppContext &ctx, std::function<void(int)> progress)
     buildToolbar();
     buildBody();
     buildShortcuts();
+    m_contrast = new ContrastChoice(viewer, m_viewMenu->addMenu(QString()), this);
     retranslate();
 
     m_session = std::make_unique<StoreSession>(m_ctx);
@@ -220,6 +222,9 @@ void MainWindow::buildMenu()
     addTrackAction->setObjectName(QStringLiteral("AdderaSpr1"));
     removeTrackAction = m_toolsMenu->addAction(QString());
     removeTrackAction->setObjectName(QStringLiteral("abortSpr1"));
+
+    m_viewMenu = bar->addMenu(QString());
+    m_viewMenu->setObjectName(QStringLiteral("viewMenu"));
 
     m_helpMenu = bar->addMenu(QString());
     m_helpMenu->setObjectName(QStringLiteral("Hjlp1"));
@@ -487,6 +492,9 @@ void MainWindow::retranslate()
     settingsAction->setText(tr("Inställningar"));
     addTrackAction->setText(tr("Addera Spår"));
     removeTrackAction->setText(tr("Ta bort Spår"));
+    m_viewMenu->setTitle(tr("Visa"));
+    if (m_contrast)
+        m_contrast->retranslate();
     m_helpMenu->setTitle(tr("Hjälp"));
     helpAction->setText(tr("Hjälp"));
     onlineHelpAction->setText(tr("Hjälp Online"));

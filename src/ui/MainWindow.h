@@ -39,6 +39,7 @@ class PrintCommands;
 class PublicationListView;
 class StoreSession;
 class ViewerToolbar;
+class ContrastChoice;
 class UpdateController;
 class PdfView;
 class TimelinePanel;
@@ -143,6 +144,8 @@ public:
     TodoReminder *reminder() const { return m_reminder; }
     // The hit list beside the viewer, shown while the search field holds words.
     SearchHitList *hitList() const { return m_hitList; }
+    // The viewer's colour scheme, chosen in the View menu.
+    ContrastChoice *contrast() const { return m_contrast; }
 
     SettingsOverview *settingsOverview = nullptr;
     InstallDialog *installDialog = nullptr;
@@ -202,9 +205,10 @@ private:
     std::unique_ptr<TrayNotice> m_tray;
     TodoReminder *m_reminder = nullptr;
     SearchHitList *m_hitList = nullptr;
+    ContrastChoice *m_contrast = nullptr;
     std::function<void(int)> m_progress;
     QStringList m_args;
-    QMenu *m_fileMenu = nullptr, *m_toolsMenu = nullptr, *m_helpMenu = nullptr;
+    QMenu *m_fileMenu = nullptr, *m_toolsMenu = nullptr, *m_viewMenu = nullptr, *m_helpMenu = nullptr;
     KnownStatus m_status;
     bool m_statusKnown = false; // the status line shows m_status
     enum class Activation { NotStarted, Running, Done };

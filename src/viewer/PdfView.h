@@ -7,6 +7,7 @@
 #include "viewer/PdfPageLayout.h"
 #include "viewer/PdfPageSelection.h"
 #include "viewer/PdfTextFinder.h"
+#include "viewer/ViewerColors.h"
 
 #include <QColor>
 #include <QPdfDocument>
@@ -49,7 +50,7 @@ public:
         Highlight = 0x01,       // the hit is marked on its page
         FromCurrentPage = 0x02, // a new search starts at the page shown, not the first
         CaseInsensitive = 0x04,
-        Next = 0x08,     // continues after the previous hit of the same text
+        Next = 0x08,      // continues after the previous hit of the same text
         Backwards = 0x10, // towards the start: the hit before, wrapping to the last
     };
     Q_DECLARE_FLAGS(FindOptions, FindOption)
@@ -103,8 +104,14 @@ public:
     void setViewOptions(ViewOptions options);
     SecurityOptions securityOptions() const { return SecurityOptions(0x1F); }
 
+    // The desk's colour in the usual scheme.
     QColor deskColor() const { return m_desk; }
     void setDeskColor(const QColor &color);
+    // The desk, the hit and the marks in colours set far apart; the pages
+    // themselves are drawn as they are.
+    bool highContrast() const { return m_highContrast; }
+    void setHighContrast(bool on);
+    ViewerColors colors() const;
     // Text is always drawn anti-aliased; the choice is only remembered.
     bool advancedFontDrawing() const { return m_advancedFontDrawing; }
     void setAdvancedFontDrawing(bool on) { m_advancedFontDrawing = on; }
@@ -174,6 +181,7 @@ private:
                                         wpViewThumbnails | wpDontHighlightLinks);
     QColor m_desk = QColor(0x80, 0x80, 0x80);
     bool m_advancedFontDrawing = false;
+    bool m_highContrast = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(PdfView::ViewOptions)
