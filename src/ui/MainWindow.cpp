@@ -51,6 +51,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -58,6 +59,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -68,6 +70,7 @@
 #include <QTime>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -170,6 +173,7 @@ MainWindow::MainWindow(AppContext &ctx, std::function<void(int)> progress)
     m_hitList->setFixedWidth(280);
     m_hitList->hide();
     viewerPanel->layout()->addWidget(m_hitList);
+    setTabOrderOfControls();
     connect(searchField, &QLineEdit::textChanged, m_hitList, [this](const QString &text) {
         m_hitList->setQuery(text);
         m_hitList->setVisible(!text.trimmed().isEmpty());
@@ -444,6 +448,18 @@ void MainWindow::buildBody()
     statusBarWidget->addWidget(reminderText, 1);
 }
 
+void MainWindow::setTabOrderOfControls()
+{
+    // As the window reads: the tool bar left to right, the list, then the
+    // viewer and the hit list beside it.
+    QList<QWidget *> order;
+    order << fetchButton << printButton << searchButton << searchField << pageField << printRangeField
+          << kindFilter << trackSelector << onlineHelpButton << statusTabs << publicationGrid
+          << timelinePanel->scrollArea() << viewer->tabOrder() << m_hitList->scopeBox << m_hitList->hitTree;
+    for (int i = 0; i + 1 < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i), order.at(i + 1));
+}
+
 void MainWindow::buildShortcuts()
 {
     printAction->setShortcut(QKeySequence::Print);
@@ -696,13 +712,38 @@ void MainWindow::createWindows(const std::function<void(int)> &progress)
         connect(printButton, &QToolButton::clicked, this, &MainWindow::onPrintClicked);
         publicationGrid->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(publicationGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-            std::unique_ptr<QMenu> menu(gridMenu(publicationGrid->rowAt(at.y())));
-            if (menu)
-                menu->exec(publicationGrid->viewport()->mapToGlobal(at));
+            showGridMenu(publicationGrid->rowAt(at.y()), publicationGrid->viewport()->mapToGlobal(at));
         });
+        // The same menu by the keyboard, for the row with the focus.
+        publicationGrid->installEventFilter(this);
         connect(printAction, &QAction::triggered, this, &MainWindow::onPrintMenuClicked);
     }
     step(100);
+}
+
+void MainWindow::showGridMenu(int row, const QPoint &globalPos)
+{
+    QMenu *menu = gridMenu(row);
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == publicationGrid && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool menuKey = key->key() == Qt::Key_Menu ||
+                             (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
+        if (menuKey) {
+            const int row = publicationGrid->currentRow();
+            const QRect cell = publicationGrid->visualRect(publicationGrid->model()->index(row, 0));
+            showGridMenu(row, publicationGrid->viewport()->mapToGlobal(cell.bottomLeft()));
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QMenu *MainWindow::gridMenu(int row)

@@ -94,6 +94,9 @@ public:
     // when this store printed the row's file before; nullptr when there is
     // nothing to offer. The caller owns and shows it.
     QMenu *gridMenu(int row);
+    // Pops that menu up at globalPos, when there is one; by the mouse, or the
+    // Menu key or Shift+F10 on the grid.
+    void showGridMenu(int row, const QPoint &globalPos);
 
     // Controls, named as in the window's definition.
     QWidget *toolBar = nullptr;
@@ -155,6 +158,7 @@ public:
 
 protected:
     bool event(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
@@ -173,6 +177,7 @@ private:
     void buildMenu();
     void buildBody();
     void buildShortcuts();
+    void setTabOrderOfControls();
     // The designed captions in the language in use.
     void retranslate();
     static QStringList statusTabTexts();

@@ -9,6 +9,7 @@
 #include "store/TrackFile.h"
 #include "ui/FlatButtons.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -369,6 +370,9 @@ void RemoveTrackDialog::setBusy(bool busy)
     if (busy) {
         markButton->setEnabled(false);
         saveButton->setEnabled(false);
+    } else if (isVisible() && !isAncestorOf(QApplication::focusWidget())) {
+        // The focus left with the disabled controls; give it back.
+        trackList->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -124,6 +124,8 @@ public:
     QAction *zoomResetAction() const { return m_zoomReset; }
 
     PdfPageView *pageView() const { return m_pages; }
+    // The viewer's controls in the order Tab visits them.
+    QList<QWidget *> tabOrder() const;
     const PdfPageImages *pageImages() const { return m_images; }
     const PdfPageTexts *pageTexts() const { return m_texts; }
     PdfThumbnailBar *thumbnailBar() const { return m_thumbs; }
