@@ -2,6 +2,7 @@
 
 #include "base/AppContext.h"
 #include "session/StoreSession.h"
+#include "ui/FontScale.h"
 #include "ui/RtfReader.h"
 #include "ui/WebAddresses.h"
 
@@ -41,7 +42,7 @@ DescriptionWindow::DescriptionWindow(AppContext &ctx, QWidget *parent)
     descriptionText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     descriptionText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(16);
+    font.setPixelSize(FontScale::pixels(16));
     descriptionText->setFont(font);
     descriptionText->document()->setDefaultFont(font);
     descriptionText->viewport()->installEventFilter(this);
@@ -51,7 +52,7 @@ DescriptionWindow::DescriptionWindow(AppContext &ctx, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(descriptionText);
-    resize(ClientWidth, ClientHeight);
+    resize(FontScale::pixels(ClientWidth), FontScale::pixels(ClientHeight));
 }
 
 void DescriptionWindow::retranslate()

@@ -25,6 +25,7 @@
 #include "ui/DesktopNotice.h"
 #include "ui/FetchController.h"
 #include "ui/FetchTimeLine.h"
+#include "ui/FontScale.h"
 #include "ui/PageRangeField.h"
 #include "ui/InstallDialog.h"
 #include "ui/OfflineBanner.h"
@@ -84,7 +85,7 @@ QToolButton *toolButton(QWidget *parent, const char *name)
     auto *b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoRaise(true);
-    b->setMinimumHeight(40);
+    b->setMinimumHeight(FontScale::pixels(40));
     return b;
 }
 
@@ -147,7 +148,7 @@ MainWindow::MainWindow(AppContext &ctx, std::function<void(int)> progress)
 {
     setObjectName(QStringLiteral("Form1"));
     QFont f(QStringLiteral("Tahoma"));
-    f.setPointSize(9);
+    f.setPointSizeF(FontScale::points(9));
     setFont(f);
 
     buildMenu();
@@ -170,7 +171,7 @@ MainWindow::MainWindow(AppContext &ctx, std::function<void(int)> progress)
     m_hitList = new SearchHitList(
         m_ctx, *m_session, viewer, [this](const QString &path) { return m_listView && m_listView->openFile(path); },
         viewerPanel);
-    m_hitList->setFixedWidth(280);
+    m_hitList->setFixedWidth(FontScale::pixels(280));
     m_hitList->hide();
     viewerPanel->layout()->addWidget(m_hitList);
     setTabOrderOfControls();
@@ -187,7 +188,7 @@ MainWindow::MainWindow(AppContext &ctx, std::function<void(int)> progress)
     fetchTimer->setObjectName(QStringLiteral("Timer1"));
     fetchTimer->setInterval(0);
 
-    resize(1144, 614 + menuBar()->sizeHint().height());
+    resize(FontScale::pixels(1144), FontScale::pixels(614) + menuBar()->sizeHint().height());
     // As the user left it, where that is known.
     WindowLayout::restore({this, listSplitter, viewer, nullptr});
     m_ctx.status = this;
@@ -260,7 +261,7 @@ void MainWindow::buildToolbar()
 {
     toolBar = new QWidget(this);
     toolBar->setObjectName(QStringLiteral("JvSpeedBar1"));
-    toolBar->setFixedHeight(65);
+    toolBar->setFixedHeight(FontScale::pixels(65));
     auto *row = new QHBoxLayout(toolBar);
     row->setContentsMargins(6, 4, 6, 4);
     row->setSpacing(8);
@@ -276,27 +277,27 @@ void MainWindow::buildToolbar()
     searchCaption = label(toolBar, "Label3");
     searchField = new QLineEdit(toolBar);
     searchField->setObjectName(QStringLiteral("edFind"));
-    searchField->setFixedWidth(118);
+    searchField->setFixedWidth(FontScale::pixels(118));
     pageCaption = label(toolBar, "Label1");
     pageField = new QLineEdit(toolBar);
     pageField->setObjectName(QStringLiteral("edPage"));
     // 26 pixels, or what a three-digit page needs in the frame of this style.
     pageField->setFixedWidth(pageFieldWidth(pageField));
     pageCountLabel = label(toolBar, "NumPages");
-    pageCountLabel->setMinimumWidth(40);
+    pageCountLabel->setMinimumWidth(FontScale::pixels(40));
     printRangeCaption = label(toolBar, "lbPrintPages");
     printRangeField = new QLineEdit(toolBar);
     printRangeField->setObjectName(QStringLiteral("edPrintPages"));
-    printRangeField->setFixedWidth(90);
+    printRangeField->setFixedWidth(FontScale::pixels(90));
     kindCaption = label(toolBar, "Label2");
     kindFilter = new QComboBox(toolBar);
     kindFilter->setObjectName(QStringLiteral("ComboBox1"));
-    kindFilter->setMinimumWidth(140);
+    kindFilter->setMinimumWidth(FontScale::pixels(140));
     trackCaption = label(toolBar, "lbTrack");
     trackCaption->hide();
     trackSelector = new QComboBox(toolBar);
     trackSelector->setObjectName(QStringLiteral("cbTrack"));
-    trackSelector->setMinimumWidth(140);
+    trackSelector->setMinimumWidth(FontScale::pixels(140));
     // Its standard entry changes with the language; the width follows.
     trackSelector->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     trackSelector->hide();
@@ -356,15 +357,15 @@ void MainWindow::buildBody()
 
     listPanel = new QWidget(central);
     listPanel->setObjectName(QStringLiteral("Panel1"));
-    listPanel->setFixedWidth(618);
+    listPanel->setFixedWidth(FontScale::pixels(618));
     auto *left = new QVBoxLayout(listPanel);
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(0);
     statusTabs = new QTabBar(listPanel);
     statusTabs->setObjectName(QStringLiteral("TabSet1"));
-    statusTabs->setFixedHeight(25);
+    statusTabs->setFixedHeight(FontScale::pixels(25));
     QFont tabFont = statusTabs->font();
-    tabFont.setPointSize(11);
+    tabFont.setPointSizeF(FontScale::points(11));
     statusTabs->setFont(tabFont);
     statusTabs->setExpanding(false);
     statusTabs->setStyleSheet(QStringLiteral("QTabBar::tab:selected { background: #ccffcc; }"));
@@ -419,7 +420,7 @@ void MainWindow::buildBody()
     // The busy indicator floats over the middle of the list area.
     busyBar = new BusyBar(listPanel);
     busyBar->setObjectName(QStringLiteral("ProgressBar1"));
-    busyBar->setGeometry(2, 290, 614, 17);
+    busyBar->setGeometry(2, FontScale::pixels(290), FontScale::pixels(614), FontScale::pixels(17));
     busyBar->hide();
 
     statusBarWidget = statusBar();
@@ -428,11 +429,11 @@ void MainWindow::buildBody()
     statusText = new QLabel(statusBarWidget);
     statusText->setObjectName(QStringLiteral("StatusPanel0"));
     statusText->setTextFormat(Qt::PlainText); // it shows names from the server and the database
-    statusText->setFixedWidth(400);
+    statusText->setFixedWidth(FontScale::pixels(400));
     statusExtra = new QLabel(statusBarWidget);
     statusExtra->setObjectName(QStringLiteral("StatusPanel1"));
     statusExtra->setTextFormat(Qt::PlainText);
-    statusExtra->setFixedWidth(50);
+    statusExtra->setFixedWidth(FontScale::pixels(50));
     statusBarWidget->addWidget(statusText);
     statusBarWidget->addWidget(statusExtra);
     printerStateLine = new QLabel(statusBarWidget);
