@@ -32,6 +32,9 @@ DescriptionWindow::DescriptionWindow(AppContext &ctx, QWidget *parent)
     setObjectName(QStringLiteral("AddMemo"));
     retranslate();
     setModal(false);
+    // It comes up beside the list as rows are chosen; the keyboard stays
+    // where the clerk works (the arrows in the list go on to the next row).
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setSizeGripEnabled(true);
 
     descriptionText = new QTextBrowser(this);

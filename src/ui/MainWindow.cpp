@@ -737,10 +737,19 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool menuKey = key->key() == Qt::Key_Menu ||
                              (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
+        const int row = publicationGrid->currentRow();
         if (menuKey) {
-            const int row = publicationGrid->currentRow();
             const QRect cell = publicationGrid->visualRect(publicationGrid->model()->index(row, 0));
             showGridMenu(row, publicationGrid->viewport()->mapToGlobal(cell.bottomLeft()));
+            return true;
+        }
+        // The arrows open the row they reach; Enter or Space opens it again
+        // when the viewer has since shown something else.
+        const bool open =
+            key->modifiers() == Qt::NoModifier &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space);
+        if (open && m_listView && row > 0) {
+            HandlerGuard::run(m_ctx, [&] { m_listView->openRow(row); });
             return true;
         }
     }

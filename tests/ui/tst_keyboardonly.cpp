@@ -18,9 +18,11 @@
 #include "viewer/PdfView.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
@@ -64,6 +66,12 @@ QWidget *focused()
 // A key as a person presses it: to the control with the focus.
 void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
+    if (!focused()) {
+        qWarning("no control has the focus for key %x; the active window is %s", key,
+                 QApplication::activeWindow() ? qPrintable(QApplication::activeWindow()->objectName())
+                                              : "none");
+        return;
+    }
     QTest::keyClick(focused(), Qt::Key(key), modifiers);
 }
 
@@ -201,6 +209,23 @@ private slots:
         QVERIFY2(!pdf.isEmpty(), "no PDF came out of the queue");
         QCOMPARE(PrintTestPdf::textPagesOf(pdf), QList<int>{2});
 
+        // Back in the list on the printed row; another document in the
+        // viewer (the help, as from its menu entry); Enter on the row shows
+        // the publication again.
+        QVERIFY(tabTo(grid));
+        press(Qt::Key_Home);
+        for (int i = 0; i < grid->rowCount() &&
+                        grid->item(grid->currentRow(), PublicationListView::ColName)->text() != name;
+             ++i)
+            press(Qt::Key_Down);
+        QTRY_VERIFY(viewer->fileName().contains(name, Qt::CaseInsensitive));
+        p.form->helpAction->trigger();
+        QTRY_VERIFY(!viewer->fileName().contains(name, Qt::CaseInsensitive));
+        QCOMPARE(focused(), grid);
+        press(Qt::Key_Return);
+        QTRY_VERIFY(viewer->fileName().contains(name, Qt::CaseInsensitive));
+        QVERIFY2(focused(), "the focus went nowhere");
+
         // The other tabs: Tab to the tab bar, arrows; and Alt+1.
         QVERIFY(tabTo(p.form->statusTabs));
         press(Qt::Key_Right);
@@ -209,6 +234,29 @@ private slots:
         press(Qt::Key_1, Qt::AltModifier);
         QTRY_COMPARE(p.form->statusTabs->currentIndex(), 0);
         QVERIFY(p.waitIdle());
+
+        // The printed row offers to print the same pages again, by the Menu
+        // key and by Shift+F10; Escape closes the menu. Last, as the
+        // offscreen platform leaves no window active once a menu has closed.
+        press(Qt::Key_2, Qt::AltModifier);
+        QTRY_COMPARE(p.form->statusTabs->currentIndex(), 1);
+        QVERIFY(p.waitIdle());
+        QVERIFY(tabTo(grid));
+        press(Qt::Key_Home);
+        for (int i = 0; i < grid->rowCount() &&
+                        grid->item(grid->currentRow(), PublicationListView::ColName)->text() != name;
+             ++i)
+            press(Qt::Key_Down);
+        QCOMPARE(grid->item(grid->currentRow(), PublicationListView::ColName)->text(), name);
+        for (const QKeyCombination keys :
+             {QKeyCombination(Qt::Key_Menu), QKeyCombination(Qt::ShiftModifier, Qt::Key_F10)}) {
+            press(keys.key(), keys.keyboardModifiers());
+            QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+            QVERIFY(
+                QApplication::activePopupWidget()->findChild<QAction *>(QStringLiteral("printAgainAction")));
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+        }
 
         qApp->removeEventFilter(&mouse);
         QCOMPARE(mouse.seen, 0);

@@ -62,9 +62,9 @@ int main(int argc, char **argv)
     p.form->fetchButton->click();
     p.waitIdle();
     QTableWidget *grid = p.form->publicationGrid;
-    QTest::qWaitFor([&] { return grid->rowCount() > 1; }, 20000);
+    (void)QTest::qWaitFor([&] { return grid->rowCount() > 1; }, 20000);
     grid->setCurrentCell(1, 0);
-    QTest::qWaitFor([&] { return p.form->viewer->pageCount() > 0; }, 20000);
+    (void)QTest::qWaitFor([&] { return p.form->viewer->pageCount() > 0; }, 20000);
     p.form->viewer->selectPages({1});
     QTest::keyClicks(p.form->searchField, QStringLiteral("Erbjudanden"));
     p.form->searchButton->click();
