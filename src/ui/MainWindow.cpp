@@ -459,6 +459,16 @@ void MainWindow::setTabOrderOfControls()
           << timelinePanel->scrollArea() << viewer->tabOrder() << m_hitList->scopeBox << m_hitList->hitTree;
     for (int i = 0; i + 1 < order.size(); ++i)
         QWidget::setTabOrder(order.at(i), order.at(i + 1));
+    // The editable kind filter's field redirects its focus to the filter,
+    // so setTabOrder cannot move it; left at the chain's end, Shift+Tab
+    // would go round between it and the tool bar. Moved without its
+    // redirection, it sits right after the filter.
+    if (QLineEdit *typed = kindFilter->lineEdit(); typed && typed->focusProxy() == kindFilter) {
+        typed->setFocusProxy(nullptr);
+        QWidget::setTabOrder(kindFilter, typed);
+        QWidget::setTabOrder(typed, trackSelector);
+        typed->setFocusProxy(kindFilter);
+    }
 }
 
 void MainWindow::buildShortcuts()
@@ -676,6 +686,9 @@ void MainWindow::createWindows(const std::function<void(int)> &progress)
         PublicationListView::Controls{statusTabs, publicationGrid, kindFilter, printButton, printAction,
                                       viewer, m_viewerToolbar, descriptionWindow, timelinePanel->timeline(),
                                       m_reminder});
+    // The list made the kind filter editable: its new field joins the round
+    // in the filter's place (at the chain's end it would catch Shift+Tab).
+    setTabOrderOfControls();
     connect(timelinePanel->timeline(), &CampaignTimeline::publicationClicked, m_listView.get(),
             [this](const QString &file, int tab) {
                 HandlerGuard::run(m_ctx, [&] { m_listView->openPublication(file, tab); });

@@ -14,6 +14,7 @@
 #include "ui/PdfPrinter.h"
 #include "ui/PrintCommands.h"
 #include "ui/PublicationListView.h"
+#include "ui/SearchHitList.h"
 #include "viewer/PdfPageView.h"
 #include "viewer/PdfView.h"
 
@@ -28,6 +29,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -192,6 +194,16 @@ private slots:
         press(Qt::Key_F3);
         QTRY_COMPARE(viewer->pageView()->hit().page, 1);
         QCOMPARE(viewer->currentPage(), 2);
+
+        // The hit list beside the viewer: back by Shift+Tab, the last hit by
+        // End, Enter shows its page.
+        QTreeWidget *hits = p.form->hitList()->hitTree;
+        QTRY_COMPARE(hits->topLevelItemCount(), viewer->pageCount());
+        QVERIFY(tabTo(hits, true));
+        press(Qt::Key_End);
+        press(Qt::Key_Return);
+        QTRY_COMPARE(viewer->currentPage(), viewer->pageCount());
+        QCOMPARE(viewer->pageView()->hit().page, viewer->pageCount() - 1);
 
         // Page 2 into the print field (Enter marks it), then Ctrl+P.
         QVERIFY(tabTo(p.form->printRangeField));

@@ -130,6 +130,16 @@ private slots:
             seen << describe(QApplication::focusWidget());
         }
         QCOMPARE(seen, round + QStringList{round.first()});
+        // And back by Shift+Tab, the same controls the other way round.
+        QStringList back{describe(QApplication::focusWidget())};
+        for (int i = 0; i < round.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+            back << describe(QApplication::focusWidget());
+        }
+        QStringList reversed{round.first()};
+        for (auto it = round.crbegin(); it != round.crend(); ++it)
+            reversed << *it;
+        QCOMPARE(back, reversed);
         if (top != form())
             top->hide();
     }
