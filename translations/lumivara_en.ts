@@ -7,6 +7,10 @@
         <source>Version %1 (%2)</source>
         <translation>Version %1 (%2)</translation>
     </message>
+    <message>
+        <source>Webbadress</source>
+        <translation>Web address</translation>
+    </message>
 </context>
 <context>
     <name>AddTrackDialog</name>
@@ -73,6 +77,38 @@
     <message>
         <source>Avsluta?</source>
         <translation>Close?</translation>
+    </message>
+    <message>
+        <source>Installations ID</source>
+        <translation>Installation ID</translation>
+    </message>
+    <message>
+        <source>Lösenord</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>Butiks ID</source>
+        <translation>Store ID</translation>
+    </message>
+    <message>
+        <source>Användarnamn</source>
+        <translation>User name</translation>
+    </message>
+    <message>
+        <source>Butiksnamn</source>
+        <translation>Store name</translation>
+    </message>
+    <message>
+        <source>Landskod</source>
+        <translation>Country code</translation>
+    </message>
+    <message>
+        <source>Kontrollerar installations ID, lösenord och butiks ID mot tjänsten</source>
+        <translation>Checks the installation ID, password and store ID with the service</translation>
+    </message>
+    <message>
+        <source>Lägger till spåret och publicerar spårfilen</source>
+        <translation>Adds the track and publishes the track file</translation>
     </message>
 </context>
 <context>
@@ -161,6 +197,14 @@
         <source>Ändrad sedan utskrift: servern ersatte filen %1</source>
         <translation>Changed since printed: the server replaced the file %1</translation>
     </message>
+    <message>
+        <source>Beskrivning</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>Publikationens beskrivning och när denna butik skrev ut den</source>
+        <translation>The publication&apos;s description and when this store printed it</translation>
+    </message>
 </context>
 <context>
     <name>FetchController</name>
@@ -205,6 +249,10 @@
     <message>
         <source>Endast manuell hämtning</source>
         <translation>Only manual download</translation>
+    </message>
+    <message>
+        <source>När den senaste hämtningen av PDF filer gjordes, hur den gick och när nästa görs</source>
+        <translation>When PDF files were last fetched, how it went and when the next fetch is due</translation>
     </message>
 </context>
 <context>
@@ -293,6 +341,34 @@
     <message>
         <source>Avsluta?</source>
         <translation>Close?</translation>
+    </message>
+    <message>
+        <source>Installations ID</source>
+        <translation>Installation ID</translation>
+    </message>
+    <message>
+        <source>Lösenord</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>Butiks ID</source>
+        <translation>Store ID</translation>
+    </message>
+    <message>
+        <source>Öppnar Lumivaras webbplats i webbläsaren</source>
+        <translation>Opens the Lumivara web site in the browser</translation>
+    </message>
+    <message>
+        <source>Kontrollerar installations ID, lösenord och butiks ID mot tjänsten</source>
+        <translation>Checks the installation ID, password and store ID with the service</translation>
+    </message>
+    <message>
+        <source>Sparar uppgifterna och aktiverar installationen</source>
+        <translation>Saves the details and activates the installation</translation>
+    </message>
+    <message>
+        <source>Arbetar</source>
+        <translation>Working</translation>
     </message>
 </context>
 <context>
@@ -446,6 +522,66 @@
         <translation>The publication cannot be printed again: it no longer has those pages, or a print is under way.</translation>
     </message>
     <message>
+        <source>Hämtar nya PDF filer från servern nu</source>
+        <translation>Fetches new PDF files from the server now</translation>
+    </message>
+    <message>
+        <source>Skriver ut publikationen som visas, eller de markerade sidorna</source>
+        <translation>Prints the publication shown, or the marked pages</translation>
+    </message>
+    <message>
+        <source>Öppnar hjälpen på webben</source>
+        <translation>Opens the help on the web</translation>
+    </message>
+    <message>
+        <source>Ord att hitta i publikationen som visas</source>
+        <translation>Words to find in the publication shown</translation>
+    </message>
+    <message>
+        <source>Sidan som visas; skriv ett nummer och tryck Enter för att gå dit</source>
+        <translation>The page shown; type a number and press Enter to go there</translation>
+    </message>
+    <message>
+        <source>Visar bara publikationer av det valda slaget</source>
+        <translation>Shows only publications of the kind chosen</translation>
+    </message>
+    <message>
+        <source>Spåret vars publikationer visas</source>
+        <translation>The track whose publications are shown</translation>
+    </message>
+    <message>
+        <source>Spårets bild</source>
+        <translation>Track image</translation>
+    </message>
+    <message>
+        <source>Publikationernas status</source>
+        <translation>Publication status</translation>
+    </message>
+    <message>
+        <source>Kommande, aktuella och avslutade publikationer</source>
+        <translation>Upcoming, current and ended publications</translation>
+    </message>
+    <message>
+        <source>Publikationer</source>
+        <translation>Publications</translation>
+    </message>
+    <message>
+        <source>Publikationerna i den valda fliken: namn, start, slut och utskriftsmarkering</source>
+        <translation>The publications of the tab chosen: name, start, end and print mark</translation>
+    </message>
+    <message>
+        <source>Arbetar</source>
+        <translation>Working</translation>
+    </message>
+    <message>
+        <source>Verktygsfält</source>
+        <translation>Toolbar</translation>
+    </message>
+    <message>
+        <source>Statusrad</source>
+        <translation>Status bar</translation>
+    </message>
+    <message>
         <source>Visa</source>
         <translation>View</translation>
     </message>
@@ -478,6 +614,10 @@
     <message>
         <source>Senaste lyckade hämtning: %1 (%2 nya filer).</source>
         <translation>Last successful fetch: %1 (%2 new files).</translation>
+    </message>
+    <message>
+        <source>Programmet har ingen anslutning till tjänsten</source>
+        <translation>The program has no connection to the service</translation>
     </message>
 </context>
 <context>
@@ -555,6 +695,30 @@
     <message>
         <source>Filen %1 kan inte visas.</source>
         <translation>The file %1 cannot be shown.</translation>
+    </message>
+    <message>
+        <source>Visar eller döljer sidornas miniatyrer</source>
+        <translation>Shows or hides the page thumbnails</translation>
+    </message>
+    <message>
+        <source>Förstoring</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>Publikationens sidor</source>
+        <translation>Publication pages</translation>
+    </message>
+    <message>
+        <source>Sidorna i liten bild; klicka för att visa eller markera en sida</source>
+        <translation>The pages in small pictures; click to show or mark a page</translation>
+    </message>
+    <message>
+        <source>Sida %1 av %2</source>
+        <translation>Page %1 of %2</translation>
+    </message>
+    <message>
+        <source>Visningens verktyg</source>
+        <translation>Viewer tools</translation>
     </message>
 </context>
 <context>
@@ -751,6 +915,30 @@ Print anyway? The print waits in the queue until the printer is ready.</translat
         <source>Ej utskrivna av denna butik: %1</source>
         <translation>Not printed by this store: %1</translation>
     </message>
+    <message>
+        <source>utskriven</source>
+        <translation>printed</translation>
+    </message>
+    <message>
+        <source>utskriven, ändrad sedan utskrift</source>
+        <translation>printed, changed since printed</translation>
+    </message>
+    <message>
+        <source>ej utskriven</source>
+        <translation>not printed</translation>
+    </message>
+    <message>
+        <source>%1, %2 till %3, %4</source>
+        <translation>%1, %2 to %3, %4</translation>
+    </message>
+    <message>
+        <source>Utskriven</source>
+        <translation>Printed</translation>
+    </message>
+    <message>
+        <source>Filnamn</source>
+        <translation>File name</translation>
+    </message>
 </context>
 <context>
     <name>RemoveTrackDialog</name>
@@ -789,6 +977,18 @@ Print anyway? The print waits in the queue until the printer is ready.</translat
     <message>
         <source>Vill ta bort alla filer för Spår: </source>
         <translation>Remove all files for Track</translation>
+    </message>
+    <message>
+        <source>Spåret som ska tas bort</source>
+        <translation>The track to remove</translation>
+    </message>
+    <message>
+        <source>Markerar det valda spåret för borttagning</source>
+        <translation>Marks the chosen track for removal</translation>
+    </message>
+    <message>
+        <source>Sparar spårfilen utan de markerade spåren och publicerar den</source>
+        <translation>Saves the track file without the marked tracks and publishes it</translation>
     </message>
 </context>
 <context>
@@ -844,6 +1044,18 @@ Print anyway? The print waits in the queue until the printer is ready.</translat
     <message>
         <source>Övriga</source>
         <translation>Other</translation>
+    </message>
+    <message>
+        <source>Var sökningen söker</source>
+        <translation>Where the search looks</translation>
+    </message>
+    <message>
+        <source>Sökträffar</source>
+        <translation>Search hits</translation>
+    </message>
+    <message>
+        <source>Sidan och orden runt varje träff; Enter eller ett klick visar träffen</source>
+        <translation>The page and the words around each hit; Enter or a click shows the hit</translation>
     </message>
 </context>
 <context>
@@ -927,6 +1139,14 @@ Print anyway? The print waits in the queue until the printer is ready.</translat
         <source>Minuter</source>
         <translation>Minutes</translation>
     </message>
+    <message>
+        <source>Visar språkvalet i Hjälp-menyn</source>
+        <translation>Shows the language choice in the Help menu</translation>
+    </message>
+    <message>
+        <source>Sparar valet av språkmeny</source>
+        <translation>Saves the choice of language menu</translation>
+    </message>
 </context>
 <context>
     <name>SignIn</name>
@@ -984,6 +1204,10 @@ Print anyway? The print waits in the queue until the printer is ready.</translat
     <message>
         <source>Ändrad sedan utskrift</source>
         <translation>Changed since printed</translation>
+    </message>
+    <message>
+        <source>Publikationerna de kommande fyra veckorna som staplar, färgade efter utskrift; listan ovanför visar dem som text</source>
+        <translation>The publications of the coming four weeks as bars, colored by print; the list above shows them as text</translation>
     </message>
 </context>
 <context>

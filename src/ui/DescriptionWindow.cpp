@@ -30,7 +30,6 @@ DescriptionWindow::DescriptionWindow(AppContext &ctx, QWidget *parent)
       m_ctx(ctx)
 {
     setObjectName(QStringLiteral("AddMemo"));
-    retranslate();
     setModal(false);
     // It comes up beside the list as rows are chosen; the keyboard stays
     // where the clerk works (the arrows in the list go on to the next row).
@@ -56,11 +55,15 @@ DescriptionWindow::DescriptionWindow(AppContext &ctx, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(descriptionText);
     resize(FontScale::pixels(ClientWidth), FontScale::pixels(ClientHeight));
+    retranslate();
 }
 
 void DescriptionWindow::retranslate()
 {
     setWindowTitle(tr("Beskrivning PDF"));
+    descriptionText->setAccessibleName(tr("Beskrivning"));
+    descriptionText->setAccessibleDescription(
+        tr("Publikationens beskrivning och när denna butik skrev ut den"));
 }
 
 void DescriptionWindow::changeEvent(QEvent *e)

@@ -89,6 +89,12 @@ public:
     // once. Ignored unless there is one text per page.
     void setKnownPageTexts(const QStringList &texts);
 
+    // For a screen reader: "Sida 3 av 12" (empty without a document), and
+    // the shown page's text once it has been read off the window's thread
+    // (empty until then, and for a page without letters).
+    QString pagePositionText() const;
+    QString shownPageText() const;
+
     // The last file shown successfully (with its folder).
     QString fileName() const { return m_fileName; }
     // The text on the desk after a failed load; empty otherwise.
@@ -165,6 +171,8 @@ private:
     // Redraws the marks and tells of the change.
     void marksChanged();
     void syncZoomBox();
+    // Tells assistive technology of the page shown and its text, when they changed.
+    void tellPageShown();
     static QString failureText(QPdfDocument::Error error, const QString &name);
 
     QPdfDocument *m_doc = nullptr; // only while a document is shown
@@ -179,6 +187,7 @@ private:
     QComboBox *m_zoomBox = nullptr;
     QAction *m_zoomIn = nullptr, *m_zoomOut = nullptr, *m_zoomReset = nullptr;
     QString m_fileName;
+    QString m_toldPosition, m_toldText; // as assistive technology was last told
     ViewOptions m_options = ViewOptions(wpSelectPage | wpPageMultiSelection | wpShowPageSelection |
                                         wpViewThumbnails | wpDontHighlightLinks);
     QColor m_desk = QColor(0x80, 0x80, 0x80);
