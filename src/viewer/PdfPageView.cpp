@@ -401,9 +401,11 @@ void PdfPageView::drawPage(QPainter &p, int page, const QRect &visible, QVector<
     if (m_showSelection && m_selection->isSelected(page)) {
         p.save();
         p.setRenderHint(QPainter::Antialiasing, true);
-        QColor veil = m_colors.selection;
-        veil.setAlpha(28);
-        p.fillRect(r, veil);
+        if (m_colors.selectionVeil > 0) {
+            QColor veil = m_colors.selection;
+            veil.setAlpha(m_colors.selectionVeil);
+            p.fillRect(r, veil);
+        }
         QPen pen(m_colors.selection, m_colors.selectionWidth);
         pen.setJoinStyle(Qt::MiterJoin);
         p.setPen(pen);

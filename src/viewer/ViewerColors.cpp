@@ -25,6 +25,7 @@ ViewerColors ViewerColors::standard(const QColor &desk)
     c.selection = QColor(30, 100, 215);
     c.selectionTick = Qt::white;
     c.selectionWidth = 4;
+    c.selectionVeil = 28;
     c.thumbLabel = QColor(20, 20, 20);
     c.thumbCurrentFrame = Qt::black;
     return c;
@@ -43,6 +44,8 @@ ViewerColors ViewerColors::highContrast()
     c.selection = QColor(0, 230, 255);
     c.selectionTick = Qt::black;
     c.selectionWidth = 6;
+    // The frame and the badge mark the page; its picture keeps its colours.
+    c.selectionVeil = 0;
     c.thumbLabel = Qt::white;
     c.thumbCurrentFrame = QColor(255, 255, 0);
     return c;

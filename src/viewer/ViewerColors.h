@@ -16,6 +16,7 @@ struct ViewerColors
     QColor selection;     // frame and badge of a marked page
     QColor selectionTick; // the tick in the badge
     double selectionWidth = 4;
+    int selectionVeil = 28;   // alpha of the selection colour laid over a marked page
     QColor thumbLabel;        // page numbers below the thumbnails
     QColor thumbCurrentFrame; // the frame of the shown page's thumbnail
 

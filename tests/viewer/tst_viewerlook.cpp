@@ -167,6 +167,23 @@ void tst_ViewerLook::highContrastLeavesPagesAlone()
     QVERIFY(same > 1000);
     QCOMPARE(differing, 0);
 
+    // A marked page keeps its picture's colours too: only the frame and the
+    // badge in the corner mark it.
+    m_viewer->selectPages({1});
+    QTRY_VERIFY(m_viewer->pageImages()->settled());
+    const QImage marked = shot();
+    const QRect badge(r.right() - 40, r.top(), 41, 41);
+    differing = 0;
+    for (int y = inner.top(); y <= inner.bottom(); y += 2) {
+        for (int x = inner.left(); x <= inner.right(); x += 2) {
+            if (hitBox.contains(x, y) || badge.contains(x, y))
+                continue;
+            if (marked.pixel(2 * x, 2 * y) != e->image.pixel(2 * (x - r.left()), 2 * (y - r.top())))
+                ++differing;
+        }
+    }
+    QCOMPARE(differing, 0);
+
     // And back.
     m_viewer->setHighContrast(false);
     QCOMPARE(m_viewer->pageView()->deskColor(), QColor(0x80, 0x80, 0x80));
