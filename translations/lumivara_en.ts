@@ -127,6 +127,25 @@
     </message>
 </context>
 <context>
+    <name>ContrastChoice</name>
+    <message>
+        <source>Kontrast</source>
+        <translation>Contrast</translation>
+    </message>
+    <message>
+        <source>Som i systemet</source>
+        <translation>As in the system</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>Hög kontrast</source>
+        <translation>High contrast</translation>
+    </message>
+</context>
+<context>
     <name>DatabaseError</name>
     <message>
         <source>Förbindelsen med databasen bröts. Kontrollera nätverket och starta om programmet.</source>
@@ -561,6 +580,10 @@
     <message>
         <source>Statusrad</source>
         <translation>Status bar</translation>
+    </message>
+    <message>
+        <source>Visa</source>
+        <translation>View</translation>
     </message>
 </context>
 <context>

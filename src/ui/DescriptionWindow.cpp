@@ -2,6 +2,7 @@
 
 #include "base/AppContext.h"
 #include "session/StoreSession.h"
+#include "ui/FontScale.h"
 #include "ui/RtfReader.h"
 #include "ui/WebAddresses.h"
 
@@ -30,6 +31,9 @@ DescriptionWindow::DescriptionWindow(AppContext &ctx, QWidget *parent)
 {
     setObjectName(QStringLiteral("AddMemo"));
     setModal(false);
+    // It comes up beside the list as rows are chosen; the keyboard stays
+    // where the clerk works (the arrows in the list go on to the next row).
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setSizeGripEnabled(true);
 
     descriptionText = new QTextBrowser(this);
@@ -40,7 +44,7 @@ DescriptionWindow::DescriptionWindow(AppContext &ctx, QWidget *parent)
     descriptionText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     descriptionText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(16);
+    font.setPixelSize(FontScale::pixels(16));
     descriptionText->setFont(font);
     descriptionText->document()->setDefaultFont(font);
     descriptionText->viewport()->installEventFilter(this);
@@ -50,7 +54,7 @@ DescriptionWindow::DescriptionWindow(AppContext &ctx, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(descriptionText);
-    resize(ClientWidth, ClientHeight);
+    resize(FontScale::pixels(ClientWidth), FontScale::pixels(ClientHeight));
     retranslate();
 }
 

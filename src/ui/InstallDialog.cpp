@@ -28,6 +28,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 Q_LOGGING_CATEGORY(lcSetup, "lumivara.setup")
 
 namespace {
@@ -172,6 +174,14 @@ void InstallDialog::buildControls()
     buttons->addWidget(cancelButton);
     v->addSpacing(4);
     v->addLayout(buttons);
+
+    // The fields first, where the typing starts, then the buttons; the web
+    // link (top right) last, so that the dialog does not open on it.
+    QWidget *order[] = {customerIdField, passwordField, storeIdField, checkButton,
+                        activateButton,  cancelButton,  webButton};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
+    customerIdField->setFocus();
 }
 
 void InstallDialog::retranslate()

@@ -20,10 +20,12 @@
 #include "ui/AddTrackDialog.h"
 #include "ui/BusyBar.h"
 #include "ui/CampaignTimeline.h"
+#include "ui/ContrastChoice.h"
 #include "ui/DescriptionWindow.h"
 #include "ui/DesktopNotice.h"
 #include "ui/FetchController.h"
 #include "ui/FetchTimeLine.h"
+#include "ui/FontScale.h"
 #include "ui/InstallDialog.h"
 #include "ui/OfflineBanner.h"
 #include "ui/PageRangeField.h"
@@ -51,6 +53,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -58,6 +61,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -68,6 +72,7 @@
 #include <QTime>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -81,7 +86,7 @@ QToolButton *toolButton(QWidget *parent, const char *name)
     auto *b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoRaise(true);
-    b->setMinimumHeight(40);
+    b->setMinimumHeight(FontScale::pixels(40));
     return b;
 }
 
@@ -144,13 +149,14 @@ MainWindow::MainWindow(AppContext &ctx, std::function<void(int)> progress)
 {
     setObjectName(QStringLiteral("Form1"));
     QFont f(QStringLiteral("Tahoma"));
-    f.setPointSize(9);
+    f.setPointSizeF(FontScale::points(9));
     setFont(f);
 
     buildMenu();
     buildToolbar();
     buildBody();
     buildShortcuts();
+    m_contrast = new ContrastChoice(viewer, m_viewMenu->addMenu(QString()), this);
     retranslate();
 
     m_session = std::make_unique<StoreSession>(m_ctx);
@@ -166,9 +172,10 @@ MainWindow::MainWindow(AppContext &ctx, std::function<void(int)> progress)
     m_hitList = new SearchHitList(
         m_ctx, *m_session, viewer,
         [this](const QString &path) { return m_listView && m_listView->openFile(path); }, viewerPanel);
-    m_hitList->setFixedWidth(280);
+    m_hitList->setFixedWidth(FontScale::pixels(280));
     m_hitList->hide();
     viewerPanel->layout()->addWidget(m_hitList);
+    setTabOrderOfControls();
     connect(searchField, &QLineEdit::textChanged, m_hitList, [this](const QString &text) {
         m_hitList->setQuery(text);
         m_hitList->setVisible(!text.trimmed().isEmpty());
@@ -182,7 +189,7 @@ MainWindow::MainWindow(AppContext &ctx, std::function<void(int)> progress)
     fetchTimer->setObjectName(QStringLiteral("Timer1"));
     fetchTimer->setInterval(0);
 
-    resize(1144, 614 + menuBar()->sizeHint().height());
+    resize(FontScale::pixels(1144), FontScale::pixels(614) + menuBar()->sizeHint().height());
     // As the user left it, where that is known.
     WindowLayout::restore({this, listSplitter, viewer, nullptr});
     m_ctx.status = this;
@@ -222,6 +229,9 @@ void MainWindow::buildMenu()
     removeTrackAction = m_toolsMenu->addAction(QString());
     removeTrackAction->setObjectName(QStringLiteral("abortSpr1"));
 
+    m_viewMenu = bar->addMenu(QString());
+    m_viewMenu->setObjectName(QStringLiteral("viewMenu"));
+
     m_helpMenu = bar->addMenu(QString());
     m_helpMenu->setObjectName(QStringLiteral("Hjlp1"));
     helpAction = m_helpMenu->addAction(QString());
@@ -252,7 +262,7 @@ void MainWindow::buildToolbar()
 {
     toolBar = new QWidget(this);
     toolBar->setObjectName(QStringLiteral("JvSpeedBar1"));
-    toolBar->setFixedHeight(65);
+    toolBar->setFixedHeight(FontScale::pixels(65));
     auto *row = new QHBoxLayout(toolBar);
     row->setContentsMargins(6, 4, 6, 4);
     row->setSpacing(8);
@@ -268,27 +278,27 @@ void MainWindow::buildToolbar()
     searchCaption = label(toolBar, "Label3");
     searchField = new QLineEdit(toolBar);
     searchField->setObjectName(QStringLiteral("edFind"));
-    searchField->setFixedWidth(118);
+    searchField->setFixedWidth(FontScale::pixels(118));
     pageCaption = label(toolBar, "Label1");
     pageField = new QLineEdit(toolBar);
     pageField->setObjectName(QStringLiteral("edPage"));
     // 26 pixels, or what a three-digit page needs in the frame of this style.
     pageField->setFixedWidth(pageFieldWidth(pageField));
     pageCountLabel = label(toolBar, "NumPages");
-    pageCountLabel->setMinimumWidth(40);
+    pageCountLabel->setMinimumWidth(FontScale::pixels(40));
     printRangeCaption = label(toolBar, "lbPrintPages");
     printRangeField = new QLineEdit(toolBar);
     printRangeField->setObjectName(QStringLiteral("edPrintPages"));
-    printRangeField->setFixedWidth(90);
+    printRangeField->setFixedWidth(FontScale::pixels(90));
     kindCaption = label(toolBar, "Label2");
     kindFilter = new QComboBox(toolBar);
     kindFilter->setObjectName(QStringLiteral("ComboBox1"));
-    kindFilter->setMinimumWidth(140);
+    kindFilter->setMinimumWidth(FontScale::pixels(140));
     trackCaption = label(toolBar, "lbTrack");
     trackCaption->hide();
     trackSelector = new QComboBox(toolBar);
     trackSelector->setObjectName(QStringLiteral("cbTrack"));
-    trackSelector->setMinimumWidth(140);
+    trackSelector->setMinimumWidth(FontScale::pixels(140));
     // Its standard entry changes with the language; the width follows.
     trackSelector->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     trackSelector->hide();
@@ -348,15 +358,15 @@ void MainWindow::buildBody()
 
     listPanel = new QWidget(central);
     listPanel->setObjectName(QStringLiteral("Panel1"));
-    listPanel->setFixedWidth(618);
+    listPanel->setFixedWidth(FontScale::pixels(618));
     auto *left = new QVBoxLayout(listPanel);
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(0);
     statusTabs = new QTabBar(listPanel);
     statusTabs->setObjectName(QStringLiteral("TabSet1"));
-    statusTabs->setFixedHeight(25);
+    statusTabs->setFixedHeight(FontScale::pixels(25));
     QFont tabFont = statusTabs->font();
-    tabFont.setPointSize(11);
+    tabFont.setPointSizeF(FontScale::points(11));
     statusTabs->setFont(tabFont);
     statusTabs->setExpanding(false);
     statusTabs->setStyleSheet(QStringLiteral("QTabBar::tab:selected { background: #ccffcc; }"));
@@ -411,7 +421,7 @@ void MainWindow::buildBody()
     // The busy indicator floats over the middle of the list area.
     busyBar = new BusyBar(listPanel);
     busyBar->setObjectName(QStringLiteral("ProgressBar1"));
-    busyBar->setGeometry(2, 290, 614, 17);
+    busyBar->setGeometry(2, FontScale::pixels(290), FontScale::pixels(614), FontScale::pixels(17));
     busyBar->hide();
 
     statusBarWidget = statusBar();
@@ -420,11 +430,11 @@ void MainWindow::buildBody()
     statusText = new QLabel(statusBarWidget);
     statusText->setObjectName(QStringLiteral("StatusPanel0"));
     statusText->setTextFormat(Qt::PlainText); // it shows names from the server and the database
-    statusText->setFixedWidth(400);
+    statusText->setFixedWidth(FontScale::pixels(400));
     statusExtra = new QLabel(statusBarWidget);
     statusExtra->setObjectName(QStringLiteral("StatusPanel1"));
     statusExtra->setTextFormat(Qt::PlainText);
-    statusExtra->setFixedWidth(50);
+    statusExtra->setFixedWidth(FontScale::pixels(50));
     statusBarWidget->addWidget(statusText);
     statusBarWidget->addWidget(statusExtra);
     printerStateLine = new QLabel(statusBarWidget);
@@ -438,6 +448,28 @@ void MainWindow::buildBody()
     reminderText->setTextFormat(Qt::PlainText);
     reminderText->setMinimumWidth(100);
     statusBarWidget->addWidget(reminderText, 1);
+}
+
+void MainWindow::setTabOrderOfControls()
+{
+    // As the window reads: the tool bar left to right, the list, then the
+    // viewer and the hit list beside it.
+    QList<QWidget *> order;
+    order << fetchButton << printButton << searchButton << searchField << pageField << printRangeField
+          << kindFilter << trackSelector << onlineHelpButton << statusTabs << publicationGrid
+          << timelinePanel->scrollArea() << viewer->tabOrder() << m_hitList->scopeBox << m_hitList->hitTree;
+    for (int i = 0; i + 1 < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i), order.at(i + 1));
+    // The editable kind filter's field redirects its focus to the filter,
+    // so setTabOrder cannot move it; left at the chain's end, Shift+Tab
+    // would go round between it and the tool bar. Moved without its
+    // redirection, it sits right after the filter.
+    if (QLineEdit *typed = kindFilter->lineEdit(); typed && typed->focusProxy() == kindFilter) {
+        typed->setFocusProxy(nullptr);
+        QWidget::setTabOrder(kindFilter, typed);
+        QWidget::setTabOrder(typed, trackSelector);
+        typed->setFocusProxy(kindFilter);
+    }
 }
 
 void MainWindow::buildShortcuts()
@@ -488,6 +520,9 @@ void MainWindow::retranslate()
     settingsAction->setText(tr("Inställningar"));
     addTrackAction->setText(tr("Addera Spår"));
     removeTrackAction->setText(tr("Ta bort Spår"));
+    m_viewMenu->setTitle(tr("Visa"));
+    if (m_contrast)
+        m_contrast->retranslate();
     m_helpMenu->setTitle(tr("Hjälp"));
     helpAction->setText(tr("Hjälp"));
     onlineHelpAction->setText(tr("Hjälp Online"));
@@ -679,6 +714,9 @@ void MainWindow::createWindows(const std::function<void(int)> &progress)
         PublicationListView::Controls{statusTabs, publicationGrid, kindFilter, printButton, printAction,
                                       viewer, m_viewerToolbar, descriptionWindow, timelinePanel->timeline(),
                                       m_reminder});
+    // The list made the kind filter editable: its new field joins the round
+    // in the filter's place (at the chain's end it would catch Shift+Tab).
+    setTabOrderOfControls();
     connect(timelinePanel->timeline(), &CampaignTimeline::publicationClicked, m_listView.get(),
             [this](const QString &file, int tab) {
                 HandlerGuard::run(m_ctx, [&] { m_listView->openPublication(file, tab); });
@@ -716,13 +754,47 @@ void MainWindow::createWindows(const std::function<void(int)> &progress)
         connect(printButton, &QToolButton::clicked, this, &MainWindow::onPrintClicked);
         publicationGrid->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(publicationGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-            std::unique_ptr<QMenu> menu(gridMenu(publicationGrid->rowAt(at.y())));
-            if (menu)
-                menu->exec(publicationGrid->viewport()->mapToGlobal(at));
+            showGridMenu(publicationGrid->rowAt(at.y()), publicationGrid->viewport()->mapToGlobal(at));
         });
+        // The same menu by the keyboard, for the row with the focus.
+        publicationGrid->installEventFilter(this);
         connect(printAction, &QAction::triggered, this, &MainWindow::onPrintMenuClicked);
     }
     step(100);
+}
+
+void MainWindow::showGridMenu(int row, const QPoint &globalPos)
+{
+    QMenu *menu = gridMenu(row);
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == publicationGrid && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool menuKey = key->key() == Qt::Key_Menu ||
+                             (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
+        const int row = publicationGrid->currentRow();
+        if (menuKey) {
+            const QRect cell = publicationGrid->visualRect(publicationGrid->model()->index(row, 0));
+            showGridMenu(row, publicationGrid->viewport()->mapToGlobal(cell.bottomLeft()));
+            return true;
+        }
+        // The arrows open the row they reach; Enter or Space opens it again
+        // when the viewer has since shown something else.
+        const bool open =
+            key->modifiers() == Qt::NoModifier &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space);
+        if (open && m_listView && row > 0) {
+            HandlerGuard::run(m_ctx, [&] { m_listView->openRow(row); });
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QMenu *MainWindow::gridMenu(int row)

@@ -39,6 +39,7 @@ class PrintCommands;
 class PublicationListView;
 class StoreSession;
 class ViewerToolbar;
+class ContrastChoice;
 class UpdateController;
 class PdfView;
 class TimelinePanel;
@@ -93,6 +94,9 @@ public:
     // when this store printed the row's file before; nullptr when there is
     // nothing to offer. The caller owns and shows it.
     QMenu *gridMenu(int row);
+    // Pops that menu up at globalPos, when there is one; by the mouse, or the
+    // Menu key or Shift+F10 on the grid.
+    void showGridMenu(int row, const QPoint &globalPos);
 
     // Controls, named as in the window's definition.
     QWidget *toolBar = nullptr;
@@ -143,6 +147,8 @@ public:
     TodoReminder *reminder() const { return m_reminder; }
     // The hit list beside the viewer, shown while the search field holds words.
     SearchHitList *hitList() const { return m_hitList; }
+    // The viewer's colour scheme, chosen in the View menu.
+    ContrastChoice *contrast() const { return m_contrast; }
 
     SettingsOverview *settingsOverview = nullptr;
     InstallDialog *installDialog = nullptr;
@@ -152,6 +158,7 @@ public:
 
 protected:
     bool event(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
@@ -170,6 +177,7 @@ private:
     void buildMenu();
     void buildBody();
     void buildShortcuts();
+    void setTabOrderOfControls();
     // The designed captions in the language in use.
     void retranslate();
     static QStringList statusTabTexts();
@@ -202,9 +210,10 @@ private:
     std::unique_ptr<TrayNotice> m_tray;
     TodoReminder *m_reminder = nullptr;
     SearchHitList *m_hitList = nullptr;
+    ContrastChoice *m_contrast = nullptr;
     std::function<void(int)> m_progress;
     QStringList m_args;
-    QMenu *m_fileMenu = nullptr, *m_toolsMenu = nullptr, *m_helpMenu = nullptr;
+    QMenu *m_fileMenu = nullptr, *m_toolsMenu = nullptr, *m_viewMenu = nullptr, *m_helpMenu = nullptr;
     KnownStatus m_status;
     bool m_statusKnown = false; // the status line shows m_status
     enum class Activation { NotStarted, Running, Done };

@@ -6,6 +6,7 @@
 #include "store/ServerLayout.h"
 #include "ui/CampaignTimeline.h"
 #include "ui/DescriptionWindow.h"
+#include "ui/FontScale.h"
 #include "ui/TodoReminder.h"
 #include "ui/ViewerToolbar.h"
 #include "viewer/PdfView.h"
@@ -35,7 +36,7 @@ const QPoint AcceptIconOffset(3, -5);
 QFont listFont()
 {
     QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(FontPixels);
+    f.setPixelSize(FontScale::pixels(FontPixels));
     return f;
 }
 
@@ -103,7 +104,7 @@ void PrintIconDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         painter->drawEllipse(disc);
         QFont bold = option.font;
         bold.setBold(true);
-        bold.setPixelSize(12);
+        bold.setPixelSize(FontScale::pixels(12));
         painter->setFont(bold);
         painter->setPen(Qt::white);
         painter->drawText(disc, Qt::AlignCenter, QStringLiteral("!"));
@@ -146,13 +147,13 @@ void PublicationListView::setupControls()
     g->setFont(font);
     g->setColumnCount(ColumnCount);
     for (int c = 0; c < ColumnCount; ++c)
-        g->setColumnWidth(c, ColumnWidths[c]);
+        g->setColumnWidth(c, FontScale::pixels(ColumnWidths[c]));
     // Column 4 only carries the file name for the other operations.
     g->setColumnHidden(ColFile, true);
     g->horizontalHeader()->hide();
     g->verticalHeader()->hide();
     g->verticalHeader()->setMinimumSectionSize(1);
-    g->verticalHeader()->setDefaultSectionSize(RowHeight);
+    g->verticalHeader()->setDefaultSectionSize(FontScale::pixels(RowHeight));
     g->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     g->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -416,8 +417,9 @@ void PublicationListView::showBadges(const PublicationList::Result &result)
             label->setTextFormat(Qt::PlainText);
             label->setStyleSheet(
                 QStringLiteral("QLabel { background: #d9534f; color: white; border-radius: 8px;"
-                               " padding: 0px 5px; font-size: 11px; font-weight: bold; }"));
-            label->setFixedHeight(16);
+                               " padding: 0px 5px; font-size: %1px; font-weight: bold; }")
+                    .arg(FontScale::pixels(11)));
+            label->setFixedHeight(FontScale::pixels(16));
             tabs->setTabButton(t, QTabBar::RightSide, label);
             m_badges[t] = label;
         }

@@ -10,6 +10,7 @@
 #include "ui/FlatButtons.h"
 #include "viewer/AccessibleText.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -376,6 +377,9 @@ void RemoveTrackDialog::setBusy(bool busy)
     if (busy) {
         markButton->setEnabled(false);
         saveButton->setEnabled(false);
+    } else if (isVisible() && !isAncestorOf(QApplication::focusWidget())) {
+        // The focus left with the disabled controls; give it back.
+        trackList->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -57,6 +57,7 @@ TimelinePanel::TimelinePanel(QWidget *parent) : QWidget(parent)
     m_timeline = new CampaignTimeline;
     m_timeline->setObjectName(QStringLiteral("campaignTimeline"));
     m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("timelineScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

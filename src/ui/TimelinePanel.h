@@ -16,6 +16,8 @@ public:
     explicit TimelinePanel(QWidget *parent = nullptr);
 
     CampaignTimeline *timeline() const { return m_timeline; }
+    // Takes the keyboard focus for the timeline (arrows scroll it).
+    QScrollArea *scrollArea() const { return m_scroll; }
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -18,6 +18,7 @@ public:
         QImage image;
         double scale = 0; // device pixels per PDF point the image was made at
         QRect clip;       // part of the whole page image it holds, device pixels
+        double ratio = 1; // the screen's device pixel ratio it was made for
     };
 
     explicit PdfImageCache(qint64 limitBytes) : m_limit(limitBytes) {}

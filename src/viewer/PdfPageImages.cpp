@@ -61,7 +61,8 @@ const PdfImageCache::Entry *PdfPageImages::find(PdfRenderJob::Kind kind, int pag
 bool PdfPageImages::isCurrent(const PdfRenderJob &job) const
 {
     const PdfImageCache::Entry *e = m_cache[job.kind].peek(job.page);
-    return e && std::abs(e->scale - job.scale) < 1e-9 && e->clip.contains(job.clip);
+    return e && std::abs(e->scale - job.scale) < 1e-9 && std::abs(e->ratio - job.ratio) < 1e-9 &&
+           e->clip.contains(job.clip);
 }
 
 bool PdfPageImages::settled() const
@@ -96,7 +97,7 @@ void PdfPageImages::take(const PdfRenderJob &job, const QImage &image)
     if (image.isNull()) {
         m_failed[job.kind].insert(job.page);
     } else {
-        m_cache[job.kind].insert(job.page, PdfImageCache::Entry{image, job.scale, job.clip});
+        m_cache[job.kind].insert(job.page, PdfImageCache::Entry{image, job.scale, job.clip, job.ratio});
     }
     emit imageReady(job.kind, job.page);
 }

@@ -13,9 +13,6 @@
 #include <cmath>
 
 namespace {
-const QColor SelectionColor(30, 100, 215);
-const QColor HitColor(255, 205, 0);
-const QColor HitFrame(225, 120, 0);
 const int TileGrid = 256; // clipped renders snap to this grid, so a small scroll reuses them
 } // namespace
 
@@ -67,9 +64,9 @@ void PdfPageView::clearPages(const QString &message)
     viewport()->update();
 }
 
-void PdfPageView::setDeskColor(const QColor &color)
+void PdfPageView::setColors(const ViewerColors &colors)
 {
-    m_desk = color;
+    m_colors = colors;
     viewport()->update();
 }
 
@@ -319,6 +316,7 @@ PdfRenderJob PdfPageView::jobFor(int page, const QRect &visible) const
     job.kind = PdfRenderJob::Page;
     job.page = page;
     job.scale = s;
+    job.ratio = dpr;
     job.pageSize = QSize(std::max(1, int(std::lround(pts.width() * s))),
                          std::max(1, int(std::lround(pts.height() * s))));
     const QRect whole(QPoint(), job.pageSize);
@@ -341,7 +339,7 @@ PdfRenderJob PdfPageView::jobFor(int page, const QRect &visible) const
 void PdfPageView::paintEvent(QPaintEvent *)
 {
     QPainter p(viewport());
-    p.fillRect(viewport()->rect(), m_desk);
+    p.fillRect(viewport()->rect(), m_colors.desk);
     if (m_layout.pageCount() <= 0) {
         if (!m_message.isEmpty())
             drawMessage(p);
@@ -399,9 +397,9 @@ void PdfPageView::drawPage(QPainter &p, int page, const QRect &visible, QVector<
                     .adjusted(-2, -2, 2, 2);
             // Multiply keeps the text readable, like a marker pen.
             p.setCompositionMode(QPainter::CompositionMode_Multiply);
-            p.fillRect(hr, HitColor);
+            p.fillRect(hr, m_colors.hit);
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            p.setPen(QPen(HitFrame, 1.5));
+            p.setPen(QPen(m_colors.hitFrame, m_colors.hitFrameWidth));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(hr, 2, 2);
         }
@@ -411,22 +409,27 @@ void PdfPageView::drawPage(QPainter &p, int page, const QRect &visible, QVector<
     if (m_showSelection && m_selection->isSelected(page)) {
         p.save();
         p.setRenderHint(QPainter::Antialiasing, true);
-        p.fillRect(r, QColor(SelectionColor.red(), SelectionColor.green(), SelectionColor.blue(), 28));
-        QPen pen(SelectionColor, 4);
+        if (m_colors.selectionVeil > 0) {
+            QColor veil = m_colors.selection;
+            veil.setAlpha(m_colors.selectionVeil);
+            p.fillRect(r, veil);
+        }
+        QPen pen(m_colors.selection, m_colors.selectionWidth);
         pen.setJoinStyle(Qt::MiterJoin);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
-        p.drawRect(QRectF(r).adjusted(-2, -2, 2, 2));
+        const double out = m_colors.selectionWidth / 2;
+        p.drawRect(QRectF(r).adjusted(-out, -out, out, out));
         // A tick in the corner says "marked" also where the page is dark.
         const QRectF badge(r.right() - 34, r.top() + 10, 24, 24);
         p.setPen(Qt::NoPen);
-        p.setBrush(SelectionColor);
+        p.setBrush(m_colors.selection);
         p.drawEllipse(badge);
         QPainterPath tick;
         tick.moveTo(badge.left() + 6.5, badge.center().y() + 0.5);
         tick.lineTo(badge.left() + 10.5, badge.bottom() - 7);
         tick.lineTo(badge.right() - 6, badge.top() + 7.5);
-        p.setPen(QPen(Qt::white, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(QPen(m_colors.selectionTick, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
         p.drawPath(tick);
         p.restore();

@@ -5,6 +5,7 @@
 
 #include "viewer/PdfPageLayout.h"
 #include "viewer/PdfTextFinder.h"
+#include "viewer/ViewerColors.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -32,8 +33,9 @@ public:
     void clearPages(const QString &message = QString());
     QString message() const { return m_message; }
 
-    void setDeskColor(const QColor &color);
-    QColor deskColor() const { return m_desk; }
+    void setColors(const ViewerColors &colors);
+    const ViewerColors &colors() const { return m_colors; }
+    QColor deskColor() const { return m_colors.desk; }
     void setShowSelection(bool on);
 
     void setZoom(PdfPageLayout::ZoomMode mode, double percent = 100.0);
@@ -95,7 +97,7 @@ private:
     PdfPageLayout m_layout;
     PdfTextHit m_hit;
     QString m_message;
-    QColor m_desk = QColor(0x80, 0x80, 0x80);
+    ViewerColors m_colors = ViewerColors::standard(QColor(0x80, 0x80, 0x80));
     bool m_showSelection = true;
     int m_current = -1;
     bool m_settingScroll = false;

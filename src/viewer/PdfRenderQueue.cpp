@@ -99,6 +99,9 @@ void PdfRenderWorker::render(const PdfRenderJob &job)
             result.fill(Qt::white);
             QPainter p(&result);
             p.drawImage(0, 0, raw);
+            p.end();
+            // Drawn at its logical size, it stays sharp on a high-density screen.
+            result.setDevicePixelRatio(job.ratio);
         }
     }
     emit rendered(job, result);

@@ -25,6 +25,7 @@ struct PdfRenderJob
     int kind = Page;
     int page = -1;
     double scale = 0; // device pixels per PDF point
+    double ratio = 1; // device pixels per logical pixel of the screen it is for
     QSize pageSize;   // the whole page at that scale, device pixels
     QRect clip;       // the part to render, inside QRect(QPoint(), pageSize)
 };

@@ -12,9 +12,8 @@
 
 namespace {
 const int PadTop = 8;
-const int LabelHeight = 18;
+const int MinLabelHeight = 18;
 const int PadBottom = 6;
-const QColor SelectionColor(30, 100, 215);
 } // namespace
 
 PdfThumbnailBar::PdfThumbnailBar(PdfPageImages *images, const PdfPageSelection *selection, QWidget *parent)
@@ -94,9 +93,9 @@ void PdfThumbnailBar::setShowSelection(bool on)
     viewport()->update();
 }
 
-void PdfThumbnailBar::setDeskColor(const QColor &color)
+void PdfThumbnailBar::setColors(const ViewerColors &colors)
 {
-    m_desk = color;
+    m_colors = colors;
     viewport()->update();
 }
 
@@ -114,7 +113,7 @@ void PdfThumbnailBar::relayout()
         const QSizeF s = m_points.at(i);
         const int h = s.width() > 0 ? int(std::lround(ThumbWidth * s.height() / s.width())) : ThumbWidth;
         m_tops[i] = y;
-        m_heights[i] = PadTop + std::clamp(h, 8, 4 * ThumbWidth) + LabelHeight + PadBottom;
+        m_heights[i] = PadTop + std::clamp(h, 8, 4 * ThumbWidth) + labelHeight() + PadBottom;
         y += m_heights[i];
     }
     m_contentHeight = y;
@@ -143,7 +142,7 @@ QRect PdfThumbnailBar::thumbRect(int page) const
     const QRect item = itemRect(page);
     if (item.isNull())
         return {};
-    const int h = item.height() - PadTop - LabelHeight - PadBottom;
+    const int h = item.height() - PadTop - labelHeight() - PadBottom;
     return QRect((item.width() - ThumbWidth) / 2, item.top() + PadTop, ThumbWidth, h);
 }
 
@@ -152,6 +151,28 @@ void PdfThumbnailBar::resizeEvent(QResizeEvent *event)
     QAbstractScrollArea::resizeEvent(event);
     m_images->setViewSize(PdfRenderJob::Thumb, viewport()->size() * devicePixelRatioF());
     relayout();
+}
+
+void PdfThumbnailBar::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        relayout();
+        viewport()->update();
+    }
+}
+
+QFont PdfThumbnailBar::labelFont() const
+{
+    QFont small = font();
+    small.setPointSizeF(std::max(7.0, small.pointSizeF() * 0.9));
+    small.setBold(true); // the widest the number is drawn
+    return small;
+}
+
+int PdfThumbnailBar::labelHeight() const
+{
+    return std::max(MinLabelHeight, QFontMetrics(labelFont()).height() + 4);
 }
 
 void PdfThumbnailBar::hideEvent(QHideEvent *event)
@@ -173,7 +194,7 @@ void PdfThumbnailBar::mousePressEvent(QMouseEvent *event)
 void PdfThumbnailBar::paintEvent(QPaintEvent *)
 {
     QPainter p(viewport());
-    p.fillRect(viewport()->rect(), m_desk.darker(115));
+    p.fillRect(viewport()->rect(), m_colors.desk.darker(115));
     if (m_points.isEmpty()) {
         m_images->setWanted(PdfRenderJob::Thumb, {});
         return;
@@ -193,15 +214,16 @@ void PdfThumbnailBar::paintEvent(QPaintEvent *)
         job.kind = PdfRenderJob::Thumb;
         job.page = page;
         job.scale = pts.width() > 0 ? ThumbWidth * dpr / pts.width() : dpr;
+        job.ratio = dpr;
         job.pageSize = QSize(std::max(1, int(std::lround(pts.width() * job.scale))),
                              std::max(1, int(std::lround(pts.height() * job.scale))));
         job.clip = QRect(QPoint(), job.pageSize);
         return job;
     };
 
-    QFont small = font();
-    small.setPointSizeF(std::max(7.0, small.pointSizeF() * 0.9));
-    p.setFont(small);
+    QFont small = labelFont();
+    small.setBold(false);
+    const int labelRoom = labelHeight();
     for (int page = first; page <= last; ++page) {
         const QRect item = itemRect(page).translated(0, -top);
         const QRect thumb = thumbRect(page).translated(0, -top);
@@ -209,7 +231,7 @@ void PdfThumbnailBar::paintEvent(QPaintEvent *)
         p.setRenderHint(QPainter::Antialiasing, true);
         if (marked) {
             p.setPen(Qt::NoPen);
-            p.setBrush(SelectionColor);
+            p.setBrush(m_colors.selection);
             p.drawRoundedRect(QRectF(item).adjusted(8, 2, -8, -2), 5, 5);
         } else if (page == m_current) {
             p.setPen(Qt::NoPen);
@@ -224,14 +246,14 @@ void PdfThumbnailBar::paintEvent(QPaintEvent *)
             p.setRenderHint(QPainter::SmoothPixmapTransform, true);
             p.drawImage(thumb, e->image);
         }
-        p.setPen(page == m_current ? QPen(Qt::black, 2) : QPen(QColor(0, 0, 0, 110), 1));
+        p.setPen(page == m_current ? QPen(m_colors.thumbCurrentFrame, 2) : QPen(QColor(0, 0, 0, 110), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRect(page == m_current ? thumb : thumb.adjusted(0, 0, -1, -1));
-        p.setPen(marked ? Qt::white : QColor(20, 20, 20));
+        p.setPen(marked ? m_colors.selectionTick : m_colors.thumbLabel);
         QFont label = small;
         label.setBold(page == m_current || marked);
         p.setFont(label);
-        p.drawText(QRect(item.left(), thumb.bottom() + 2, item.width(), LabelHeight), Qt::AlignCenter,
+        p.drawText(QRect(item.left(), thumb.bottom() + 2, item.width(), labelRoom), Qt::AlignCenter,
                    QString::number(page + 1));
     }
     // A screen below and above, so a short scroll finds them ready.

@@ -3,6 +3,8 @@
 // marked pages and the shown page visibly set apart. Only the thumbnails in
 // view (and a screen around them) are rendered.
 
+#include "viewer/ViewerColors.h"
+
 #include <QAbstractScrollArea>
 #include <QSizeF>
 #include <QVector>
@@ -25,7 +27,7 @@ public:
     void updatePageSizes(int first, const QVector<QSizeF> &points);
     void setCurrentPage(int page);
     void setShowSelection(bool on);
-    void setDeskColor(const QColor &color);
+    void setColors(const ViewerColors &colors);
     // The picture of a page in viewport coordinates.
     QRect thumbRectInViewport(int page) const;
 
@@ -35,6 +37,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     QSize sizeHint() const override;
@@ -44,6 +47,9 @@ private:
     int itemAt(int y) const;
     QRect itemRect(int page) const; // content coordinates
     QRect thumbRect(int page) const;
+    // Room for the page number in the font in use.
+    int labelHeight() const;
+    QFont labelFont() const;
 
     PdfPageImages *m_images;
     const PdfPageSelection *m_selection;
@@ -53,5 +59,5 @@ private:
     int m_contentHeight = 0;
     int m_current = -1;
     bool m_showSelection = true;
-    QColor m_desk = QColor(0x80, 0x80, 0x80);
+    ViewerColors m_colors = ViewerColors::standard(QColor(0x80, 0x80, 0x80));
 };

@@ -41,7 +41,8 @@ PdfView::PdfView(QWidget *parent)
     outer->setSpacing(0);
     outer->addWidget(m_panel);
     outer->addLayout(body, 1);
-    setFocusProxy(m_pages);
+    // No focus proxy: Tab would jump from before the viewer to the pages,
+    // past the thumbnail and zoom controls.
     m_finder.setPageTexts(m_texts);
 
     connect(m_pages, &PdfPageView::currentPageChanged, this, [this](int page) {
@@ -94,7 +95,8 @@ void PdfView::buildPanel()
     m_thumbButton->setObjectName(QStringLiteral("thumbnailsButton"));
     m_thumbButton->setCheckable(true);
     m_thumbButton->setAutoRaise(true);
-    m_thumbButton->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, not taken by a click (which leaves the focus on the pages).
+    m_thumbButton->setFocusPolicy(Qt::TabFocus);
     connect(m_thumbButton, &QToolButton::toggled, this, [this](bool on) {
         setViewOptions(on ? (m_options | wpViewThumbnails) : (m_options & ~ViewOptions(wpViewThumbnails)));
     });
@@ -114,7 +116,8 @@ void PdfView::buildPanel()
 
     m_zoomBox = new QComboBox(m_panel);
     m_zoomBox->setObjectName(QStringLiteral("zoomBox"));
-    m_zoomBox->setFocusPolicy(Qt::NoFocus);
+    // The fit modes have no key of their own: Tab reaches the box.
+    m_zoomBox->setFocusPolicy(Qt::TabFocus);
     // Wide enough for the modes' texts in whichever language is in use.
     m_zoomBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     // The two modes first; their texts come with the other captions.
@@ -426,6 +429,12 @@ void PdfView::marksChanged()
     emit selectionChanged(m_selection.count());
 }
 
+QList<QWidget *> PdfView::tabOrder() const
+{
+    // The zoom steps have their keys; the buttons would only lengthen the round.
+    return {m_thumbButton, m_zoomBox, m_pages};
+}
+
 void PdfView::syncZoomBox()
 {
     int value = -1;
@@ -448,8 +457,19 @@ void PdfView::syncZoomBox()
 void PdfView::setDeskColor(const QColor &color)
 {
     m_desk = color;
-    m_pages->setDeskColor(color);
-    m_thumbs->setDeskColor(color);
+    m_pages->setColors(colors());
+    m_thumbs->setColors(colors());
+}
+
+void PdfView::setHighContrast(bool on)
+{
+    m_highContrast = on;
+    setDeskColor(m_desk);
+}
+
+ViewerColors PdfView::colors() const
+{
+    return m_highContrast ? ViewerColors::highContrast() : ViewerColors::standard(m_desk);
 }
 
 QString PdfView::failureText(QPdfDocument::Error error, const QString &name)

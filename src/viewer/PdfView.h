@@ -7,6 +7,7 @@
 #include "viewer/PdfPageLayout.h"
 #include "viewer/PdfPageSelection.h"
 #include "viewer/PdfTextFinder.h"
+#include "viewer/ViewerColors.h"
 
 #include <QColor>
 #include <QPdfDocument>
@@ -112,8 +113,14 @@ public:
     void setViewOptions(ViewOptions options);
     SecurityOptions securityOptions() const { return SecurityOptions(0x1F); }
 
+    // The desk's colour in the usual scheme.
     QColor deskColor() const { return m_desk; }
     void setDeskColor(const QColor &color);
+    // The desk, the hit and the marks in colours set far apart; the pages
+    // themselves are drawn as they are.
+    bool highContrast() const { return m_highContrast; }
+    void setHighContrast(bool on);
+    ViewerColors colors() const;
     // Text is always drawn anti-aliased; the choice is only remembered.
     bool advancedFontDrawing() const { return m_advancedFontDrawing; }
     void setAdvancedFontDrawing(bool on) { m_advancedFontDrawing = on; }
@@ -126,6 +133,8 @@ public:
     QAction *zoomResetAction() const { return m_zoomReset; }
 
     PdfPageView *pageView() const { return m_pages; }
+    // The viewer's controls in the order Tab visits them.
+    QList<QWidget *> tabOrder() const;
     const PdfPageImages *pageImages() const { return m_images; }
     const PdfPageTexts *pageTexts() const { return m_texts; }
     PdfThumbnailBar *thumbnailBar() const { return m_thumbs; }
@@ -190,6 +199,7 @@ private:
                                         wpViewThumbnails | wpDontHighlightLinks);
     QColor m_desk = QColor(0x80, 0x80, 0x80);
     bool m_advancedFontDrawing = false;
+    bool m_highContrast = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(PdfView::ViewOptions)
