@@ -501,6 +501,11 @@ void MainWindow::buildShortcuts()
     });
     pageFieldKeys = keys("pageFieldKeys", QKeySequence(Qt::ControlModifier | Qt::Key_L),
                          [this, focus] { focus(pageField); });
+    // The menu titles carry no mnemonics, so F10 is the way into the menus
+    // from the keyboard, as on the desktops' own programs.
+    menuBarKeys = keys("menuBarKeys", QKeySequence(Qt::Key_F10), [this] {
+        menuBar()->setActiveAction(m_fileMenu->menuAction());
+    });
     const int keyOfTab[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3};
     for (int tab = 0; tab < 3; ++tab) {
         tabKeys << keys("tabKeys", QKeySequence(Qt::AltModifier | keyOfTab[tab]), [this, tab] {

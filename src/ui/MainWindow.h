@@ -129,9 +129,10 @@ public:
     QMenu *languagesMenu = nullptr;
     // Keys that work anywhere in the window: F5 fetch, Ctrl+F the search
     // field, F3 / Shift+F3 the next / previous hit, Ctrl+L the page field,
-    // Alt+1..3 the tabs (print is Ctrl+P on printAction, zoom the viewer's).
+    // Alt+1..3 the tabs, F10 the menu bar (print is Ctrl+P on printAction,
+    // zoom the viewer's).
     QAction *fetchKeys = nullptr, *searchFieldKeys = nullptr, *nextHitKeys = nullptr,
-            *previousHitKeys = nullptr, *pageFieldKeys = nullptr;
+            *previousHitKeys = nullptr, *pageFieldKeys = nullptr, *menuBarKeys = nullptr;
     QList<QAction *> tabKeys;
 
     StoreSession *session() const { return m_session.get(); }
