@@ -119,6 +119,7 @@ public:
     FetchTimeLine *fetchTimeLine = nullptr; // when the last fetch ran, when the next is due
     TimelinePanel *timelinePanel = nullptr; // below the list
     QSplitter *listSplitter = nullptr;      // between the list and the timeline
+    QSplitter *bodySplitter = nullptr;      // between the list and the viewer
     OfflineBanner *offlineBanner = nullptr; // shown while the session has no connection
     QProgressBar *busyBar = nullptr;
     QTimer *fetchTimer = nullptr;
