@@ -191,7 +191,7 @@ MainWindow::MainWindow(AppContext &ctx, std::function<void(int)> progress)
 
     resize(FontScale::pixels(1144), FontScale::pixels(614) + menuBar()->sizeHint().height());
     // As the user left it, where that is known.
-    WindowLayout::restore({this, listSplitter, viewer, nullptr});
+    WindowLayout::restore({this, listSplitter, bodySplitter, viewer, nullptr});
     m_ctx.status = this;
 }
 
@@ -352,13 +352,15 @@ void MainWindow::buildBody()
     offlineBanner = new OfflineBanner(central);
     v->addWidget(offlineBanner);
 
-    auto *body = new QHBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(0);
+    // The list on the left at its designed width, the viewer taking the rest;
+    // the user may move the border between them.
+    bodySplitter = new QSplitter(Qt::Horizontal, central);
+    bodySplitter->setObjectName(QStringLiteral("bodySplitter"));
+    bodySplitter->setChildrenCollapsible(false);
 
-    listPanel = new QWidget(central);
+    listPanel = new QWidget(bodySplitter);
     listPanel->setObjectName(QStringLiteral("Panel1"));
-    listPanel->setFixedWidth(FontScale::pixels(618));
+    listPanel->setMinimumWidth(FontScale::pixels(300));
     auto *left = new QVBoxLayout(listPanel);
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(0);
@@ -400,7 +402,7 @@ void MainWindow::buildBody()
     fetchTimeLine->setContentsMargins(4, 2, 4, 2);
     left->addWidget(fetchTimeLine);
 
-    viewerPanel = new QWidget(central);
+    viewerPanel = new QWidget(bodySplitter);
     viewerPanel->setObjectName(QStringLiteral("Panel2"));
     // The viewer, and the hit list beside it once the session is there.
     auto *right = new QHBoxLayout(viewerPanel);
@@ -413,9 +415,13 @@ void MainWindow::buildBody()
     m_viewerToolbar = new ViewerToolbar(
         {searchField, pageField, pageCountLabel, searchButton, printButton, viewer}, m_ctx.prompt, this);
 
-    body->addWidget(listPanel);
-    body->addWidget(viewerPanel, 1);
-    v->addLayout(body, 1);
+    viewerPanel->setMinimumWidth(FontScale::pixels(200));
+    bodySplitter->addWidget(listPanel);
+    bodySplitter->addWidget(viewerPanel);
+    bodySplitter->setStretchFactor(0, 0);
+    bodySplitter->setStretchFactor(1, 1);
+    bodySplitter->setSizes({FontScale::pixels(618), FontScale::pixels(526)});
+    v->addWidget(bodySplitter, 1);
     setCentralWidget(central);
 
     // The busy indicator floats over the middle of the list area.
@@ -501,6 +507,11 @@ void MainWindow::buildShortcuts()
     });
     pageFieldKeys = keys("pageFieldKeys", QKeySequence(Qt::ControlModifier | Qt::Key_L),
                          [this, focus] { focus(pageField); });
+    // The menu titles carry no mnemonics, so F10 is the way into the menus
+    // from the keyboard, as on the desktops' own programs.
+    menuBarKeys = keys("menuBarKeys", QKeySequence(Qt::Key_F10), [this] {
+        menuBar()->setActiveAction(m_fileMenu->menuAction());
+    });
     const int keyOfTab[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3};
     for (int tab = 0; tab < 3; ++tab) {
         tabKeys << keys("tabKeys", QKeySequence(Qt::AltModifier | keyOfTab[tab]), [this, tab] {
@@ -1093,7 +1104,7 @@ void MainWindow::addNoteDelimiter(const QString &S)
 
 void MainWindow::closeEvent(QCloseEvent *e)
 {
-    WindowLayout::save({this, listSplitter, viewer, statusTabs});
+    WindowLayout::save({this, listSplitter, bodySplitter, viewer, statusTabs});
     closeDatabases();
     e->accept();
 }

@@ -119,6 +119,7 @@ public:
     FetchTimeLine *fetchTimeLine = nullptr; // when the last fetch ran, when the next is due
     TimelinePanel *timelinePanel = nullptr; // below the list
     QSplitter *listSplitter = nullptr;      // between the list and the timeline
+    QSplitter *bodySplitter = nullptr;      // between the list and the viewer
     OfflineBanner *offlineBanner = nullptr; // shown while the session has no connection
     QProgressBar *busyBar = nullptr;
     QTimer *fetchTimer = nullptr;
@@ -129,9 +130,10 @@ public:
     QMenu *languagesMenu = nullptr;
     // Keys that work anywhere in the window: F5 fetch, Ctrl+F the search
     // field, F3 / Shift+F3 the next / previous hit, Ctrl+L the page field,
-    // Alt+1..3 the tabs (print is Ctrl+P on printAction, zoom the viewer's).
+    // Alt+1..3 the tabs, F10 the menu bar (print is Ctrl+P on printAction,
+    // zoom the viewer's).
     QAction *fetchKeys = nullptr, *searchFieldKeys = nullptr, *nextHitKeys = nullptr,
-            *previousHitKeys = nullptr, *pageFieldKeys = nullptr;
+            *previousHitKeys = nullptr, *pageFieldKeys = nullptr, *menuBarKeys = nullptr;
     QList<QAction *> tabKeys;
 
     StoreSession *session() const { return m_session.get(); }

@@ -17,6 +17,7 @@ namespace {
 const QString kGeometry = QStringLiteral("Window/Geometry");
 const QString kMaximized = QStringLiteral("Window/Maximized");
 const QString kSplitter = QStringLiteral("Window/ListSplitter");
+const QString kBodySplitter = QStringLiteral("Window/BodySplitter");
 const QString kZoom = QStringLiteral("Window/Zoom");
 const QString kTab = QStringLiteral("Window/Tab");
 const QString kFitWidth = QStringLiteral("FitWidth");
@@ -61,6 +62,8 @@ void save(const Parts &parts)
     }
     if (parts.listSplitter)
         settings.setValue(kSplitter, parts.listSplitter->saveState());
+    if (parts.bodySplitter)
+        settings.setValue(kBodySplitter, parts.bodySplitter->saveState());
     if (parts.viewer)
         settings.setValue(kZoom, zoomText(parts.viewer));
     if (parts.tabs && parts.tabs->currentIndex() >= 0)
@@ -84,6 +87,8 @@ void restore(const Parts &parts)
     }
     if (parts.listSplitter && settings.contains(kSplitter))
         parts.listSplitter->restoreState(settings.value(kSplitter).toByteArray());
+    if (parts.bodySplitter && settings.contains(kBodySplitter))
+        parts.bodySplitter->restoreState(settings.value(kBodySplitter).toByteArray());
     if (parts.viewer && settings.contains(kZoom))
         restoreZoom(parts.viewer, settings.value(kZoom).toString());
 }

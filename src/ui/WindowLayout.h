@@ -1,6 +1,7 @@
 #pragma once
 // The main window's layout kept for the user from one run to the next: its
-// size and place, the splitter below the list, the viewer's zoom and the
+// size and place, the splitters below the list and between the list and the
+// viewer, the viewer's zoom and the
 // list's tab (QSettings, user scope). A saved place that lies on no screen
 // any more (a screen since removed) is ignored; the size is still used.
 
@@ -17,12 +18,13 @@ struct Parts
 {
     QWidget *window = nullptr;
     QSplitter *listSplitter = nullptr;
+    QSplitter *bodySplitter = nullptr;
     PdfView *viewer = nullptr;
     QTabBar *tabs = nullptr;
 };
 
 void save(const Parts &parts);
-// The size and place, the splitter and the zoom; the tab comes later, once
+// The size and place, the splitters and the zoom; the tab comes later, once
 // the tabs are there (rememberedTab).
 void restore(const Parts &parts);
 // The tab the user left, or fallback when none is remembered or it is not

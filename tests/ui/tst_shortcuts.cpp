@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QToolButton>
@@ -137,6 +139,25 @@ private slots:
         // abc: twice on page 2, once on 5 and 12.
         QCOMPARE(hits, (QList<QPair<int, int>>{{2, 0}, {2, 1}, {5, 0}, {2, 1}}));
         QVERIFY(m_p->prompt.shown.isEmpty());
+    }
+
+    // F10 opens the first menu; the arrows walk the menus, Escape leaves.
+    void menuBarByKeys()
+    {
+        form()->viewer->pageView()->setFocus();
+        QTRY_VERIFY(form()->viewer->pageView()->hasFocus());
+        press(QKeySequence(QStringLiteral("F10")));
+        QMenuBar *bar = form()->menuBar();
+        QTRY_VERIFY(bar->activeAction() != nullptr);
+        QCOMPARE(bar->activeAction()->menu()->objectName(), QStringLiteral("Arkiv1"));
+        QTRY_VERIFY(bar->activeAction()->menu()->isVisible());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Right);
+        QTRY_COMPARE(bar->activeAction()->menu()->objectName(), QStringLiteral("Instllningar1"));
+        QTRY_VERIFY(QApplication::activePopupWidget() == bar->activeAction()->menu());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        if (QApplication::activePopupWidget())
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
     }
 
     // The keys in the tool tips, and Ctrl+P in the menu's print entry.

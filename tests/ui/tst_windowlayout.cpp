@@ -66,7 +66,7 @@ private slots:
         QFETCH(int, percent);
         QFETCH(int, tab);
         const QRect place(30, 40, 1000, 560);
-        QList<int> sizes;
+        QList<int> sizes, bodySizes;
         {
             auto first = started();
             QVERIFY(first);
@@ -75,6 +75,8 @@ private slots:
             first->form->setGeometry(place);
             first->form->listSplitter->setSizes({150, 250});
             sizes = first->form->listSplitter->sizes();
+            first->form->bodySplitter->setSizes({450, 550});
+            bodySizes = first->form->bodySplitter->sizes();
             first->form->viewer->setZoom(PdfPageLayout::ZoomMode(zoomMode), percent);
             first->form->statusTabs->setCurrentIndex(tab);
             QVERIFY(first->form->close());
@@ -87,6 +89,7 @@ private slots:
         second->activate();
         QCOMPARE(second->form->statusTabs->currentIndex(), tab);
         QCOMPARE(second->form->listSplitter->sizes(), sizes);
+        QCOMPARE(second->form->bodySplitter->sizes(), bodySizes);
     }
 
     // Nothing remembered: the designed size and the "Aktuella" tab.
@@ -95,6 +98,9 @@ private slots:
         auto p = started();
         QVERIFY(p);
         QCOMPARE(p->form->width(), 1144);
+        p->form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p->form.get()));
+        QCOMPARE(p->form->listPanel->width(), 618);
         p->activate();
         QCOMPARE(p->form->statusTabs->currentIndex(), 1);
     }
