@@ -29,18 +29,32 @@ const PdfImageCache::Entry *PdfImageCache::peek(int page) const
     return it == m_entries.cend() ? nullptr : &it->entry;
 }
 
+void PdfImageCache::setPinned(const QSet<int> &pages)
+{
+    m_pinned = pages;
+    evict(-1);
+}
+
+void PdfImageCache::setLimit(qint64 limitBytes)
+{
+    m_limit = limitBytes;
+    evict(-1);
+}
+
 void PdfImageCache::clear()
 {
     m_entries.clear();
+    m_pinned.clear();
     m_bytes = 0;
 }
 
 void PdfImageCache::evict(int keep)
 {
-    while (m_bytes > m_limit && m_entries.size() > 1) {
+    while (m_bytes > m_limit && !m_entries.isEmpty()) {
         auto oldest = m_entries.end();
         for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-            if (it.key() != keep && (oldest == m_entries.end() || it->used < oldest->used))
+            if (it.key() != keep && !m_pinned.contains(it.key()) &&
+                (oldest == m_entries.end() || it->used < oldest->used))
                 oldest = it;
         }
         if (oldest == m_entries.end())

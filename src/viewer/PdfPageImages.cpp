@@ -1,11 +1,13 @@
 #include "viewer/PdfPageImages.h"
 
+#include <algorithm>
 #include <cmath>
 
 PdfPageImages::PdfPageImages(QObject *parent) : QObject(parent)
 {
     connect(&m_queue, &PdfRenderQueue::rendered, this, &PdfPageImages::take);
     connect(&m_queue, &PdfRenderQueue::idle, this, &PdfPageImages::pump);
+    connect(&m_queue, &PdfRenderQueue::sizesRead, this, &PdfPageImages::sizesRead);
 }
 
 void PdfPageImages::open(const QString &path, int pageCount)
@@ -31,7 +33,24 @@ void PdfPageImages::close()
 void PdfPageImages::setWanted(PdfRenderJob::Kind kind, const QVector<PdfRenderJob> &jobs)
 {
     m_wanted[kind] = jobs;
+    QSet<int> pinned;
+    pinned.reserve(int(jobs.size()));
+    for (const PdfRenderJob &job : jobs)
+        pinned.insert(job.page);
+    m_cache[kind].setPinned(pinned);
     pump();
+}
+
+qint64 PdfPageImages::cacheLimitFor(PdfRenderJob::Kind kind, const QSize &devicePixels)
+{
+    const qint64 screen = qint64(std::max(0, devicePixels.width())) * std::max(0, devicePixels.height()) * 4;
+    return kind == PdfRenderJob::Page ? std::max(MinPageCacheBytes, PageScreens * screen)
+                                      : std::max(MinThumbCacheBytes, ThumbScreens * screen);
+}
+
+void PdfPageImages::setViewSize(PdfRenderJob::Kind kind, const QSize &devicePixels)
+{
+    m_cache[kind].setLimit(cacheLimitFor(kind, devicePixels));
 }
 
 const PdfImageCache::Entry *PdfPageImages::find(PdfRenderJob::Kind kind, int page)

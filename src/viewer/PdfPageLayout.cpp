@@ -9,6 +9,23 @@ void PdfPageLayout::setPageSizes(const QVector<QSizeF> &points)
     relayout();
 }
 
+bool PdfPageLayout::updatePageSizes(int first, const QVector<QSizeF> &points)
+{
+    bool changed = false;
+    for (int i = 0; i < points.size(); ++i) {
+        const int page = first + i;
+        if (page < 0 || page >= m_points.size())
+            continue;
+        if (m_points.at(page) != points.at(i)) {
+            m_points[page] = points.at(i);
+            changed = true;
+        }
+    }
+    if (changed)
+        relayout();
+    return changed;
+}
+
 void PdfPageLayout::setZoom(ZoomMode mode, double percent)
 {
     m_mode = mode;

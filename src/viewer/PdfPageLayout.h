@@ -21,6 +21,9 @@ public:
     static constexpr double PixelsPerPoint = 96.0 / 72.0;
 
     void setPageSizes(const QVector<QSizeF> &points);
+    // The sizes of pages first, first + 1, ... now known; pages beyond the
+    // count are ignored. True when a page moved.
+    bool updatePageSizes(int first, const QVector<QSizeF> &points);
     void setZoom(ZoomMode mode, double percent = 100.0);
     void setViewport(const QSize &size);
 

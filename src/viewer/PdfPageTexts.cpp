@@ -21,17 +21,26 @@ void PdfPageTexts::start()
 {
     if (m_path.isEmpty() || !m_threads.empty())
         return;
-    const int readers = std::thread::hardware_concurrency() > 1 ? 2 : 1;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_count = NotYetCounted;
         m_next = 0;
         m_stop = false;
-        m_readers = readers;
+        m_readers = 1;
     }
     m_read = 0;
-    for (int i = 0; i < readers; ++i)
-        m_threads.emplace_back([this, path = m_path] { run(path); });
+    m_threads.emplace_back([this, path = m_path] { run(path); });
+}
+
+void PdfPageTexts::hurry()
+{
+    // Called with m_mutex held, once the first reader has the file open.
+    if (m_threads.size() != 1 || m_stop || m_count <= 0 || m_readers == 0 ||
+        std::thread::hardware_concurrency() < 2)
+        return;
+    ++m_readers;
+    // It takes the lock only once it has the file open.
+    m_threads.emplace_back([this, path = m_path] { run(path); });
 }
 
 void PdfPageTexts::close()
@@ -62,13 +71,11 @@ int PdfPageTexts::pageCount()
     return m_count == NotYetCounted ? -1 : m_count;
 }
 
-bool PdfPageTexts::text(int page, QString *levelled)
+const QByteArray *PdfPageTexts::known(int page, std::unique_lock<std::mutex> &lock)
 {
-    start();
-    std::unique_lock<std::mutex> lock(m_mutex);
     m_changed.wait(lock, [&] { return m_count != NotYetCounted || m_readers == 0; });
     if (page < 0 || size_t(page) >= m_state.size())
-        return false;
+        return nullptr;
     const auto pending = [&] {
         const State state = m_state[size_t(page)];
         return (state == Unread || state == InHand) && m_readers > 0;
@@ -77,12 +84,32 @@ bool PdfPageTexts::text(int page, QString *levelled)
         // Go there next; the pages after it follow in order.
         if (m_state[size_t(page)] == Unread)
             m_next = page;
+        hurry();
         m_changed.wait(lock, [&] { return !pending(); });
     }
-    if (m_state[size_t(page)] != Known)
+    return m_state[size_t(page)] == Known ? &m_texts[size_t(page)] : nullptr;
+}
+
+bool PdfPageTexts::text(int page, QString *levelled)
+{
+    start();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const QByteArray *text = known(page, lock);
+    if (!text)
         return false;
-    *levelled = m_texts[size_t(page)];
+    *levelled = QString::fromUtf8(*text);
     return true;
+}
+
+PdfPageTexts::Holds PdfPageTexts::holds(int page, const QByteArray &levelledKey)
+{
+    start();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const QByteArray *text = known(page, lock);
+    if (!text)
+        return Holds::Unknown;
+    // UTF-8 is a substring of UTF-8 exactly where the texts are.
+    return text->contains(levelledKey) ? Holds::Yes : Holds::No;
 }
 
 bool PdfPageTexts::readText(int page, QString *text)
@@ -90,7 +117,7 @@ bool PdfPageTexts::readText(int page, QString *text)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (page < 0 || size_t(page) >= m_state.size() || m_state[size_t(page)] != Known)
         return false;
-    *text = m_readable[size_t(page)];
+    *text = QString::fromUtf8(qUncompress(m_readable[size_t(page)]));
     return true;
 }
 
@@ -118,8 +145,8 @@ void PdfPageTexts::run(const QString &path)
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_count == NotYetCounted) {
             m_count = count;
-            m_texts.assign(size_t(std::max(0, count)), QString());
-            m_readable.assign(size_t(std::max(0, count)), QString());
+            m_texts.assign(size_t(std::max(0, count)), QByteArray());
+            m_readable.assign(size_t(std::max(0, count)), QByteArray());
             m_state.assign(size_t(std::max(0, count)), Unread);
         } else {
             agreed = count == m_count;
@@ -137,11 +164,14 @@ void PdfPageTexts::run(const QString &path)
         // Raw order is the order the page draws its text in, as Qt PDF
         // searches it; no layout analysis is needed for levelled text.
         const QString readable = doc.pageText(page).trimmed();
-        const QString levelled = PdfTextFinder::levelled(readable);
+        QByteArray levelled = PdfTextFinder::levelled(readable).toUtf8();
+        levelled.squeeze(); // made with room for three bytes a letter
+        QByteArray packed = qCompress(readable.toUtf8());
+        packed.squeeze();
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_texts[size_t(page)] = levelled;
-            m_readable[size_t(page)] = readable;
+            m_readable[size_t(page)] = packed;
             m_state[size_t(page)] = levelled.isEmpty() ? Unknown : Known;
         }
         ++m_read;

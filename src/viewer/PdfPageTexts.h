@@ -5,10 +5,16 @@
 // next one; poppler keeps no such lock with Qt PDF. Reading starts at the
 // first page once the view has drawn its first page (start), or at once when
 // a search asks first, and goes on to the last; a search that needs a page
-// not read yet asks for it, and the readers go there next and on from there. Where the machine has two cores
-// or more, two readers, each with its own handle on the file, take the pages in turn. The texts are kept,
-// levelled for comparing (PdfTextFinder::levelled), until the file is closed.
+// not read yet asks for it, and the readers go there next and on from there.
+// One reader reads in the background. When a search waits for text and the
+// machine has two cores or more, a second joins it, with its own handle on
+// the file, and they take the pages in turn: each handle holds the file's
+// page tree (a few KB a page) until its reading ends, which on a long
+// document is worth it only while someone waits. The texts are kept,
+// levelled for comparing (PdfTextFinder::levelled) and as UTF-8 (half the
+// bytes of a QString for most text), until the file is closed.
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -42,6 +48,10 @@ public:
     // glyphs without a text mapping); the caller must then look at the page
     // itself.
     bool text(int page, QString *levelled);
+    // Whether the levelled text of a page holds the levelled key, as UTF-8:
+    // Yes or No, or Unknown where text() would say false.
+    enum class Holds { No, Yes, Unknown };
+    Holds holds(int page, const QByteArray &levelledKey);
     // Pages of a file poppler can read done so far, with letters or without.
     int pagesRead() const { return m_read.load(); }
     // The text of a page as it reads (not levelled), for a screen reader;
@@ -58,14 +68,20 @@ private:
     void run(const QString &path);
     // The next unread page from m_next on, wrapping; -1 when none is left.
     int nextPage();
+    // A second reader, when someone waits for a page and there is a core for it.
+    void hurry();
+    // The page's text once read, or nullptr when it is not known; waits for it.
+    const QByteArray *known(int page, std::unique_lock<std::mutex> &lock);
 
     QString m_path;
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     // Guarded by m_mutex.
-    std::vector<QString> m_texts;
-    std::vector<QString> m_readable; // as the page reads, for readText
+    std::vector<QByteArray> m_texts;
+    // As the page reads, for readText: UTF-8, compressed, as only the page
+    // shown is asked for.
+    std::vector<QByteArray> m_readable;
     std::vector<State> m_state;
     int m_count = -1;
     int m_next = 0;

@@ -46,6 +46,13 @@ void PdfPageView::setPages(const QVector<QSizeF> &points)
     viewport()->update();
 }
 
+void PdfPageView::updatePageSizes(int first, const QVector<QSizeF> &points)
+{
+    const Anchor keep = anchor();
+    if (m_layout.updatePageSizes(first, points))
+        relayout(keep);
+}
+
 void PdfPageView::clearPages(const QString &message)
 {
     m_message = message;
@@ -208,6 +215,7 @@ QPoint PdfPageView::offset() const
 void PdfPageView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    m_images->setViewSize(PdfRenderJob::Page, viewport()->size() * devicePixelRatioF());
     relayout(anchor());
 }
 

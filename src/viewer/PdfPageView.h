@@ -26,6 +26,9 @@ public:
 
     // A new document (page sizes in points), shown from its first page.
     void setPages(const QVector<QSizeF> &points);
+    // Sizes of pages first, first + 1, ... known later than setPages: the
+    // page across the middle of the view stays where it is.
+    void updatePageSizes(int first, const QVector<QSizeF> &points);
     // No document; message, when given, is shown on the desk.
     void clearPages(const QString &message = QString());
     QString message() const { return m_message; }

@@ -1,18 +1,29 @@
 #include "viewer/PdfRenderQueue.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
 #include <QPdfDocument>
 
+#include <algorithm>
+
 PdfRenderWorker::~PdfRenderWorker()
 {
-    delete m_doc;
+    closeDocument();
 }
 
-void PdfRenderWorker::openDocument(const QString &path)
+void PdfRenderWorker::openDocument(const QString &path, quint64 generation)
 {
     closeDocument();
+    m_generation = generation;
+    m_file = new QFile(path);
     m_doc = new QPdfDocument;
-    m_doc->load(path);
+    m_pagesSinceOpening = 0;
+    if (!m_file->open(QIODevice::ReadOnly))
+        return;
+    m_doc->load(m_file);
+    if (m_doc->status() == QPdfDocument::Status::Ready)
+        readSizes(generation, 0);
 }
 
 void PdfRenderWorker::closeDocument()
@@ -21,6 +32,49 @@ void PdfRenderWorker::closeDocument()
         m_doc->close();
         delete m_doc;
         m_doc = nullptr;
+    }
+    delete m_file;
+    m_file = nullptr;
+}
+
+void PdfRenderWorker::used(int pages)
+{
+    m_pagesSinceOpening += pages;
+    if (!m_doc || m_pagesSinceOpening < PagesPerOpening)
+        return;
+    m_pagesSinceOpening = 0;
+    m_doc->close();
+    m_doc->load(m_file);
+    if (m_doc->status() != QPdfDocument::Status::Ready) {
+        // It opened before; a file that cannot be read now renders nothing more.
+        delete m_doc;
+        m_doc = nullptr;
+    }
+}
+
+void PdfRenderWorker::readSizes(quint64 generation, int first)
+{
+    // A newer file, or none, makes the rest of an older one's sizes moot.
+    if (!m_doc || generation != m_generation)
+        return;
+    const int count = m_doc->pageCount();
+    const int end = std::min(count, first + SizesPerTurn);
+    if (first >= end)
+        return;
+    QVector<QSizeF> points;
+    points.reserve(end - first);
+    QElapsedTimer turn;
+    turn.start();
+    for (int page = first; page < end && (points.isEmpty() || turn.elapsed() < MsPerTurn); ++page)
+        points << m_doc->pagePointSize(page);
+    const int next = first + int(points.size());
+    emit sizesRead(generation, first, points);
+    used(int(points.size()));
+    if (next < count) {
+        // Queued behind whatever was asked meanwhile: a render waits for one
+        // turn of sizes at most.
+        QMetaObject::invokeMethod(
+            this, [this, generation, next] { readSizes(generation, next); }, Qt::QueuedConnection);
     }
 }
 
@@ -51,6 +105,7 @@ void PdfRenderWorker::render(const PdfRenderJob &job)
         }
     }
     emit rendered(job, result);
+    used(1);
 }
 
 PdfRenderQueue::PdfRenderQueue(QObject *parent) : QObject(parent)
@@ -60,6 +115,13 @@ PdfRenderQueue::PdfRenderQueue(QObject *parent) : QObject(parent)
     m_worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     connect(m_worker, &PdfRenderWorker::rendered, this, &PdfRenderQueue::deliver, Qt::QueuedConnection);
+    connect(
+        m_worker, &PdfRenderWorker::sizesRead, this,
+        [this](quint64 generation, int first, const QVector<QSizeF> &points) {
+            if (generation == m_generation)
+                emit sizesRead(first, points);
+        },
+        Qt::QueuedConnection);
     m_thread.setObjectName(QStringLiteral("pdf-render"));
     m_thread.start();
 }
@@ -73,9 +135,10 @@ PdfRenderQueue::~PdfRenderQueue()
 
 void PdfRenderQueue::open(const QString &path)
 {
-    ++m_generation;
+    const quint64 generation = ++m_generation;
     QMetaObject::invokeMethod(
-        m_worker, [w = m_worker, path] { w->openDocument(path); }, Qt::QueuedConnection);
+        m_worker, [w = m_worker, path, generation] { w->openDocument(path, generation); },
+        Qt::QueuedConnection);
 }
 
 void PdfRenderQueue::close()

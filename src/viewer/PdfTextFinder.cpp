@@ -43,7 +43,7 @@ void PdfTextFinder::setDocument(QPdfDocument *document)
 void PdfTextFinder::setPageText(int page, const QString &text)
 {
     if (m_doc && page >= 0 && page < m_doc->pageCount())
-        m_pageText.insert(page, levelled(text));
+        m_pageText.insert(page, levelled(text).toUtf8());
 }
 
 QString PdfTextFinder::levelled(const QString &text)
@@ -78,7 +78,7 @@ PdfTextHit PdfTextFinder::find(const QString &text, bool caseInsensitive, bool f
         m_model->setSearchString(caseInsensitive ? text : QString());
     }
 
-    const QString key = levelled(text);
+    const QByteArray key = levelled(text).toUtf8();
     const int fromPage = resume ? m_current.page : qBound(0, startPage, pages - 1);
     const bool useTexts = m_texts && !key.isEmpty() && m_texts->pageCount() == pages;
     // One round through all pages, back to the start page's other hits.
@@ -101,15 +101,12 @@ PdfTextHit PdfTextFinder::find(const QString &text, bool caseInsensitive, bool f
     return m_current;
 }
 
-bool PdfTextFinder::mayHold(int page, const QString &key, bool useTexts)
+bool PdfTextFinder::mayHold(int page, const QByteArray &key, bool useTexts)
 {
     const auto known = m_pageText.constFind(page);
     if (known != m_pageText.cend())
         return known->contains(key);
-    QString text;
-    if (useTexts && m_texts->text(page, &text))
-        return text.contains(key);
-    return true;
+    return !useTexts || m_texts->holds(page, key) != PdfPageTexts::Holds::No;
 }
 
 const QList<QList<QRectF>> &PdfTextFinder::hitsOn(int page)

@@ -59,7 +59,7 @@ public:
 
 private:
     // False only when the page's text is known and lacks the levelled key.
-    bool mayHold(int page, const QString &key, bool useTexts);
+    bool mayHold(int page, const QByteArray &key, bool useTexts);
     const QList<QList<QRectF>> &hitsOn(int page);
     QList<QList<QRectF>> scanCaseSensitive(int page) const;
 
@@ -71,6 +71,6 @@ private:
     QString m_text;
     bool m_caseInsensitive = true;
     QHash<int, QList<QList<QRectF>>> m_pageHits;
-    QHash<int, QString> m_pageText; // levelled
+    QHash<int, QByteArray> m_pageText; // levelled, UTF-8
     PdfTextHit m_current;
 };

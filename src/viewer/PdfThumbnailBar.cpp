@@ -48,6 +48,27 @@ void PdfThumbnailBar::setPages(const QVector<QSizeF> &points)
     viewport()->update();
 }
 
+void PdfThumbnailBar::updatePageSizes(int first, const QVector<QSizeF> &points)
+{
+    const int top = verticalScrollBar()->value();
+    const int item = itemAt(top);
+    const int within = item >= 0 ? top - m_tops.at(item) : 0;
+    bool changed = false;
+    for (int i = 0; i < points.size(); ++i) {
+        const int page = first + i;
+        if (page >= 0 && page < m_points.size() && m_points.at(page) != points.at(i)) {
+            m_points[page] = points.at(i);
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    relayout();
+    if (item >= 0)
+        verticalScrollBar()->setValue(m_tops.at(item) + within);
+    viewport()->update();
+}
+
 void PdfThumbnailBar::setCurrentPage(int page)
 {
     if (page == m_current)
@@ -128,6 +149,7 @@ QRect PdfThumbnailBar::thumbRect(int page) const
 void PdfThumbnailBar::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    m_images->setViewSize(PdfRenderJob::Thumb, viewport()->size() * devicePixelRatioF());
     relayout();
 }
 

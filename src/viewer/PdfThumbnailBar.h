@@ -22,6 +22,9 @@ public:
     PdfThumbnailBar(PdfPageImages *images, const PdfPageSelection *selection, QWidget *parent = nullptr);
 
     void setPages(const QVector<QSizeF> &points);
+    // Sizes of pages first, first + 1, ... known later than setPages; the
+    // thumbnails in view stay where they are.
+    void updatePageSizes(int first, const QVector<QSizeF> &points);
     void setCurrentPage(int page);
     void setShowSelection(bool on);
     void setColors(const ViewerColors &colors);

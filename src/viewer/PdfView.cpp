@@ -63,6 +63,7 @@ PdfView::PdfView(QWidget *parent)
     connect(m_thumbs, &PdfThumbnailBar::pageClicked, this,
             [this](int page, Qt::KeyboardModifiers m) { pageClicked(page, m, true); });
     connect(m_pages, &PdfPageView::keyPressed, this, &PdfView::keyPressed);
+    connect(m_images, &PdfPageImages::sizesRead, this, &PdfView::sizesRead);
     connect(m_pages, &PdfPageView::pagePainted, this, &PdfView::pagePainted);
     // The first page drawn comes first; the text for search right after it
     // (a search asked sooner starts the reading itself).
@@ -252,9 +253,11 @@ bool PdfView::load(const QString &path)
         return false;
     }
     m_texts->open(path);
-    QVector<QSizeF> sizes(m_doc->pageCount());
-    for (int i = 0; i < sizes.size(); ++i)
-        sizes[i] = m_doc->pagePointSize(i);
+    // Reading every page's size takes long on a long document; the render
+    // thread reads them (sizesRead) while the first page is drawn. Until
+    // then a page is taken to be as large as the first.
+    QVector<QSizeF> sizes(m_doc->pageCount(), m_doc->pagePointSize(0));
+    m_sizesRead = 0;
     m_fileName = path;
     m_finder.setDocument(m_doc);
     m_selection.reset(int(sizes.size()));
@@ -263,6 +266,18 @@ bool PdfView::load(const QString &path)
     m_pages->setPages(sizes);
     emit documentLoaded(int(sizes.size()));
     return true;
+}
+
+void PdfView::sizesRead(int first, const QVector<QSizeF> &points)
+{
+    // They come in page order, only for the file open now.
+    if (!m_doc || first != m_sizesRead)
+        return;
+    m_thumbs->updatePageSizes(first, points);
+    m_pages->updatePageSizes(first, points);
+    m_sizesRead += int(points.size());
+    if (pageSizesKnown())
+        emit pageSizesRead();
 }
 
 void PdfView::clear()
@@ -281,12 +296,18 @@ void PdfView::closeDocument()
     // Deleted, not just closed: a closed QPdfDocument still holds its file.
     delete m_doc;
     m_doc = nullptr;
+    m_sizesRead = 0;
     m_selection.reset(0);
 }
 
 int PdfView::pageCount() const
 {
     return m_doc && m_doc->status() == QPdfDocument::Status::Ready ? m_doc->pageCount() : 0;
+}
+
+bool PdfView::pageSizesKnown() const
+{
+    return pageCount() > 0 && m_sizesRead >= pageCount();
 }
 
 int PdfView::currentPage() const

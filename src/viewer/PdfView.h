@@ -66,6 +66,9 @@ public:
     void clear();
     // Page count; 0 when nothing is loaded.
     int pageCount() const;
+    // Every page's size is read (pageSizesRead). Until then the pages not
+    // read yet are laid out as large as the first.
+    bool pageSizesKnown() const;
     // The page shown, 1-based; 0 when nothing is loaded.
     int currentPage() const;
     // Shows page `index` (0-based; beyond the last means the last) and
@@ -143,6 +146,8 @@ signals:
     void keyHandled(int key, Qt::KeyboardModifiers modifiers);
     // A file is shown.
     void documentLoaded(int pageCount);
+    // The sizes of all pages of the file shown are read, after documentLoaded.
+    void pageSizesRead();
     // The view was emptied (clear, or load with an empty path).
     void documentCleared();
     // A file could not be shown; the view is empty and says why.
@@ -166,6 +171,7 @@ private:
     // The panel's captions in the language in use.
     void retranslate();
     void closeDocument();
+    void sizesRead(int first, const QVector<QSizeF> &points);
     void pageClicked(int page, Qt::KeyboardModifiers modifiers, bool fromThumbnail);
     void keyPressed(int key, Qt::KeyboardModifiers modifiers);
     // Redraws the marks and tells of the change.
@@ -187,6 +193,7 @@ private:
     QComboBox *m_zoomBox = nullptr;
     QAction *m_zoomIn = nullptr, *m_zoomOut = nullptr, *m_zoomReset = nullptr;
     QString m_fileName;
+    int m_sizesRead = 0;                // pages whose sizes the render thread has read
     QString m_toldPosition, m_toldText; // as assistive technology was last told
     ViewOptions m_options = ViewOptions(wpSelectPage | wpPageMultiSelection | wpShowPageSelection |
                                         wpViewThumbnails | wpDontHighlightLinks);

@@ -11,7 +11,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPageLayout>
+#include <QPainter>
 #include <QPdfDocument>
+#include <QPdfWriter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -28,6 +31,49 @@ bool fileHeldOpen(const QString &path)
             return true;
     }
     return false;
+}
+
+// The page sizes of mixed.pdf, in points: more pages than are read in one
+// turn, an A4 page first, then landscape, A3 and A5 pages among A4 ones.
+QSizeF mixedPageSize(int page)
+{
+    const QPageSize a4(QPageSize::A4), a3(QPageSize::A3), a5(QPageSize::A5);
+    if (page == 1 || page % 10 == 5)
+        return a4.size(QPageSize::Point).transposed();
+    if (page == 2 || page == 100)
+        return a3.size(QPageSize::Point);
+    if (page == 110)
+        return a5.size(QPageSize::Point);
+    return a4.size(QPageSize::Point);
+}
+const int MixedPages = 120;
+
+bool writeMixed(const QString &path)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    auto layout = [](int page) {
+        const QSizeF pts = mixedPageSize(page);
+        return QPageLayout(QPageSize(pts, QPageSize::Point), QPageLayout::Portrait, QMarginsF());
+    };
+    writer.setPageLayout(layout(0));
+    QPainter p;
+    if (!p.begin(&writer))
+        return false;
+    for (int page = 0; page < MixedPages; ++page) {
+        if (page > 0) {
+            writer.setPageLayout(layout(page));
+            writer.newPage();
+        }
+        p.drawText(40, 60, QStringLiteral("Sida %1").arg(page + 1));
+    }
+    return p.end();
+}
+
+// The page's rectangle on screen has the page's own proportions.
+bool shapedLike(const QRect &r, const QSizeF &points)
+{
+    return std::abs(r.width() / double(r.height()) - points.width() / points.height()) < 0.01;
 }
 
 using Find = PdfView::FindOption;
@@ -121,6 +167,10 @@ private slots:
     void startUpCommands();
     void pagesAreRendered();
     void fileReleasedWhenEmptied();
+    void pageSizesComeLater();
+    void nextLoadWhileSizesAreRead_data();
+    void nextLoadWhileSizesAreRead();
+    void pictureCacheStaysBounded();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -156,6 +206,7 @@ void tst_PdfView::initTestCase()
         longPages << lines;
     }
     QVERIFY(TestPdf::write(path(QStringLiteral("long.pdf")), longPages));
+    QVERIFY(writeMixed(path(QStringLiteral("mixed.pdf"))));
     QFile junk(path(QStringLiteral("notes.pdf")));
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write("Det här är ingen PDF, bara text.\n");
@@ -962,6 +1013,116 @@ void tst_PdfView::fileReleasedWhenEmptied()
     m_viewer->load(QString());
     QVERIFY(!fileHeldOpen(copy));
     QVERIFY(QFile::remove(copy));
+}
+
+void tst_PdfView::pageSizesComeLater()
+{
+    showViewer();
+    QSignalSpy known(m_viewer, &PdfView::pageSizesRead);
+    QVERIFY(m_viewer->load(path(QStringLiteral("mixed.pdf"))));
+    // Shown at once, the pages not read yet as large as the first.
+    QCOMPARE(m_viewer->pageCount(), MixedPages);
+    QVERIFY(!m_viewer->pageSizesKnown());
+    PdfPageView *view = m_viewer->pageView();
+    QVERIFY(shapedLike(view->pageRectInViewport(0), mixedPageSize(0)));
+    // The reader goes far in before the sizes are there.
+    QCOMPARE(m_viewer->goToPage(99), 100);
+    const int top = view->pageRectInViewport(99).top();
+
+    QTRY_VERIFY(m_viewer->pageSizesKnown());
+    QCOMPARE(known.size(), 1);
+    for (int page : {0, 1, 2, 5, 15, 99, 100, 110, 119})
+        QVERIFY2(shapedLike(view->pageRectInViewport(page), mixedPageSize(page)),
+                 qPrintable(QString::number(page)));
+    QVERIFY(view->pageRectInViewport(2).width() > view->pageRectInViewport(0).width());
+    // The page in view has not moved, though all above it did (the wider
+    // A3 pages make all a little smaller in the width).
+    QCOMPARE(m_viewer->currentPage(), 100);
+    QVERIFY2(std::abs(view->pageRectInViewport(99).top() - top) <= PdfPageLayout::Gap / 2,
+             qPrintable(QStringLiteral("%1 -> %2").arg(top).arg(view->pageRectInViewport(99).top())));
+    // So has the thumbnail of the page shown: it is in the panel.
+    PdfThumbnailBar *bar = m_viewer->thumbnailBar();
+    QVERIFY(bar->viewport()->rect().intersects(bar->thumbRectInViewport(99)));
+    QVERIFY(shapedLike(bar->thumbRectInViewport(100), mixedPageSize(100)) ||
+            !bar->viewport()->rect().contains(bar->thumbRectInViewport(100)));
+}
+
+void tst_PdfView::nextLoadWhileSizesAreRead_data()
+{
+    QTest::addColumn<QString>("next"); // what is opened while mixed.pdf's sizes are read
+    QTest::newRow("another document") << "three.pdf";
+    QTest::newRow("the same again") << "mixed.pdf";
+    QTest::newRow("emptied") << "";
+    QTest::newRow("damaged") << "broken.pdf";
+    QTest::newRow("password") << "locked.pdf";
+}
+
+void tst_PdfView::nextLoadWhileSizesAreRead()
+{
+    QFETCH(QString, next);
+    showViewer();
+    const QString mixed = path(QStringLiteral("mixed.pdf"));
+    QSignalSpy known(m_viewer, &PdfView::pageSizesRead);
+    QVERIFY(m_viewer->load(mixed));
+    QVERIFY(!m_viewer->pageSizesKnown());
+    const bool shows = next == QLatin1String("three.pdf") || next == QLatin1String("mixed.pdf");
+    QCOMPARE(m_viewer->load(next.isEmpty() ? QString() : path(next)), shows);
+    if (!shows) {
+        QCOMPARE(m_viewer->pageCount(), 0);
+        QVERIFY(!m_viewer->pageSizesKnown());
+        // Nothing holds the first file any more.
+        QVERIFY(!fileHeldOpen(mixed));
+        // A document after it is laid out by its own sizes alone.
+        QVERIFY(m_viewer->load(path(QStringLiteral("three.pdf"))));
+    }
+    QTRY_VERIFY(m_viewer->pageSizesKnown());
+    // Settled: nothing of the first file's sizes comes after this.
+    QTRY_VERIFY(m_viewer->pageImages()->settled());
+    QCOMPARE(known.size(), 1);
+    PdfPageView *view = m_viewer->pageView();
+    if (next == QLatin1String("mixed.pdf")) {
+        QCOMPARE(m_viewer->pageCount(), MixedPages);
+        for (int page : {1, 2, 110})
+            QVERIFY(shapedLike(view->pageRectInViewport(page), mixedPageSize(page)));
+    } else {
+        // three.pdf: A4 pages; the first file's A4, landscape, A3 must not show.
+        QCOMPARE(m_viewer->pageCount(), 3);
+        QCOMPARE(view->pageRectInViewport(1).size(), view->pageRectInViewport(0).size());
+        QCOMPARE(view->pageRectInViewport(2).size(), view->pageRectInViewport(0).size());
+        QVERIFY(shapedLike(view->pageRectInViewport(2), mixedPageSize(0)));
+    }
+}
+
+void tst_PdfView::pictureCacheStaysBounded()
+{
+    showViewer();
+    QSignalSpy painted(m_viewer, &PdfView::pagePainted);
+    QVERIFY(m_viewer->load(m_doc));
+    const PdfPageImages *images = m_viewer->pageImages();
+    PdfPageView *view = m_viewer->pageView();
+    // The bound follows the view, not the document.
+    QCOMPARE(images->cacheLimit(PdfRenderJob::Page),
+             PdfPageImages::cacheLimitFor(PdfRenderJob::Page,
+                                          view->viewport()->size() * view->devicePixelRatioF()));
+    // Twelve pages at this width take several times the bound.
+    const QRect r = view->pageRectInViewport(0);
+    const qint64 pageBytes = qint64(r.width()) * r.height() * 4;
+    QVERIFY(12 * pageBytes > 2 * images->cacheLimit(PdfRenderJob::Page));
+    for (int page = 0; page < 12; ++page) {
+        m_viewer->goToPage(page);
+        QTRY_VERIFY(std::any_of(painted.cbegin(), painted.cend(),
+                                [page](const QList<QVariant> &a) { return a.at(0).toInt() == page; }));
+        // Beyond the bound only what is on screen, and the page after it.
+        QVERIFY2(images->cachedBytes(PdfRenderJob::Page) <=
+                     images->cacheLimit(PdfRenderJob::Page) + 3 * pageBytes,
+                 qPrintable(QString::number(images->cachedBytes(PdfRenderJob::Page))));
+    }
+    // The first page's picture has gone; shown again, it is made again.
+    QTRY_VERIFY(images->settled());
+    QVERIFY(!m_viewer->pageImages()->failed(PdfRenderJob::Page, 0));
+    QVERIFY(!images->holds(PdfRenderJob::Page, 0));
+    m_viewer->goToPage(0);
+    QTRY_VERIFY(images->holds(PdfRenderJob::Page, 0) && images->settled());
 }
 
 QTEST_MAIN(tst_PdfView)

@@ -1,6 +1,7 @@
 // Page marking rules, page geometry and the bounded picture cache of the viewer.
 
 #include "viewer/PdfImageCache.h"
+#include "viewer/PdfPageImages.h"
 #include "viewer/PdfPageLayout.h"
 #include "viewer/PdfPageSelection.h"
 
@@ -19,8 +20,12 @@ private slots:
     void layoutFitModes();
     void layoutPageAt();
     void layoutZoomIsClamped();
+    void layoutTakesLaterSizes();
     void cacheStaysWithinLimit();
     void cacheKeepsRecentlyUsed();
+    void cacheKeepsPicturesOnScreen();
+    void cacheLimitFollowsView_data();
+    void cacheLimitFollowsView();
 };
 
 void tst_ViewerCore::selectionClicks_data()
@@ -157,6 +162,37 @@ void tst_ViewerCore::layoutZoomIsClamped()
     QCOMPARE(qRound(l.zoomPercent()), int(PdfPageLayout::MaxPercent));
 }
 
+void tst_ViewerCore::layoutTakesLaterSizes()
+{
+    // Four pages taken to be A4 until their sizes are read.
+    PdfPageLayout l;
+    l.setPageSizes(QVector<QSizeF>(4, QSizeF(595, 842)));
+    l.setViewport(QSize(1000, 700));
+    l.setZoom(PdfPageLayout::ZoomMode::Percent, 75); // 1 pt = 1 px
+    const QRect first = l.pageRect(0);
+    QCOMPARE(l.pageRect(3).top(), PdfPageLayout::Margin + 3 * (842 + PdfPageLayout::Gap));
+
+    // Page 2 turns out landscape: what is below it moves up, nothing above.
+    QVERIFY(l.updatePageSizes(1, {QSizeF(842, 595)}));
+    QCOMPARE(l.pageRect(0), first);
+    QCOMPARE(l.pageRect(1).size(), QSize(842, 595));
+    QCOMPARE(l.pageRect(2).top(), l.pageRect(1).bottom() + 1 + PdfPageLayout::Gap);
+    QCOMPARE(l.pageRect(3).top(),
+             PdfPageLayout::Margin + 2 * (842 + PdfPageLayout::Gap) + 595 + PdfPageLayout::Gap);
+    QCOMPARE(l.contentSize().height(), l.pageRect(3).bottom() + 1 + PdfPageLayout::Margin);
+    // The same sizes again change nothing; pages past the end are ignored.
+    QVERIFY(!l.updatePageSizes(0, {QSizeF(595, 842), QSizeF(842, 595)}));
+    QVERIFY(!l.updatePageSizes(4, {QSizeF(100, 100)}));
+    QCOMPARE(l.pageCount(), 4);
+
+    // A wider page arriving changes the fitted zoom of all.
+    l.setZoom(PdfPageLayout::ZoomMode::FitWidth);
+    const double before = l.scale();
+    QVERIFY(l.updatePageSizes(3, {QSizeF(1190, 842)}));
+    QVERIFY(l.scale() < before);
+    QCOMPARE(l.pageRect(3).width(), 1000 - 2 * PdfPageLayout::Margin);
+}
+
 void tst_ViewerCore::cacheStaysWithinLimit()
 {
     const QImage img(100, 100, QImage::Format_RGB32); // 40 000 bytes
@@ -194,6 +230,63 @@ void tst_ViewerCore::cacheKeepsRecentlyUsed()
     QVERIFY(!cache.peek(2));
     QVERIFY(cache.peek(3));
     QVERIFY(cache.peek(4));
+}
+
+void tst_ViewerCore::cacheKeepsPicturesOnScreen()
+{
+    // Room for one picture, three on screen: none of them pushes another out.
+    const QImage img(100, 100, QImage::Format_RGB32);
+    PdfImageCache cache(img.sizeInBytes());
+    cache.setPinned({1, 2, 3});
+    for (int p = 1; p <= 3; ++p)
+        cache.insert(p, {img, 1.0, img.rect()});
+    QCOMPARE(cache.size(), 3);
+    // Off screen now: they go, down to the limit, the latest kept.
+    cache.insert(4, {img, 1.0, img.rect()});
+    QCOMPARE(cache.size(), 4);
+    cache.setPinned({4});
+    QCOMPARE(cache.size(), 1);
+    QVERIFY(cache.peek(4));
+    QVERIFY(cache.bytes() <= cache.limit());
+
+    // A lower bound takes effect at once, on what is not on screen.
+    cache.setLimit(4 * img.sizeInBytes());
+    cache.setPinned({});
+    for (int p = 10; p < 14; ++p)
+        cache.insert(p, {img, 1.0, img.rect()});
+    QCOMPARE(cache.size(), 4);
+    cache.setPinned({12});
+    cache.setLimit(img.sizeInBytes());
+    QCOMPARE(cache.size(), 1);
+    QVERIFY(cache.peek(12));
+    cache.clear();
+    cache.insert(20, {img, 1.0, img.rect()});
+    cache.insert(21, {img, 1.0, img.rect()});
+    QCOMPARE(cache.size(), 1); // clear forgets what was on screen
+}
+
+void tst_ViewerCore::cacheLimitFollowsView_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QSize>("view");
+    QTest::addColumn<qint64>("limit");
+    const qint64 mb = 1024 * 1024;
+    QTest::newRow("pages, small view: the floor") << int(PdfRenderJob::Page) << QSize(400, 300) << 16 * mb;
+    QTest::newRow("pages, full HD: six screens")
+        << int(PdfRenderJob::Page) << QSize(1920, 1080) << qint64(6) * 1920 * 1080 * 4;
+    QTest::newRow("pages, 4K") << int(PdfRenderJob::Page) << QSize(3840, 2160) << qint64(6) * 3840 * 2160 * 4;
+    QTest::newRow("thumbnails, panel: the floor") << int(PdfRenderJob::Thumb) << QSize(150, 700) << 4 * mb;
+    QTest::newRow("thumbnails, high panel at 2x")
+        << int(PdfRenderJob::Thumb) << QSize(300, 4000) << qint64(8) * 300 * 4000 * 4;
+    QTest::newRow("no view yet") << int(PdfRenderJob::Page) << QSize() << 16 * mb;
+}
+
+void tst_ViewerCore::cacheLimitFollowsView()
+{
+    QFETCH(int, kind);
+    QFETCH(QSize, view);
+    QFETCH(qint64, limit);
+    QCOMPARE(PdfPageImages::cacheLimitFor(PdfRenderJob::Kind(kind), view), limit);
 }
 
 QTEST_GUILESS_MAIN(tst_ViewerCore)
