@@ -241,8 +241,8 @@ int main(int argc, char **argv)
     if (!o.result.isEmpty()) {
         const double ratio = double(mOurs) / double(std::max<qint64>(mCurl, 1));
         const bool met = o.goalFaster ? mOurs < mCurl : ratio <= o.goalRatio;
-        const QString goal = o.goalFaster ? QStringLiteral("faster than curl")
-                                          : QStringLiteral("<= %1x").arg(o.goalRatio, 0, 'f', 1);
+        const QString goal =
+            o.goalFaster ? QStringLiteral("faster than curl") : QStringLiteral("<= %1x").arg(o.goalRatio);
         std::printf("RESULT|%s|%lld|%lld|%s|%s\n", qPrintable(o.result), static_cast<long long>(mOurs),
                     static_cast<long long>(mCurl), qPrintable(goal), met ? "yes" : "no");
     }
