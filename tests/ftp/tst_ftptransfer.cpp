@@ -507,7 +507,12 @@ void TestFtpTransfer::modeZOffWithinFile()
     // Refused, it is fetched again from its start at once, not as a failed try.
     QCOMPARE(env.notesStartingWith("Resume refused"), restRefused ? 1 : 0);
     QCOMPARE(env.notesStartingWith("Retrying one.pdf"), 0);
+    QCOMPARE(env.notesStartingWith("Resuming one.pdf"), 0);
     QCOMPARE(env.notesStartingWith("Download failed"), 0);
+    // Every command after the abort reads its own answer: MODE S is taken.
+    const qsizetype modeS = env.notes.indexOf("> MODE S", abor);
+    QVERIFY(modeS > abor && modeS < second);
+    QVERIFY2(env.notes.value(modeS + 1).startsWith("< 200"), qPrintable(env.notes.value(modeS + 1)));
     env.service.endCycle();
 }
 
