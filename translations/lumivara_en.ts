@@ -7,6 +7,10 @@
         <source>Version %1 (%2)</source>
         <translation>Version %1 (%2)</translation>
     </message>
+    <message>
+        <source>Webbadress</source>
+        <translation>Web address</translation>
+    </message>
 </context>
 <context>
     <name>AddTrackDialog</name>
@@ -74,6 +78,53 @@
         <source>Avsluta?</source>
         <translation>Close?</translation>
     </message>
+    <message>
+        <source>Installations ID</source>
+        <translation>Installation ID</translation>
+    </message>
+    <message>
+        <source>Lösenord</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>Butiks ID</source>
+        <translation>Store ID</translation>
+    </message>
+    <message>
+        <source>Användarnamn</source>
+        <translation>User name</translation>
+    </message>
+    <message>
+        <source>Butiksnamn</source>
+        <translation>Store name</translation>
+    </message>
+    <message>
+        <source>Landskod</source>
+        <translation>Country code</translation>
+    </message>
+    <message>
+        <source>Kontrollerar installations ID, lösenord och butiks ID mot tjänsten</source>
+        <translation>Checks the installation ID, password and store ID with the service</translation>
+    </message>
+    <message>
+        <source>Lägger till spåret och publicerar spårfilen</source>
+        <translation>Adds the track and publishes the track file</translation>
+    </message>
+</context>
+<context>
+    <name>CampaignTimeline</name>
+    <message>
+        <source>Ej utskriven av denna butik</source>
+        <translation>Not printed by this store</translation>
+    </message>
+    <message>
+        <source>Utskriven av denna butik</source>
+        <translation>Printed by this store</translation>
+    </message>
+    <message>
+        <source>Ändrad sedan utskrift</source>
+        <translation>Changed since printed</translation>
+    </message>
 </context>
 <context>
     <name>DatabaseError</name>
@@ -127,6 +178,14 @@
         <source>Ändrad sedan utskrift: servern ersatte filen %1</source>
         <translation>Changed since printed: the server replaced the file %1</translation>
     </message>
+    <message>
+        <source>Beskrivning</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>Publikationens beskrivning och när denna butik skrev ut den</source>
+        <translation>The publication&apos;s description and when this store printed it</translation>
+    </message>
 </context>
 <context>
     <name>FetchController</name>
@@ -144,6 +203,37 @@
     <message>
         <source>%1 av de %2 publikationerna i mappen ska tas bort: de finns inte längre på servern eller hör till en annan butik. Ta bort dem nu? De kan återställas ur papperskorgen i %3 dagar.</source>
         <translation>%1 of the %2 publications in the folder are to be removed: they are no longer on the server or belong to another store. Remove them now? They can be restored from the trash for %3 days.</translation>
+    </message>
+</context>
+<context>
+    <name>FetchTimeLine</name>
+    <message>
+        <source>Ingen hämtning ännu</source>
+        <translation>No download yet</translation>
+    </message>
+    <message>
+        <source>Senast %1: servern svarade inte</source>
+        <translation>Last %1: the server did not answer</translation>
+    </message>
+    <message>
+        <source>Senast %1: %2 misslyckades</source>
+        <translation>Last %1: %2 failed</translation>
+    </message>
+    <message>
+        <source>Senast %1: %2 nya, %3 borttagna</source>
+        <translation>Last %1: %2 new, %3 removed</translation>
+    </message>
+    <message>
+        <source>nästa %1</source>
+        <translation>next %1</translation>
+    </message>
+    <message>
+        <source>Endast manuell hämtning</source>
+        <translation>Only manual download</translation>
+    </message>
+    <message>
+        <source>När den senaste hämtningen av PDF filer gjordes, hur den gick och när nästa görs</source>
+        <translation>When PDF files were last fetched, how it went and when the next fetch is due</translation>
     </message>
 </context>
 <context>
@@ -232,6 +322,34 @@
     <message>
         <source>Avsluta?</source>
         <translation>Close?</translation>
+    </message>
+    <message>
+        <source>Installations ID</source>
+        <translation>Installation ID</translation>
+    </message>
+    <message>
+        <source>Lösenord</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>Butiks ID</source>
+        <translation>Store ID</translation>
+    </message>
+    <message>
+        <source>Öppnar Lumivaras webbplats i webbläsaren</source>
+        <translation>Opens the Lumivara web site in the browser</translation>
+    </message>
+    <message>
+        <source>Kontrollerar installations ID, lösenord och butiks ID mot tjänsten</source>
+        <translation>Checks the installation ID, password and store ID with the service</translation>
+    </message>
+    <message>
+        <source>Sparar uppgifterna och aktiverar installationen</source>
+        <translation>Saves the details and activates the installation</translation>
+    </message>
+    <message>
+        <source>Arbetar</source>
+        <translation>Working</translation>
     </message>
 </context>
 <context>
@@ -384,6 +502,66 @@
         <source>Publikationen kan inte skrivas ut igen: den har inte längre de sidorna, eller en utskrift pågår.</source>
         <translation>The publication cannot be printed again: it no longer has those pages, or a print is under way.</translation>
     </message>
+    <message>
+        <source>Hämtar nya PDF filer från servern nu</source>
+        <translation>Fetches new PDF files from the server now</translation>
+    </message>
+    <message>
+        <source>Skriver ut publikationen som visas, eller de markerade sidorna</source>
+        <translation>Prints the publication shown, or the marked pages</translation>
+    </message>
+    <message>
+        <source>Öppnar hjälpen på webben</source>
+        <translation>Opens the help on the web</translation>
+    </message>
+    <message>
+        <source>Ord att hitta i publikationen som visas</source>
+        <translation>Words to find in the publication shown</translation>
+    </message>
+    <message>
+        <source>Sidan som visas; skriv ett nummer och tryck Enter för att gå dit</source>
+        <translation>The page shown; type a number and press Enter to go there</translation>
+    </message>
+    <message>
+        <source>Visar bara publikationer av det valda slaget</source>
+        <translation>Shows only publications of the kind chosen</translation>
+    </message>
+    <message>
+        <source>Spåret vars publikationer visas</source>
+        <translation>The track whose publications are shown</translation>
+    </message>
+    <message>
+        <source>Spårets bild</source>
+        <translation>Track image</translation>
+    </message>
+    <message>
+        <source>Publikationernas status</source>
+        <translation>Publication status</translation>
+    </message>
+    <message>
+        <source>Kommande, aktuella och avslutade publikationer</source>
+        <translation>Upcoming, current and ended publications</translation>
+    </message>
+    <message>
+        <source>Publikationer</source>
+        <translation>Publications</translation>
+    </message>
+    <message>
+        <source>Publikationerna i den valda fliken: namn, start, slut och utskriftsmarkering</source>
+        <translation>The publications of the tab chosen: name, start, end and print mark</translation>
+    </message>
+    <message>
+        <source>Arbetar</source>
+        <translation>Working</translation>
+    </message>
+    <message>
+        <source>Verktygsfält</source>
+        <translation>Toolbar</translation>
+    </message>
+    <message>
+        <source>Statusrad</source>
+        <translation>Status bar</translation>
+    </message>
 </context>
 <context>
     <name>MetafilePlayer</name>
@@ -398,6 +576,48 @@
     <message>
         <source>filen är skadad</source>
         <translation>the file is damaged</translation>
+    </message>
+</context>
+<context>
+    <name>OfflineBanner</name>
+    <message>
+        <source>Ingen anslutning sedan %1: utskrifter sparas och skickas när tjänsten svarar</source>
+        <translation>No connection since %1: prints are saved and sent when the service answers</translation>
+    </message>
+    <message>
+        <source>Ingen lyckad hämtning av PDF filer är känd på den här datorn.</source>
+        <translation>No successful fetch of PDF files is known on this computer.</translation>
+    </message>
+    <message>
+        <source>Senaste lyckade hämtning: %1 (%2 nya filer).</source>
+        <translation>Last successful fetch: %1 (%2 new files).</translation>
+    </message>
+    <message>
+        <source>Programmet har ingen anslutning till tjänsten</source>
+        <translation>The program has no connection to the service</translation>
+    </message>
+</context>
+<context>
+    <name>PageRangeField</name>
+    <message>
+        <source>t.ex. 2,5-7</source>
+        <translation>e.g. 2,5-7</translation>
+    </message>
+    <message>
+        <source>Sidorna som ska skrivas ut, till exempel 2,5-7. Enter markerar dem.</source>
+        <translation>The pages to print, for example 2,5-7. Enter marks them.</translation>
+    </message>
+    <message>
+        <source>Ingen publikation är öppen.</source>
+        <translation>No publication is open.</translation>
+    </message>
+    <message>
+        <source>”%1” är inga sidor. Skriv sidorna till exempel som 2,5-7.</source>
+        <translation>“%1” is not a list of pages. Type the pages as, for example, 2,5-7.</translation>
+    </message>
+    <message>
+        <source>Sidorna ”%1” finns inte: publikationen har %2 sidor.</source>
+        <translation>Pages “%1” do not exist: the publication has %2 pages.</translation>
     </message>
 </context>
 <context>
@@ -453,6 +673,30 @@
         <source>Filen %1 kan inte visas.</source>
         <translation>The file %1 cannot be shown.</translation>
     </message>
+    <message>
+        <source>Visar eller döljer sidornas miniatyrer</source>
+        <translation>Shows or hides the page thumbnails</translation>
+    </message>
+    <message>
+        <source>Förstoring</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>Publikationens sidor</source>
+        <translation>Publication pages</translation>
+    </message>
+    <message>
+        <source>Sidorna i liten bild; klicka för att visa eller markera en sida</source>
+        <translation>The pages in small pictures; click to show or mark a page</translation>
+    </message>
+    <message>
+        <source>Sida %1 av %2</source>
+        <translation>Page %1 of %2</translation>
+    </message>
+    <message>
+        <source>Visningens verktyg</source>
+        <translation>Viewer tools</translation>
+    </message>
 </context>
 <context>
     <name>PrintDialogSeam</name>
@@ -463,13 +707,6 @@
     <message>
         <source>Skrivarinställningar</source>
         <translation>Printer Settings</translation>
-    </message>
-</context>
-<context>
-    <name>PrintRecorder</name>
-    <message>
-        <source>Utskriften är sparad och skickas när tjänsten svarar.</source>
-        <translation>The print is saved and will be sent when the service answers.</translation>
     </message>
 </context>
 <context>
@@ -485,6 +722,120 @@
     <message>
         <source>Rensar utskriftsmarkeringar.</source>
         <translation>Clears the print marks.</translation>
+    </message>
+</context>
+<context>
+    <name>PrintRecorder</name>
+    <message>
+        <source>Utskriften är sparad och skickas när tjänsten svarar.</source>
+        <translation>The print is saved and will be sent when the service answers.</translation>
+    </message>
+</context>
+<context>
+    <name>PrinterStateText</name>
+    <message>
+        <source>pausad</source>
+        <translation>paused</translation>
+    </message>
+    <message>
+        <source>papperet är slut</source>
+        <translation>out of paper</translation>
+    </message>
+    <message>
+        <source>papperet tar snart slut</source>
+        <translation>paper is running low</translation>
+    </message>
+    <message>
+        <source>papperstrassel</source>
+        <translation>paper jam</translation>
+    </message>
+    <message>
+        <source>tonern tar snart slut</source>
+        <translation>toner is running low</translation>
+    </message>
+    <message>
+        <source>tonern är slut</source>
+        <translation>out of toner</translation>
+    </message>
+    <message>
+        <source>färgen tar snart slut</source>
+        <translation>ink is running low</translation>
+    </message>
+    <message>
+        <source>färgen är slut</source>
+        <translation>out of ink</translation>
+    </message>
+    <message>
+        <source>skrivaren svarar inte</source>
+        <translation>the printer does not answer</translation>
+    </message>
+    <message>
+        <source>en lucka är öppen</source>
+        <translation>a door is open</translation>
+    </message>
+    <message>
+        <source>ansluter till skrivaren</source>
+        <translation>connecting to the printer</translation>
+    </message>
+    <message>
+        <source>stoppad</source>
+        <translation>stopped</translation>
+    </message>
+    <message>
+        <source>tar inte emot utskrifter</source>
+        <translation>not accepting print jobs</translation>
+    </message>
+    <message>
+        <source>Skrivaren ”%1”: %2</source>
+        <translation>Printer “%1”: %2</translation>
+    </message>
+    <message>
+        <source>Skrivaren ”%1” är inte redo: %2</source>
+        <translation>Printer “%1” is not ready: %2</translation>
+    </message>
+    <message>
+        <source>Skrivaren ”%1” är inte redo: %2.
+
+Skriva ut ändå? Utskriften väntar i kön tills skrivaren är redo.</source>
+        <translation>Printer “%1” is not ready: %2.
+
+Print anyway? The print waits in the queue until the printer is ready.</translation>
+    </message>
+    <message>
+        <source>alla %1 sidor</source>
+        <translation>all %1 pages</translation>
+    </message>
+    <message>
+        <source>sidan %1</source>
+        <translation>page %1</translation>
+    </message>
+    <message>
+        <source>sidorna %1</source>
+        <translation>pages %1</translation>
+    </message>
+    <message>
+        <source>Utskriften av ”%1” (%2) är klar.</source>
+        <translation>The print of “%1” (%2) is done.</translation>
+    </message>
+    <message>
+        <source>Utskriften av ”%1” (%2) avbröts av skrivaren.</source>
+        <translation>The print of “%1” (%2) was aborted by the printer.</translation>
+    </message>
+    <message>
+        <source>Utskriften av ”%1” (%2) avbröts.</source>
+        <translation>The print of “%1” (%2) was cancelled.</translation>
+    </message>
+    <message>
+        <source>Utskriften av ”%1” (%2) kunde inte följas till slut.</source>
+        <translation>The print of “%1” (%2) could not be followed to its end.</translation>
+    </message>
+    <message>
+        <source>Skriva ut samma sidor igen?</source>
+        <translation>Print the same pages again?</translation>
+    </message>
+    <message>
+        <source>Det gick inte att skriva ut igen: %1</source>
+        <translation>Could not print again: %1</translation>
     </message>
 </context>
 <context>
@@ -541,6 +892,30 @@
         <source>Ej utskrivna av denna butik: %1</source>
         <translation>Not printed by this store: %1</translation>
     </message>
+    <message>
+        <source>utskriven</source>
+        <translation>printed</translation>
+    </message>
+    <message>
+        <source>utskriven, ändrad sedan utskrift</source>
+        <translation>printed, changed since printed</translation>
+    </message>
+    <message>
+        <source>ej utskriven</source>
+        <translation>not printed</translation>
+    </message>
+    <message>
+        <source>%1, %2 till %3, %4</source>
+        <translation>%1, %2 to %3, %4</translation>
+    </message>
+    <message>
+        <source>Utskriven</source>
+        <translation>Printed</translation>
+    </message>
+    <message>
+        <source>Filnamn</source>
+        <translation>File name</translation>
+    </message>
 </context>
 <context>
     <name>RemoveTrackDialog</name>
@@ -579,6 +954,85 @@
     <message>
         <source>Vill ta bort alla filer för Spår: </source>
         <translation>Remove all files for Track</translation>
+    </message>
+    <message>
+        <source>Spåret som ska tas bort</source>
+        <translation>The track to remove</translation>
+    </message>
+    <message>
+        <source>Markerar det valda spåret för borttagning</source>
+        <translation>Marks the chosen track for removal</translation>
+    </message>
+    <message>
+        <source>Sparar spårfilen utan de markerade spåren och publicerar den</source>
+        <translation>Saves the track file without the marked tracks and publishes it</translation>
+    </message>
+</context>
+<context>
+    <name>SearchHitList</name>
+    <message>
+        <source>Fler sidor finns; skriv fler ord för att begränsa sökningen.</source>
+        <translation>There are more pages; type more words to narrow the search.</translation>
+    </message>
+    <message>
+        <source>Aktuella</source>
+        <translation>Current</translation>
+    </message>
+    <message>
+        <source>Avslutade</source>
+        <translation>Ended</translation>
+    </message>
+    <message>
+        <source>Inga träffar</source>
+        <translation>No hits</translation>
+    </message>
+    <message>
+        <source>Kommande</source>
+        <translation>Upcoming</translation>
+    </message>
+    <message>
+        <source>Sammanhang</source>
+        <translation>Context</translation>
+    </message>
+    <message>
+        <source>Sida</source>
+        <translation>Page</translation>
+    </message>
+    <message>
+        <source>Sidor: %1, publikationer: %2</source>
+        <translation>Pages: %1, publications: %2</translation>
+    </message>
+    <message>
+        <source>Sök i alla</source>
+        <translation>Search all</translation>
+    </message>
+    <message>
+        <source>Sök i denna publikation</source>
+        <translation>Search this publication</translation>
+    </message>
+    <message>
+        <source>Sökindexet kan inte läsas just nu; sökningen i PDF:en fungerar som vanligt.</source>
+        <translation>The search index cannot be read right now; searching in the PDF works as usual.</translation>
+    </message>
+    <message>
+        <source>Träffar: %1</source>
+        <translation>Hits: %1</translation>
+    </message>
+    <message>
+        <source>Övriga</source>
+        <translation>Other</translation>
+    </message>
+    <message>
+        <source>Var sökningen söker</source>
+        <translation>Where the search looks</translation>
+    </message>
+    <message>
+        <source>Sökträffar</source>
+        <translation>Search hits</translation>
+    </message>
+    <message>
+        <source>Sidan och orden runt varje träff; Enter eller ett klick visar träffen</source>
+        <translation>The page and the words around each hit; Enter or a click shows the hit</translation>
     </message>
 </context>
 <context>
@@ -662,6 +1116,14 @@
         <source>Minuter</source>
         <translation>Minutes</translation>
     </message>
+    <message>
+        <source>Visar språkvalet i Hjälp-menyn</source>
+        <translation>Shows the language choice in the Help menu</translation>
+    </message>
+    <message>
+        <source>Sparar valet av språkmeny</source>
+        <translation>Saves the choice of language menu</translation>
+    </message>
 </context>
 <context>
     <name>SignIn</name>
@@ -686,6 +1148,62 @@
     <message>
         <source>Fältet %1 finns inte i %2.</source>
         <translation>The field %1 does not exist in %2.</translation>
+    </message>
+</context>
+<context>
+    <name>StoreSession</name>
+    <message>
+        <source>Ingen anslutning till tjänsten. Det här går att göra när tjänsten svarar igen.</source>
+        <translation>No connection to the service. This can be done when the service answers again.</translation>
+    </message>
+</context>
+<context>
+    <name>SupportBundle</name>
+    <message>
+        <source>Supportpaketet kunde inte skapas: %1</source>
+        <translation>The support bundle could not be created: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TimelinePanel</name>
+    <message>
+        <source>Tidslinje, fyra veckor</source>
+        <translation>Timeline, four weeks</translation>
+    </message>
+    <message>
+        <source>Ej utskriven</source>
+        <translation>Not printed</translation>
+    </message>
+    <message>
+        <source>Utskriven</source>
+        <translation>Printed</translation>
+    </message>
+    <message>
+        <source>Ändrad sedan utskrift</source>
+        <translation>Changed since printed</translation>
+    </message>
+    <message>
+        <source>Publikationerna de kommande fyra veckorna som staplar, färgade efter utskrift; listan ovanför visar dem som text</source>
+        <translation>The publications of the coming four weeks as bars, colored by print; the list above shows them as text</translation>
+    </message>
+</context>
+<context>
+    <name>TodoReminder</name>
+    <message>
+        <source>Att sätta upp</source>
+        <translation>To put up</translation>
+    </message>
+    <message>
+        <source>Startar inom %1 dagar och är ej utskrivna: %2</source>
+        <translation>Starting within %1 days and not printed: %2</translation>
+    </message>
+    <message>
+        <source>Startar inom %1 dagar och är ej utskrivna: %2 och %3 till</source>
+        <translation>Starting within %1 days and not printed: %2 and %3 more</translation>
+    </message>
+    <message>
+        <source>Ej utskrivna som startar inom %1 dagar: %2</source>
+        <translation>Not printed and starting within %1 days: %2</translation>
     </message>
 </context>
 <context>
@@ -816,300 +1334,6 @@
     <message>
         <source>Antal markerade:</source>
         <translation>Number selected:</translation>
-    </message>
-</context>
-<context>
-    <name>PrinterStateText</name>
-    <message>
-        <source>pausad</source>
-        <translation>paused</translation>
-    </message>
-    <message>
-        <source>papperet är slut</source>
-        <translation>out of paper</translation>
-    </message>
-    <message>
-        <source>papperet tar snart slut</source>
-        <translation>paper is running low</translation>
-    </message>
-    <message>
-        <source>papperstrassel</source>
-        <translation>paper jam</translation>
-    </message>
-    <message>
-        <source>tonern tar snart slut</source>
-        <translation>toner is running low</translation>
-    </message>
-    <message>
-        <source>tonern är slut</source>
-        <translation>out of toner</translation>
-    </message>
-    <message>
-        <source>färgen tar snart slut</source>
-        <translation>ink is running low</translation>
-    </message>
-    <message>
-        <source>färgen är slut</source>
-        <translation>out of ink</translation>
-    </message>
-    <message>
-        <source>skrivaren svarar inte</source>
-        <translation>the printer does not answer</translation>
-    </message>
-    <message>
-        <source>en lucka är öppen</source>
-        <translation>a door is open</translation>
-    </message>
-    <message>
-        <source>ansluter till skrivaren</source>
-        <translation>connecting to the printer</translation>
-    </message>
-    <message>
-        <source>stoppad</source>
-        <translation>stopped</translation>
-    </message>
-    <message>
-        <source>tar inte emot utskrifter</source>
-        <translation>not accepting print jobs</translation>
-    </message>
-    <message>
-        <source>Skrivaren ”%1”: %2</source>
-        <translation>Printer “%1”: %2</translation>
-    </message>
-    <message>
-        <source>Skrivaren ”%1” är inte redo: %2</source>
-        <translation>Printer “%1” is not ready: %2</translation>
-    </message>
-    <message>
-        <source>Skrivaren ”%1” är inte redo: %2.
-
-Skriva ut ändå? Utskriften väntar i kön tills skrivaren är redo.</source>
-        <translation>Printer “%1” is not ready: %2.
-
-Print anyway? The print waits in the queue until the printer is ready.</translation>
-    </message>
-    <message>
-        <source>alla %1 sidor</source>
-        <translation>all %1 pages</translation>
-    </message>
-    <message>
-        <source>sidan %1</source>
-        <translation>page %1</translation>
-    </message>
-    <message>
-        <source>sidorna %1</source>
-        <translation>pages %1</translation>
-    </message>
-    <message>
-        <source>Utskriften av ”%1” (%2) är klar.</source>
-        <translation>The print of “%1” (%2) is done.</translation>
-    </message>
-    <message>
-        <source>Utskriften av ”%1” (%2) avbröts av skrivaren.</source>
-        <translation>The print of “%1” (%2) was aborted by the printer.</translation>
-    </message>
-    <message>
-        <source>Utskriften av ”%1” (%2) avbröts.</source>
-        <translation>The print of “%1” (%2) was cancelled.</translation>
-    </message>
-    <message>
-        <source>Utskriften av ”%1” (%2) kunde inte följas till slut.</source>
-        <translation>The print of “%1” (%2) could not be followed to its end.</translation>
-    </message>
-    <message>
-        <source>Skriva ut samma sidor igen?</source>
-        <translation>Print the same pages again?</translation>
-    </message>
-    <message>
-        <source>Det gick inte att skriva ut igen: %1</source>
-        <translation>Could not print again: %1</translation>
-    </message>
-</context>
-<context>
-    <name>PageRangeField</name>
-    <message>
-        <source>t.ex. 2,5-7</source>
-        <translation>e.g. 2,5-7</translation>
-    </message>
-    <message>
-        <source>Sidorna som ska skrivas ut, till exempel 2,5-7. Enter markerar dem.</source>
-        <translation>The pages to print, for example 2,5-7. Enter marks them.</translation>
-    </message>
-    <message>
-        <source>Ingen publikation är öppen.</source>
-        <translation>No publication is open.</translation>
-    </message>
-    <message>
-        <source>”%1” är inga sidor. Skriv sidorna till exempel som 2,5-7.</source>
-        <translation>“%1” is not a list of pages. Type the pages as, for example, 2,5-7.</translation>
-    </message>
-    <message>
-        <source>Sidorna ”%1” finns inte: publikationen har %2 sidor.</source>
-        <translation>Pages “%1” do not exist: the publication has %2 pages.</translation>
-    </message>
-</context>
-<context>
-    <name>CampaignTimeline</name>
-    <message>
-        <source>Ej utskriven av denna butik</source>
-        <translation>Not printed by this store</translation>
-    </message>
-    <message>
-        <source>Utskriven av denna butik</source>
-        <translation>Printed by this store</translation>
-    </message>
-    <message>
-        <source>Ändrad sedan utskrift</source>
-        <translation>Changed since printed</translation>
-    </message>
-</context>
-<context>
-    <name>TimelinePanel</name>
-    <message>
-        <source>Tidslinje, fyra veckor</source>
-        <translation>Timeline, four weeks</translation>
-    </message>
-    <message>
-        <source>Ej utskriven</source>
-        <translation>Not printed</translation>
-    </message>
-    <message>
-        <source>Utskriven</source>
-        <translation>Printed</translation>
-    </message>
-    <message>
-        <source>Ändrad sedan utskrift</source>
-        <translation>Changed since printed</translation>
-    </message>
-</context>
-<context>
-    <name>TodoReminder</name>
-    <message>
-        <source>Att sätta upp</source>
-        <translation>To put up</translation>
-    </message>
-    <message>
-        <source>Startar inom %1 dagar och är ej utskrivna: %2</source>
-        <translation>Starting within %1 days and not printed: %2</translation>
-    </message>
-    <message>
-        <source>Startar inom %1 dagar och är ej utskrivna: %2 och %3 till</source>
-        <translation>Starting within %1 days and not printed: %2 and %3 more</translation>
-    </message>
-    <message>
-        <source>Ej utskrivna som startar inom %1 dagar: %2</source>
-        <translation>Not printed and starting within %1 days: %2</translation>
-    </message>
-</context>
-<context>
-    <name>OfflineBanner</name>
-    <message>
-        <source>Ingen anslutning sedan %1: utskrifter sparas och skickas när tjänsten svarar</source>
-        <translation>No connection since %1: prints are saved and sent when the service answers</translation>
-    </message>
-    <message>
-        <source>Ingen lyckad hämtning av PDF filer är känd på den här datorn.</source>
-        <translation>No successful fetch of PDF files is known on this computer.</translation>
-    </message>
-    <message>
-        <source>Senaste lyckade hämtning: %1 (%2 nya filer).</source>
-        <translation>Last successful fetch: %1 (%2 new files).</translation>
-    </message>
-</context>
-<context>
-    <name>StoreSession</name>
-    <message>
-        <source>Ingen anslutning till tjänsten. Det här går att göra när tjänsten svarar igen.</source>
-        <translation>No connection to the service. This can be done when the service answers again.</translation>
-    </message>
-</context>
-<context>
-    <name>SearchHitList</name>
-    <message>
-        <source>Fler sidor finns; skriv fler ord för att begränsa sökningen.</source>
-        <translation>There are more pages; type more words to narrow the search.</translation>
-    </message>
-    <message>
-        <source>Aktuella</source>
-        <translation>Current</translation>
-    </message>
-    <message>
-        <source>Avslutade</source>
-        <translation>Ended</translation>
-    </message>
-    <message>
-        <source>Inga träffar</source>
-        <translation>No hits</translation>
-    </message>
-    <message>
-        <source>Kommande</source>
-        <translation>Upcoming</translation>
-    </message>
-    <message>
-        <source>Sammanhang</source>
-        <translation>Context</translation>
-    </message>
-    <message>
-        <source>Sida</source>
-        <translation>Page</translation>
-    </message>
-    <message>
-        <source>Sidor: %1, publikationer: %2</source>
-        <translation>Pages: %1, publications: %2</translation>
-    </message>
-    <message>
-        <source>Sök i alla</source>
-        <translation>Search all</translation>
-    </message>
-    <message>
-        <source>Sök i denna publikation</source>
-        <translation>Search this publication</translation>
-    </message>
-    <message>
-        <source>Sökindexet kan inte läsas just nu; sökningen i PDF:en fungerar som vanligt.</source>
-        <translation>The search index cannot be read right now; searching in the PDF works as usual.</translation>
-    </message>
-    <message>
-        <source>Träffar: %1</source>
-        <translation>Hits: %1</translation>
-    </message>
-    <message>
-        <source>Övriga</source>
-        <translation>Other</translation>
-    </message>
-</context>
-<context>
-    <name>SupportBundle</name>
-    <message>
-        <source>Supportpaketet kunde inte skapas: %1</source>
-        <translation>The support bundle could not be created: %1</translation>
-    </message>
-</context>
-<context>
-    <name>FetchTimeLine</name>
-    <message>
-        <source>Ingen hämtning ännu</source>
-        <translation>No download yet</translation>
-    </message>
-    <message>
-        <source>Senast %1: servern svarade inte</source>
-        <translation>Last %1: the server did not answer</translation>
-    </message>
-    <message>
-        <source>Senast %1: %2 misslyckades</source>
-        <translation>Last %1: %2 failed</translation>
-    </message>
-    <message>
-        <source>Senast %1: %2 nya, %3 borttagna</source>
-        <translation>Last %1: %2 new, %3 removed</translation>
-    </message>
-    <message>
-        <source>nästa %1</source>
-        <translation>next %1</translation>
-    </message>
-    <message>
-        <source>Endast manuell hämtning</source>
-        <translation>Only manual download</translation>
     </message>
 </context>
 </TS>

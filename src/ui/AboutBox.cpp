@@ -3,6 +3,7 @@
 #include "base/AppContext.h"
 #include "base/BuildInfo.h"
 #include "session/HelpDocuments.h"
+#include "ui/CaptionedValue.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -20,8 +21,11 @@ AboutBox::AboutBox(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ct
     v->setContentsMargins(24, 20, 24, 16);
     v->setSpacing(8);
     auto label = [this, v](const char *name, const QString &text) {
-        auto *l = new QLabel(text, this);
+        auto *l = new QLabel(this);
         l->setObjectName(QLatin1String(name));
+        // Made for each opening, so its words are those of the language in use.
+        CaptionedValue::setCaption(l, QString());
+        l->setText(text);
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
         v->addWidget(l);
         return l;
@@ -35,6 +39,7 @@ AboutBox::AboutBox(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ct
     noticeLabel = label("LegalCopyright", BuildInfo::legalNotice());
     const QString address = m_ctx.deploy.productUrl;
     addressLabel = label("Notes", address);
+    CaptionedValue::setCaption(addressLabel, tr("Webbadress"));
     if (HelpDocuments::mayOpen(address)) {
         addressLabel->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(address.toHtmlEscaped()));
         addressLabel->setTextFormat(Qt::RichText);

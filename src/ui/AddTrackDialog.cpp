@@ -7,7 +7,9 @@
 #include "store/TrackFile.h"
 #include "ui/AppHotKey.h"
 #include "ui/BusyBar.h"
+#include "ui/CaptionedValue.h"
 #include "ui/FlatButtons.h"
+#include "viewer/AccessibleText.h"
 
 #include <QApplication>
 #include <QDir>
@@ -93,6 +95,7 @@ void AddTrackDialog::buildControls()
     // A result keeps its line when empty, so a message does not move the fields.
     auto result = [this](const char *name) {
         QLabel *l = label(this, name);
+        CaptionedValue::setCaption(l, QString());
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
         l->setMinimumHeight(l->fontMetrics().height() + 4);
         return l;
@@ -159,6 +162,17 @@ void AddTrackDialog::retranslate()
     checkButton->setText(tr("Kontrollera Uppgifter"));
     addButton->setText(tr("Aktivera Konto"));
     abortButton->setText(tr("Avbryt"));
+
+    // The fields' captions are long instructions: they serve as descriptions.
+    setAccessibleText(customerIdField, tr("Installations ID"), customerIdCaption->text());
+    setAccessibleText(passwordField, tr("Lösenord"), passwordCaption->text());
+    setAccessibleText(storeIdField, tr("Butiks ID"), storeIdCaption->text());
+    CaptionedValue::setCaption(customerNameValue, tr("Användarnamn"));
+    CaptionedValue::setCaption(storeNameValue, tr("Butiksnamn"));
+    CaptionedValue::setCaption(countryValue, tr("Landskod"));
+    setAccessibleText(checkButton, checkButton->text(),
+                      tr("Kontrollerar installations ID, lösenord och butiks ID mot tjänsten"));
+    setAccessibleText(addButton, addButton->text(), tr("Lägger till spåret och publicerar spårfilen"));
 }
 
 void AddTrackDialog::changeEvent(QEvent *e)

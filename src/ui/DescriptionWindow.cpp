@@ -29,7 +29,6 @@ DescriptionWindow::DescriptionWindow(AppContext &ctx, QWidget *parent)
       m_ctx(ctx)
 {
     setObjectName(QStringLiteral("AddMemo"));
-    retranslate();
     setModal(false);
     setSizeGripEnabled(true);
 
@@ -52,11 +51,15 @@ DescriptionWindow::DescriptionWindow(AppContext &ctx, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(descriptionText);
     resize(ClientWidth, ClientHeight);
+    retranslate();
 }
 
 void DescriptionWindow::retranslate()
 {
     setWindowTitle(tr("Beskrivning PDF"));
+    descriptionText->setAccessibleName(tr("Beskrivning"));
+    descriptionText->setAccessibleDescription(
+        tr("Publikationens beskrivning och när denna butik skrev ut den"));
 }
 
 void DescriptionWindow::changeEvent(QEvent *e)

@@ -45,9 +45,7 @@ void FetchTimeLine::refresh()
     } else if (!m_last->serverReached) {
         last = tr("Senast %1: servern svarade inte").arg(timeText(m_lastRun));
     } else if (m_last->failedTransfers > 0) {
-        last = tr("Senast %1: %2 misslyckades")
-                   .arg(timeText(m_lastRun))
-                   .arg(m_last->failedTransfers);
+        last = tr("Senast %1: %2 misslyckades").arg(timeText(m_lastRun)).arg(m_last->failedTransfers);
     } else {
         last = tr("Senast %1: %2 nya, %3 borttagna")
                    .arg(timeText(m_lastRun))
@@ -57,4 +55,6 @@ void FetchTimeLine::refresh()
     const QString next =
         m_next.isValid() ? tr("nästa %1").arg(timeText(m_next)) : tr("Endast manuell hämtning");
     setText(last + QStringLiteral(" \u00b7 ") + next);
+    setAccessibleDescription(
+        tr("När den senaste hämtningen av PDF filer gjordes, hur den gick och när nästa görs"));
 }

@@ -8,8 +8,10 @@
 #include "session/StoreSession.h"
 #include "ui/AppHotKey.h"
 #include "ui/BusyBar.h"
+#include "ui/CaptionedValue.h"
 #include "ui/FlatButtons.h"
 #include "ui/WebAddresses.h"
+#include "viewer/AccessibleText.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -55,7 +57,6 @@ QPushButton *button(QWidget *parent, const char *name)
     b->setDefault(false);
     return b;
 }
-
 
 } // namespace
 
@@ -107,6 +108,7 @@ void InstallDialog::buildControls()
     int r = 0;
     for (const auto &row : rows) {
         row.second->setMinimumWidth(260);
+        CaptionedValue::setCaption(row.second, row.first);
         row.second->setTextInteractionFlags(Qt::TextSelectableByMouse);
         found->addWidget(row.first, r, 0);
         found->addWidget(row.second, r, 1);
@@ -186,6 +188,17 @@ void InstallDialog::retranslate()
     checkButton->setText(tr("Kontrollera Uppgifter"));
     activateButton->setText(tr("Aktivera Konto"));
     cancelButton->setText(tr("Avbryt"));
+
+    // The fields' captions are long instructions: they serve as descriptions.
+    setAccessibleText(customerIdField, tr("Installations ID"), customerIdCaption->text());
+    setAccessibleText(passwordField, tr("Lösenord"), passwordCaption->text());
+    setAccessibleText(storeIdField, tr("Butiks ID"), storeIdCaption->text());
+    setAccessibleText(webButton, webButton->text(), tr("Öppnar Lumivaras webbplats i webbläsaren"));
+    setAccessibleText(checkButton, checkButton->text(),
+                      tr("Kontrollerar installations ID, lösenord och butiks ID mot tjänsten"));
+    setAccessibleText(activateButton, activateButton->text(),
+                      tr("Sparar uppgifterna och aktiverar installationen"));
+    setAccessibleText(busyBar, tr("Arbetar"));
 }
 
 void InstallDialog::changeEvent(QEvent *e)
@@ -444,7 +457,8 @@ void InstallDialog::onWebClicked()
         const QString address = m_ctx.deploy.productUrl;
         if (!WebAddresses::isWebAddress(address)) {
             m_ctx.activityLog.add(
-                QStringLiteral("Product web site: \"%1\" is not an http or https address, not opened").arg(address));
+                QStringLiteral("Product web site: \"%1\" is not an http or https address, not opened")
+                    .arg(address));
             return;
         }
         if (m_ctx.prompt)

@@ -24,13 +24,13 @@
 #include "ui/DesktopNotice.h"
 #include "ui/FetchController.h"
 #include "ui/FetchTimeLine.h"
-#include "ui/PageRangeField.h"
 #include "ui/InstallDialog.h"
 #include "ui/OfflineBanner.h"
+#include "ui/PageRangeField.h"
 #include "ui/PrintCommands.h"
 #include "ui/PublicationListView.h"
-#include "ui/SearchHitList.h"
 #include "ui/RemoveTrackDialog.h"
+#include "ui/SearchHitList.h"
 #include "ui/SettingsOverview.h"
 #include "ui/TimelinePanel.h"
 #include "ui/TodoReminder.h"
@@ -38,6 +38,7 @@
 #include "ui/UpdateController.h"
 #include "ui/ViewerToolbar.h"
 #include "ui/WindowLayout.h"
+#include "viewer/AccessibleText.h"
 #include "viewer/PdfPageSelection.h"
 #include "viewer/PdfView.h"
 #include "viewer/ShortcutText.h"
@@ -163,8 +164,8 @@ MainWindow::MainWindow(AppContext &ctx, std::function<void(int)> progress)
             unsetCursor();
     });
     m_hitList = new SearchHitList(
-        m_ctx, *m_session, viewer, [this](const QString &path) { return m_listView && m_listView->openFile(path); },
-        viewerPanel);
+        m_ctx, *m_session, viewer,
+        [this](const QString &path) { return m_listView && m_listView->openFile(path); }, viewerPanel);
     m_hitList->setFixedWidth(280);
     m_hitList->hide();
     viewerPanel->layout()->addWidget(m_hitList);
@@ -516,6 +517,32 @@ void MainWindow::retranslate()
     searchField->setToolTip(withShortcut(searchCaption->text(), searchFieldKeys));
     pageField->setToolTip(withShortcut(pageCaption->text(), pageFieldKeys));
 
+    // For assistive technology; a button's name is its caption.
+    setAccessibleText(fetchButton, fetchButton->text(),
+                      withShortcut(tr("Hämtar nya PDF filer från servern nu"), fetchKeys));
+    setAccessibleText(printButton, QString(),
+                      withShortcut(tr("Skriver ut publikationen som visas, "
+                                      "eller de markerade sidorna"),
+                                   printAction));
+    setAccessibleText(searchButton, searchButton->text(), searchButton->toolTip());
+    setAccessibleText(onlineHelpButton, onlineHelpButton->text(), tr("Öppnar hjälpen på webben"));
+    setAccessibleText(searchField, searchCaption->text(),
+                      withShortcut(tr("Ord att hitta i publikationen som visas"), searchFieldKeys));
+    setAccessibleText(
+        pageField, pageCaption->text(),
+        withShortcut(tr("Sidan som visas; skriv ett nummer och tryck Enter för att gå dit"), pageFieldKeys));
+    setAccessibleText(printRangeField, printRangeCaption->text(), printRangeField->toolTip());
+    setAccessibleText(kindFilter, kindCaption->text(), tr("Visar bara publikationer av det valda slaget"));
+    setAccessibleText(trackSelector, trackCaption->text(), tr("Spåret vars publikationer visas"));
+    trackImage->setAccessibleName(tr("Spårets bild"));
+    setAccessibleText(statusTabs, tr("Publikationernas status"),
+                      tr("Kommande, aktuella och avslutade publikationer"));
+    setAccessibleText(publicationGrid, tr("Publikationer"),
+                      tr("Publikationerna i den valda fliken: namn, start, slut och utskriftsmarkering"));
+    setAccessibleText(busyBar, tr("Arbetar"));
+    toolBar->setAccessibleName(tr("Verktygsfält"));
+    statusBarWidget->setAccessibleName(tr("Statusrad"));
+
     // The tabs come at the first activation.
     const QStringList tabs = statusTabTexts();
     for (int i = 0; i < std::min(int(tabs.size()), statusTabs->count()); ++i) {
@@ -582,7 +609,8 @@ bool MainWindow::create(QString *error)
             fillLanguageMenu();
     }
     if (!opened.ok) {
-        const QString text = tr("Kan inte ansluta till databasen. Programmet avslutas.") + QStringLiteral("\n\n") +
+        const QString text = tr("Kan inte ansluta till databasen. Programmet avslutas.") +
+                             QStringLiteral("\n\n") +
                              tr("Teknisk information: %1: %2").arg(opened.object, opened.driverText);
         if (!settingsError.isEmpty() || !activatedBefore()) {
             if (error)
@@ -760,7 +788,8 @@ void MainWindow::onActivated()
     m_activation = Activation::Running;
     const bool ok = HandlerGuard::run(m_ctx, [this] { firstActivation(); });
     if (!ok && m_activation == Activation::Running)
-        m_activation = Activation::NotStarted; // its error box has been shown; the next activation tries again
+        m_activation =
+            Activation::NotStarted; // its error box has been shown; the next activation tries again
 }
 
 void MainWindow::firstActivation()
@@ -855,7 +884,8 @@ void MainWindow::reconnect(bool manual)
     m_session->reconnect([this, manual](const StoreSession::Reconnect &r) {
         if (!r.reached) {
             // The banner stays; a click is told that its try found no service.
-            m_ctx.activityLog.add(QStringLiteral("The service still cannot be reached: %1").arg(r.driverText));
+            m_ctx.activityLog.add(
+                QStringLiteral("The service still cannot be reached: %1").arg(r.driverText));
             if (manual)
                 showStatus(tr("Tjänsten svarar fortfarande inte."), false);
             return;

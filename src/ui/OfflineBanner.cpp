@@ -8,6 +8,7 @@ OfflineBanner::OfflineBanner(QWidget *parent) : QLabel(parent)
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setMargin(6);
+    showTexts();
     setStyleSheet(QStringLiteral("QLabel#offlineBanner { background: #fff3c4; color: #3d2e00; "
                                  "border-bottom: 1px solid #d9b84a; }"));
     hide();
@@ -44,6 +45,7 @@ void OfflineBanner::follow(const StoreSession::Snapshot &snapshot)
 
 void OfflineBanner::showTexts()
 {
+    setAccessibleDescription(tr("Programmet har ingen anslutning till tjänsten"));
     if (m_offline)
         setText(headline(m_since) + QLatin1Char('\n') + lastFetchLine(m_last));
 }

@@ -256,12 +256,12 @@ bool PublicationListView::show(const StoreSession::Listing &listing)
     m_quiet = true;
     g->clearContents();
     g->setRowCount(1);
-    const QStringList header = headerTexts();
     for (int c = 0; c < ColumnCount; ++c) {
-        auto *item = new QTableWidgetItem(header.at(c));
+        auto *item = new QTableWidgetItem;
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
         g->setItem(0, c, item);
     }
+    writeHeader();
     m_shown = result.rows;
     // All rows in one insertion, not one insertion a row.
     g->setRowCount(1 + int(result.rows.size()));
@@ -329,6 +329,24 @@ QString PublicationListView::endTip(const PublicationRow &row)
         .arg(day(row.endDay.addDays(-1)));
 }
 
+QString PublicationListView::markText(PrintMark mark)
+{
+    switch (mark) {
+    case PrintMark::Printed:
+        return tr("utskriven");
+    case PrintMark::ChangedSincePrinted:
+        return tr("utskriven, ändrad sedan utskrift");
+    case PrintMark::NotPrinted:
+        break;
+    }
+    return tr("ej utskriven");
+}
+
+QString PublicationListView::rowText(const PublicationRow &row, PrintMark mark)
+{
+    return tr("%1, %2 till %3, %4").arg(row.name, row.start, row.end, markText(mark));
+}
+
 QString PublicationListView::badgeTip(int count)
 {
     return tr("Ej utskrivna av denna butik: %1").arg(count);
@@ -345,6 +363,12 @@ void PublicationListView::markRow(int Row, const PublicationRow &row)
     printed->setData(LastPrintRole, row.lastPrinted);
     printed->setData(LastPagesRole, row.lastPrintedPages);
     printed->setToolTip(printedTip(row));
+    // The mark is only drawn (an icon over blanks, an orange disc): a screen
+    // reader hears it as words, and the name cell tells the whole row.
+    printed->setData(Qt::AccessibleTextRole, markText(mark));
+    printed->setData(Qt::AccessibleDescriptionRole, printedTip(row));
+    if (QTableWidgetItem *name = g->item(Row, ColName))
+        name->setData(Qt::AccessibleDescriptionRole, rowText(row, mark));
     QTableWidgetItem *start = g->item(Row, ColStart);
     QTableWidgetItem *end = g->item(Row, ColEnd);
     start->setData(MarkRole, row.startsSoon());
@@ -352,10 +376,12 @@ void PublicationListView::markRow(int Row, const PublicationRow &row)
     if (row.startsSoon()) {
         start->setBackground(QColor(0xd6, 0xe6, 0xfb)); // soon to start: light blue
         start->setToolTip(startTip(row));
+        start->setData(Qt::AccessibleDescriptionRole, startTip(row));
     }
     if (row.endsSoon()) {
         end->setBackground(QColor(0xfb, 0xe3, 0xc4)); // soon to end: light orange
         end->setToolTip(endTip(row));
+        end->setData(Qt::AccessibleDescriptionRole, endTip(row));
     }
 }
 
@@ -443,10 +469,20 @@ void PublicationListView::retranslate()
         return;
     for (int i = 0; i < m_shown.size() && i + 1 < m_c.publicationGrid->rowCount(); ++i)
         markRow(i + 1, m_shown.at(i));
+    writeHeader();
+}
+
+void PublicationListView::writeHeader()
+{
     const QStringList header = headerTexts();
+    // What the header's "P" (drawn as a printer) and the unnamed file column stand for.
+    const QStringList spoken = {header.at(ColName), header.at(ColStart), header.at(ColEnd), tr("Utskriven"),
+                                tr("Filnamn")};
     for (int c = 0; c < ColumnCount; ++c) {
-        if (QTableWidgetItem *item = m_c.publicationGrid->item(0, c))
+        if (QTableWidgetItem *item = m_c.publicationGrid->item(0, c)) {
             item->setText(header.at(c));
+            item->setData(Qt::AccessibleTextRole, spoken.at(c));
+        }
     }
 }
 

@@ -116,6 +116,9 @@ public:
     static QString startTip(const PublicationRow &row);
     static QString endTip(const PublicationRow &row);
     static QString badgeTip(int count);
+    // The print mark in words, and a row as a screen reader hears it.
+    static QString markText(PrintMark mark);
+    static QString rowText(const PublicationRow &row, PrintMark mark);
 
     // openRow's row after a rebuild: 1 when a publication is listed, else 0.
     int firstRow() const;
@@ -132,6 +135,8 @@ private:
     int rowOfFile(const QString &fileName) const; // 0 when not listed
     void showBadges(const PublicationList::Result &result);
     static QStringList headerTexts();
+    // The header row's texts, shown and spoken, in the language in use.
+    void writeHeader();
     void setPrinting(bool enabled);
     void setCurrentRowQuietly(int row, int col);
     void currentCellChanged(int row, int col, int previousRow, int previousCol);

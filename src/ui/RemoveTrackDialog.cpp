@@ -8,6 +8,7 @@
 #include "store/ServerSpellings.h"
 #include "store/TrackFile.h"
 #include "ui/FlatButtons.h"
+#include "viewer/AccessibleText.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -60,8 +61,8 @@ void deleteFiles(const QString &folder, const QString &suffix)
 
 } // namespace
 
-RemoveTrackDialog::RemoveTrackDialog(AppContext &ctx, StoreSession *session, std::function<void()> closeDocument,
-                                     QWidget *parent)
+RemoveTrackDialog::RemoveTrackDialog(AppContext &ctx, StoreSession *session,
+                                     std::function<void()> closeDocument, QWidget *parent)
     : QDialog(parent), m_ctx(ctx), m_session(session), m_closeDocument(std::move(closeDocument))
 {
     setObjectName(QStringLiteral("DeleteTrack"));
@@ -127,6 +128,11 @@ void RemoveTrackDialog::retranslate()
     markButton->setText(tr("Markera borttagning"));
     saveButton->setText(tr("Spara och Publicera"));
     closeButton->setText(tr("Avsluta"));
+
+    setAccessibleText(trackList, trackCaption->text(), tr("Spåret som ska tas bort"));
+    setAccessibleText(markButton, markButton->text(), tr("Markerar det valda spåret för borttagning"));
+    setAccessibleText(saveButton, saveButton->text(),
+                      tr("Sparar spårfilen utan de markerade spåren och publicerar den"));
 }
 
 void RemoveTrackDialog::changeEvent(QEvent *e)
@@ -204,15 +210,15 @@ void RemoveTrackDialog::loadList()
     setBusy(true);
     QPointer<RemoveTrackDialog> self(this);
     m_session->downloadTrackFile(name, localFolder, remoteFolder, [self] {
-            if (!self)
-                return;
-            self->setBusy(false);
-            // The local copy is named as the download names it.
-            const QString fetched = self->trackFilePath();
-            if (!fetched.isEmpty() && QFileInfo::exists(fetched))
-                HandlerGuard::run(self->m_ctx, [&] { self->fill(fetched); });
-            emit self->listLoaded();
-        });
+        if (!self)
+            return;
+        self->setBusy(false);
+        // The local copy is named as the download names it.
+        const QString fetched = self->trackFilePath();
+        if (!fetched.isEmpty() && QFileInfo::exists(fetched))
+            HandlerGuard::run(self->m_ctx, [&] { self->fill(fetched); });
+        emit self->listLoaded();
+    });
 }
 
 void RemoveTrackDialog::fill(const QString &path)
@@ -297,7 +303,8 @@ void RemoveTrackDialog::save()
                                 });
 }
 
-void RemoveTrackDialog::saved(const StoreSession::TrackFilePublished &result, const QVector<Mark> &marks, const QStringList &remaining)
+void RemoveTrackDialog::saved(const StoreSession::TrackFilePublished &result, const QVector<Mark> &marks,
+                              const QStringList &remaining)
 {
     setBusy(false);
     saveButton->setEnabled(false);

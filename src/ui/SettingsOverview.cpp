@@ -4,7 +4,9 @@
 #include "base/HandlerGuard.h"
 #include "base/IniFile.h"
 #include "base/SettingsFile.h"
+#include "ui/CaptionedValue.h"
 #include "ui/FlatButtons.h"
+#include "viewer/AccessibleText.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -28,10 +30,13 @@ QLabel *label(QWidget *parent, const char *name, const QString &text = QString()
     return l;
 }
 
-// Before the first showConfiguration a value label shows its own name.
-QLabel *valueLabel(QWidget *parent, const char *name)
+// Before the first showConfiguration a value label shows its own name. A
+// screen reader hears its caption with it (set before any text is).
+QLabel *valueLabel(QWidget *parent, const char *name, const QLabel *caption)
 {
-    QLabel *l = label(parent, name, QString::fromLatin1(name));
+    QLabel *l = label(parent, name);
+    CaptionedValue::setCaption(l, caption);
+    l->setText(QString::fromLatin1(name));
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     l->setMinimumWidth(300);
     return l;
@@ -76,32 +81,32 @@ void SettingsOverview::buildControls()
     grid->setVerticalSpacing(5);
 
     customerIdCaption = label(valuesPanel, "Label6");
-    customerIdValue = valueLabel(valuesPanel, "lbCId");
+    customerIdValue = valueLabel(valuesPanel, "lbCId", customerIdCaption);
     storeIdCaption = label(valuesPanel, "Label5");
-    storeIdValue = valueLabel(valuesPanel, "lbStoreId");
+    storeIdValue = valueLabel(valuesPanel, "lbStoreId", storeIdCaption);
     storeNameCaption = label(valuesPanel, "Label1");
-    storeNameValue = valueLabel(valuesPanel, "lbStoreName");
+    storeNameValue = valueLabel(valuesPanel, "lbStoreName", storeNameCaption);
     cityCaption = label(valuesPanel, "Label2");
-    cityValue = valueLabel(valuesPanel, "lbCity");
+    cityValue = valueLabel(valuesPanel, "lbCity", cityCaption);
     emailCaption = label(valuesPanel, "Label3");
-    emailValue = valueLabel(valuesPanel, "lbEmail");
+    emailValue = valueLabel(valuesPanel, "lbEmail", emailCaption);
     sort1Caption = label(valuesPanel, "lbSortName1", QStringLiteral("lbSortName1"));
-    sort1Value = valueLabel(valuesPanel, "lbSort1");
+    sort1Value = valueLabel(valuesPanel, "lbSort1", sort1Caption);
     sort2Caption = label(valuesPanel, "lbSortName2", QStringLiteral("lbSortName2"));
-    sort2Value = valueLabel(valuesPanel, "lbSort2");
+    sort2Value = valueLabel(valuesPanel, "lbSort2", sort2Caption);
     countryCaption = label(valuesPanel, "Label4");
-    countryValue = valueLabel(valuesPanel, "lbContry");
+    countryValue = valueLabel(valuesPanel, "lbContry", countryCaption);
     dataFolderCaption = label(valuesPanel, "Label10");
-    dataFolderValue = valueLabel(valuesPanel, "FtpLocDir");
+    dataFolderValue = valueLabel(valuesPanel, "FtpLocDir", dataFolderCaption);
     intervalCaption = label(valuesPanel, "lbPDFTimer");
-    intervalValue = valueLabel(valuesPanel, "PDFTimer");
+    intervalValue = valueLabel(valuesPanel, "PDFTimer", intervalCaption);
     intervalValue->clear();
     ftpPathCaption = label(valuesPanel, "Label7");
-    ftpPathValue = valueLabel(valuesPanel, "FtpPath");
+    ftpPathValue = valueLabel(valuesPanel, "FtpPath", ftpPathCaption);
     ftpHostCaption = label(valuesPanel, "Label8");
-    ftpHostValue = valueLabel(valuesPanel, "FtpHost");
+    ftpHostValue = valueLabel(valuesPanel, "FtpHost", ftpHostCaption);
     ftpUserCaption = label(valuesPanel, "Label9");
-    ftpUserValue = valueLabel(valuesPanel, "FtpUsername");
+    ftpUserValue = valueLabel(valuesPanel, "FtpUsername", ftpUserCaption);
 
     const QList<std::pair<QLabel *, QLabel *>> rows = {
         {customerIdCaption, customerIdValue}, {storeIdCaption, storeIdValue},
@@ -160,6 +165,8 @@ void SettingsOverview::retranslate()
     languageMenuBox->setText(tr("Språkval via meny"));
     saveButton->setText(tr("Spara"));
     closeButton->setText(tr("Avsluta"));
+    setAccessibleText(languageMenuBox, languageMenuBox->text(), tr("Visar språkvalet i Hjälp-menyn"));
+    setAccessibleText(saveButton, saveButton->text(), tr("Sparar valet av språkmeny"));
     // The interval's unit is a caption too; the value stays the one shown.
     if (m_configurationShown)
         intervalValue->setText(intervalText(m_shownIntervalMs));

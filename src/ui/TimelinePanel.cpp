@@ -1,5 +1,7 @@
 #include "ui/TimelinePanel.h"
 
+#include "viewer/AccessibleText.h"
+
 #include "ui/CampaignTimeline.h"
 
 #include <QEvent>
@@ -70,6 +72,11 @@ void TimelinePanel::retranslate()
     m_legend[0]->setText(tr("Ej utskriven"));
     m_legend[1]->setText(tr("Utskriven"));
     m_legend[2]->setText(tr("Ändrad sedan utskrift"));
+    // The bars are only drawn; the list above holds the same publications as text.
+    setAccessibleText(m_scroll, m_caption->text());
+    setAccessibleText(m_timeline, m_caption->text(),
+                      tr("Publikationerna de kommande fyra veckorna som staplar, färgade efter utskrift; "
+                         "listan ovanför visar dem som text"));
 }
 
 void TimelinePanel::changeEvent(QEvent *event)

@@ -47,6 +47,7 @@ void PdfPageTexts::close()
     m_path.clear();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_texts.clear();
+    m_readable.clear();
     m_state.clear();
     m_count = -1;
     m_readers = 0;
@@ -84,6 +85,15 @@ bool PdfPageTexts::text(int page, QString *levelled)
     return true;
 }
 
+bool PdfPageTexts::readText(int page, QString *text)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (page < 0 || size_t(page) >= m_state.size() || m_state[size_t(page)] != Known)
+        return false;
+    *text = m_readable[size_t(page)];
+    return true;
+}
+
 int PdfPageTexts::nextPage()
 {
     const int count = int(m_state.size());
@@ -109,6 +119,7 @@ void PdfPageTexts::run(const QString &path)
         if (m_count == NotYetCounted) {
             m_count = count;
             m_texts.assign(size_t(std::max(0, count)), QString());
+            m_readable.assign(size_t(std::max(0, count)), QString());
             m_state.assign(size_t(std::max(0, count)), Unread);
         } else {
             agreed = count == m_count;
@@ -125,14 +136,17 @@ void PdfPageTexts::run(const QString &path)
         }
         // Raw order is the order the page draws its text in, as Qt PDF
         // searches it; no layout analysis is needed for levelled text.
-        const QString levelled = PdfTextFinder::levelled(doc.pageText(page));
+        const QString readable = doc.pageText(page).trimmed();
+        const QString levelled = PdfTextFinder::levelled(readable);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_texts[size_t(page)] = levelled;
+            m_readable[size_t(page)] = readable;
             m_state[size_t(page)] = levelled.isEmpty() ? Unknown : Known;
         }
         ++m_read;
         m_changed.notify_all();
+        emit pageRead(page);
     }
     // Let go of the file before anyone is told the reading is over.
     doc.close();

@@ -44,6 +44,13 @@ public:
     bool text(int page, QString *levelled);
     // Pages of a file poppler can read done so far, with letters or without.
     int pagesRead() const { return m_read.load(); }
+    // The text of a page as it reads (not levelled), for a screen reader;
+    // false unless it has been read already: this never waits for a reader.
+    bool readText(int page, QString *text);
+
+signals:
+    // A page's text has been read (0-based); sent from a reader's thread.
+    void pageRead(int page);
 
 private:
     enum State : char { Unread, InHand, Known, Unknown };
@@ -58,6 +65,7 @@ private:
     std::condition_variable m_changed;
     // Guarded by m_mutex.
     std::vector<QString> m_texts;
+    std::vector<QString> m_readable; // as the page reads, for readText
     std::vector<State> m_state;
     int m_count = -1;
     int m_next = 0;

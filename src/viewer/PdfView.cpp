@@ -1,5 +1,7 @@
 #include "viewer/PdfView.h"
 
+#include "viewer/AccessibleText.h"
+#include "viewer/PdfPageAccessible.h"
 #include "viewer/PdfPageImages.h"
 #include "viewer/PdfPageTexts.h"
 #include "viewer/PdfPageView.h"
@@ -7,6 +9,7 @@
 
 #include "viewer/ShortcutText.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
@@ -21,6 +24,11 @@ PdfView::PdfView(QWidget *parent)
       m_thumbs(new PdfThumbnailBar(m_images, &m_selection, this))
 {
     setObjectName(QStringLiteral("WPViewPDF1"));
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(&PdfPageAccessible::create);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     buildPanel();
 
     auto *body = new QHBoxLayout;
@@ -38,8 +46,17 @@ PdfView::PdfView(QWidget *parent)
 
     connect(m_pages, &PdfPageView::currentPageChanged, this, [this](int page) {
         m_thumbs->setCurrentPage(page);
+        tellPageShown();
         emit currentPageChanged(page + 1);
     });
+    // Sent from a reader's thread, so it comes here queued.
+    connect(m_texts, &PdfPageTexts::pageRead, this, [this](int page) {
+        if (page == m_pages->currentPage())
+            tellPageShown();
+    });
+    connect(this, &PdfView::documentLoaded, this, &PdfView::tellPageShown);
+    connect(this, &PdfView::documentCleared, this, &PdfView::tellPageShown);
+    connect(this, &PdfView::loadFailed, this, &PdfView::tellPageShown);
     connect(m_pages, &PdfPageView::pageClicked, this,
             [this](int page, Qt::KeyboardModifiers m) { pageClicked(page, m, false); });
     connect(m_thumbs, &PdfThumbnailBar::pageClicked, this,
@@ -125,9 +142,9 @@ void PdfView::buildPanel()
         addAction(action);
         return action;
     };
-    m_zoomIn = shortcut("zoomInAction",
-                        {QKeySequence::ZoomIn, QKeySequence(Qt::ControlModifier | Qt::Key_Equal)},
-                        [this] { m_pages->zoomStep(+1); });
+    m_zoomIn =
+        shortcut("zoomInAction", {QKeySequence::ZoomIn, QKeySequence(Qt::ControlModifier | Qt::Key_Equal)},
+                 [this] { m_pages->zoomStep(+1); });
     m_zoomOut = shortcut("zoomOutAction", {QKeySequence::ZoomOut}, [this] { m_pages->zoomStep(-1); });
     m_zoomReset = shortcut("zoomResetAction", {QKeySequence(Qt::ControlModifier | Qt::Key_0)},
                            [this] { m_pages->setZoom(PdfPageLayout::ZoomMode::Percent, 100); });
@@ -146,10 +163,58 @@ void PdfView::retranslate()
     m_thumbButton->setText(tr("Miniatyrer"));
     m_zoomOutButton->setToolTip(withShortcut(tr("Förminska"), m_zoomOut));
     m_zoomInButton->setToolTip(withShortcut(tr("Förstora"), m_zoomIn));
-    m_zoomBox->setToolTip(tr("Förstoring (100 %: %1)")
-                              .arg(m_zoomReset->shortcut().toString(QKeySequence::NativeText)));
+    m_zoomBox->setToolTip(
+        tr("Förstoring (100 %: %1)").arg(m_zoomReset->shortcut().toString(QKeySequence::NativeText)));
     m_zoomBox->setItemText(m_zoomBox->findData(-1), tr("Anpassa bredd"));
     m_zoomBox->setItemText(m_zoomBox->findData(-2), tr("Hel sida"));
+
+    m_panel->setAccessibleName(tr("Visningens verktyg"));
+    setAccessibleText(m_thumbButton, m_thumbButton->text(), tr("Visar eller döljer sidornas miniatyrer"));
+    setAccessibleText(m_zoomOutButton, tr("Förminska"), m_zoomOutButton->toolTip());
+    setAccessibleText(m_zoomInButton, tr("Förstora"), m_zoomInButton->toolTip());
+    setAccessibleText(m_zoomBox, tr("Förstoring"), m_zoomBox->toolTip());
+    // Its description is the page's text (PdfPageAccessible).
+    m_pages->setAccessibleName(tr("Publikationens sidor"));
+    setAccessibleText(m_thumbs, tr("Miniatyrer"),
+                      tr("Sidorna i liten bild; klicka för att visa eller markera en sida"));
+    m_toldPosition.clear(); // the page's words in the new language
+    tellPageShown();
+}
+
+QString PdfView::pagePositionText() const
+{
+    const int count = pageCount();
+    return count > 0 ? tr("Sida %1 av %2").arg(currentPage()).arg(count) : QString();
+}
+
+QString PdfView::shownPageText() const
+{
+    QString text;
+    if (pageCount() > 0 && m_texts->readText(m_pages->currentPage(), &text))
+        return text;
+    return QString();
+}
+
+void PdfView::tellPageShown()
+{
+    if (!QAccessible::isActive())
+        return;
+    const QString position = pagePositionText();
+    if (position != m_toldPosition) {
+        m_toldPosition = position;
+        QAccessibleValueChangeEvent value(m_pages, currentPage());
+        QAccessible::updateAccessibility(&value);
+        QAccessibleEvent name(m_pages, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&name);
+    }
+    const QString text = pageCount() > 0 ? shownPageText() : loadMessage();
+    if (text != m_toldText) {
+        QAccessibleTextUpdateEvent update(m_pages, 0, m_toldText, text);
+        QAccessible::updateAccessibility(&update);
+        QAccessibleEvent description(m_pages, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&description);
+        m_toldText = text;
+    }
 }
 
 void PdfView::changeEvent(QEvent *e)
@@ -247,9 +312,9 @@ int PdfView::goToPage(int index)
 int PdfView::findText(const QString &text, FindOptions options)
 {
     const int start = options.testFlag(FindOption::FromCurrentPage) ? std::max(0, m_pages->currentPage()) : 0;
-    const PdfTextHit hit = m_finder.find(text, options.testFlag(FindOption::CaseInsensitive),
-                                         options.testFlag(FindOption::Next), start,
-                                         options.testFlag(FindOption::Backwards));
+    const PdfTextHit hit =
+        m_finder.find(text, options.testFlag(FindOption::CaseInsensitive), options.testFlag(FindOption::Next),
+                      start, options.testFlag(FindOption::Backwards));
     if (!hit.isValid()) {
         m_pages->setHit(PdfTextHit());
         emit textNotFound();

@@ -49,7 +49,7 @@ public:
         Highlight = 0x01,       // the hit is marked on its page
         FromCurrentPage = 0x02, // a new search starts at the page shown, not the first
         CaseInsensitive = 0x04,
-        Next = 0x08,     // continues after the previous hit of the same text
+        Next = 0x08,      // continues after the previous hit of the same text
         Backwards = 0x10, // towards the start: the hit before, wrapping to the last
     };
     Q_DECLARE_FLAGS(FindOptions, FindOption)
@@ -87,6 +87,12 @@ public:
     // text index): searches skip the pages that cannot hold the text at
     // once. Ignored unless there is one text per page.
     void setKnownPageTexts(const QStringList &texts);
+
+    // For a screen reader: "Sida 3 av 12" (empty without a document), and
+    // the shown page's text once it has been read off the window's thread
+    // (empty until then, and for a page without letters).
+    QString pagePositionText() const;
+    QString shownPageText() const;
 
     // The last file shown successfully (with its folder).
     QString fileName() const { return m_fileName; }
@@ -156,6 +162,8 @@ private:
     // Redraws the marks and tells of the change.
     void marksChanged();
     void syncZoomBox();
+    // Tells assistive technology of the page shown and its text, when they changed.
+    void tellPageShown();
     static QString failureText(QPdfDocument::Error error, const QString &name);
 
     QPdfDocument *m_doc = nullptr; // only while a document is shown
@@ -170,6 +178,7 @@ private:
     QComboBox *m_zoomBox = nullptr;
     QAction *m_zoomIn = nullptr, *m_zoomOut = nullptr, *m_zoomReset = nullptr;
     QString m_fileName;
+    QString m_toldPosition, m_toldText; // as assistive technology was last told
     ViewOptions m_options = ViewOptions(wpSelectPage | wpPageMultiSelection | wpShowPageSelection |
                                         wpViewThumbnails | wpDontHighlightLinks);
     QColor m_desk = QColor(0x80, 0x80, 0x80);

@@ -29,6 +29,9 @@ packages=(
     python3 python3-pyftpdlib python3-reportlab openssl
     cups cups-bsd printer-driver-cups-pdf
     xvfb xauth x11-utils imagemagick poppler-utils curl lftp
+    # the accessibility suite: a D-Bus session with the accessibility bus, as
+    # a desktop with a screen reader gives a program
+    dbus-daemon at-spi2-core
     # libraries of the extracted proftpd and vsftpd
     libhiredis0.14 libmemcached11 libmemcachedutil2 libpcre2-posix3 libwrap0 libsodium23
     libcap2 libacl1 libidn2-0 libpam0g
