@@ -2,13 +2,13 @@
 # Builds and runs every benchmark; each prints its own figures, then the run
 # ends with one table of the measures that have a goal (the RESULT rows the
 # benchmarks print): measure, ours, anchor, ratio, goal, met.
-#   bench/run-all.sh BUILD_DIR [name...]   (names: ftp list viewer print fetch stall dbstall timeline search scale)
+#   bench/run-all.sh BUILD_DIR [name...]   (names: ftp list listscroll viewer print fetch stall dbstall timeline search scale)
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${1:?build folder}"
 shift || true
 names=("$@")
-[ ${#names[@]} -eq 0 ] && names=(ftp list viewer print fetch stall dbstall timeline search scale)
+[ ${#names[@]} -eq 0 ] && names=(ftp list listscroll viewer print fetch stall dbstall timeline search scale)
 export QT_QPA_PLATFORM=offscreen LMV_SOURCE_DIR="$here/.."
 out=$(mktemp /tmp/lmv-bench.XXXXXX)
 trap 'rm -f "$out"' EXIT

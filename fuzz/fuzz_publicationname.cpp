@@ -1,7 +1,9 @@
-// Publication names: no field holds the separator, the formatted name of the
+// Publication names: no field holds the separator, the fields are what
+// taking them off one by one with takeField gives, the formatted name of the
 // fields parses back to them, and a date field reads the same both ways.
 
 #include "FuzzCheck.h"
+#include "base/Fields.h"
 #include "store/PublicationName.h"
 
 #include <QStringList>
@@ -24,6 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(!f.contains(QLatin1Char('_')));
     if (name.size() > PublicationName::MaxLength)
         FUZZ_CHECK(fields.join(QString()).isEmpty());
+    QString rest = name.size() > PublicationName::MaxLength ? QString() : name;
+    const QString sep = QStringLiteral("_");
+    for (const QString &f : fields)
+        FUZZ_CHECK(takeField(rest, sep) == f);
 
     const QString formatted = n.fileName();
     if (formatted.size() <= PublicationName::MaxLength)

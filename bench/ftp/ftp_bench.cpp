@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -188,6 +189,13 @@ int main(int argc, char **argv)
         int count = 0;
         if (folderBytes(dirOurs, &count) != totalBytes || count != o.files)
             fail("our download is incomplete: " + ctx.activityLog.lines().join('\n'));
+        // Byte for byte: a file switched to stream mode within itself is
+        // put together from two transfers.
+        for (int i = 1; i <= o.files; ++i) {
+            QFile f(QStringLiteral("%1/bench_%2.pdf").arg(dirOurs).arg(i, 2, 10, QLatin1Char('0')));
+            if (!f.open(QIODevice::ReadOnly) || f.readAll() != content(fileSize, quint32(i), o.compressible))
+                fail("our download differs from the server's file " + f.fileName());
+        }
         ours << msOurs;
         worstBlock = std::max(worstBlock, longest);
 
@@ -241,8 +249,8 @@ int main(int argc, char **argv)
     if (!o.result.isEmpty()) {
         const double ratio = double(mOurs) / double(std::max<qint64>(mCurl, 1));
         const bool met = o.goalFaster ? mOurs < mCurl : ratio <= o.goalRatio;
-        const QString goal = o.goalFaster ? QStringLiteral("faster than curl")
-                                          : QStringLiteral("<= %1x").arg(o.goalRatio, 0, 'f', 1);
+        const QString goal =
+            o.goalFaster ? QStringLiteral("faster than curl") : QStringLiteral("<= %1x").arg(o.goalRatio);
         std::printf("RESULT|%s|%lld|%lld|%s|%s\n", qPrintable(o.result), static_cast<long long>(mOurs),
                     static_cast<long long>(mCurl), qPrintable(goal), met ? "yes" : "no");
     }

@@ -6,7 +6,8 @@
 //
 // The print-mark file is fetched through a transport that copies it from a
 // local folder standing for the server; pass LMV_BENCH_NO_MARKS=1 to leave it
-// out. Prints medians in milliseconds and the ratio; exits 1 above 3x.
+// out. Prints medians in milliseconds and the ratio, and a RESULT row for
+// ./run bench; exits 1 above the goal of 1.5x.
 
 #include "base/AppContext.h"
 #include "session/PrintMarkTransport.h"
@@ -38,7 +39,7 @@ public:
             return Fetch::NotOnServer;
         QFile::remove(localFolder + QLatin1Char('/') + mask.toLower());
         return QFile::copy(src, localFolder + QLatin1Char('/') + mask.toLower()) ? Fetch::Fetched
-                                                                                  : Fetch::Failed;
+                                                                                 : Fetch::Failed;
     }
     void upload(const QString &, const QString &, const QString &) override {}
     qint64 remoteSize(const QString &) override { return -2; }
@@ -136,6 +137,9 @@ int main(int argc, char **argv)
                 marks ? "on" : "off");
     std::printf("FillPdfList         median %8.2f ms\n", l);
     std::printf("find -maxdepth 1    median %8.2f ms\n", f);
-    std::printf("ratio %.2f (goal <= 3.00): %s\n", ratio, ratio <= 3.0 ? "PASS" : "FAIL");
-    return ratio <= 3.0 ? 0 : 1;
+    constexpr double Goal = 1.5;
+    std::printf("ratio %.2f (goal <= %.2f): %s\n", ratio, Goal, ratio <= Goal ? "PASS" : "FAIL");
+    std::printf("RESULT|Rebuilding a tab of %d local files (ms; anchor: find)|%.2f|%.2f|<= %.1fx|%s\n", count,
+                l, f, Goal, ratio <= Goal ? "yes" : "no");
+    return ratio <= Goal ? 0 : 1;
 }

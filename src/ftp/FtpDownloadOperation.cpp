@@ -1,10 +1,10 @@
 #include "ftp/FtpDownloadOperation.h"
 
+#include "base/FtpMask.h"
 #include "base/LocalPaths.h"
 #include "ftp/FtpFileQuery.h"
 #include "ftp/FtpListOperation.h"
 #include "ftp/FtpLogonOperation.h"
-#include "base/FtpMask.h"
 #include "ftp/FtpOperationContext.h"
 #include "ftp/FtpReplaceRule.h"
 #include "ftp/FtpSession.h"
@@ -111,7 +111,8 @@ FtpJobResult FtpDownloadOperation::run(const FtpDownloadRequest &req)
 bool FtpDownloadOperation::modeZFor(const FtpListEntry &e)
 {
     const FtpClientConfig &cfg = m_ctx.config;
-    if (!cfg.allowModeZ || m_ctx.connection.modeZRefused || !m_ctx.live().hasFeature(QStringLiteral("MODE Z")))
+    if (!cfg.allowModeZ || m_ctx.connection.modeZRefused ||
+        !m_ctx.live().hasFeature(QStringLiteral("MODE Z")))
         return false;
     if (e.size < 0 || e.size > cfg.zlibMaxSize)
         return false;
@@ -272,8 +273,9 @@ FtpDownloadOperation::FileOutcome FtpDownloadOperation::downloadFile(const Candi
     const QString source = folder.isEmpty() ? c.entry.name : folder + QLatin1Char('/') + c.entry.name;
     const QString target = QDir::toNativeSeparators(c.finalPath);
     m_ctx.meter.startFile(source, target, qMax<qint64>(0, c.entry.size));
-    // Decided once per file: the file that turns compression off finishes as it started.
-    const bool useZ = c.useZ && !(m_ctx.verdict && m_ctx.verdict->filesOff);
+    // MODE Z unless an earlier file of the cycle proved incompressible; a
+    // file that proves so itself goes on in stream mode where it stands.
+    bool useZ = c.useZ && !(m_ctx.verdict && m_ctx.verdict->filesOff);
     m_ctx.fileLine(QStringLiteral("Downloading %1 to %2%3")
                        .arg(c.entry.name, target, useZ ? QStringLiteral(" (MODE Z)") : QString()));
     m_ctx.meter.report(true);
@@ -282,19 +284,34 @@ FtpDownloadOperation::FileOutcome FtpDownloadOperation::downloadFile(const Candi
         QFile::remove(tempPath);
         m_ctx.lastError = why;
         m_ctx.fileLine(QStringLiteral("Download failed: %1 - %2").arg(c.entry.name, why));
-        m_ctx.record(FtpLogKind::FileRecord,
-                     QStringLiteral("Download|%1|%2|0|0|Failed").arg(source, target));
+        m_ctx.record(FtpLogKind::FileRecord, QStringLiteral("Download|%1|%2|0|0|Failed").arg(source, target));
         return FileOutcome::Failed;
     };
     int tries = 1;
     int resumes = 0;
     qint64 offset = 0;
+    bool switched = false; // the rest of the file comes in stream mode
     for (;;) {
         QString why;
         try {
             m_ctx.ensureSession();
             m_ctx.goTo(folder);
-            retrieveOnce(c, useZ, tempPath, offset);
+            if (retrieveOnce(c, useZ, tempPath, offset) == Try::RestInStreamMode) {
+                // The data connection is closed: the server answers 426 for
+                // the transfer and 225/226 for the ABOR; MODE S follows
+                // before the next RETR. The inflated bytes on disk are
+                // exactly the file's start, so REST takes it up there.
+                if (FtpSession *open = m_ctx.openSession())
+                    open->abortTransfer();
+                useZ = false;
+                switched = true;
+                const qint64 partial = QFileInfo(tempPath).size();
+                offset = cfg.resume && !m_ctx.connection.restRefused ? partial : 0;
+                m_ctx.fileLine(QStringLiteral("Fetching the rest of %1 in stream mode from %2 bytes on")
+                                   .arg(c.entry.name)
+                                   .arg(offset));
+                continue;
+            }
             m_ctx.silent = false;
             if (finishFile(c, tempPath, &why)) {
                 m_ctx.meter.report(true); // 100 % of this file
@@ -306,10 +323,8 @@ FtpDownloadOperation::FileOutcome FtpDownloadOperation::downloadFile(const Candi
                 const qint64 size = QFileInfo(c.finalPath).size();
                 m_ctx.fileLine(
                     QStringLiteral("Downloaded %1, %2 bytes, %3 ms").arg(c.entry.name).arg(size).arg(ms));
-                m_ctx.record(FtpLogKind::FileRecord, QStringLiteral("Download|%1|%2|%3|%4|OK")
-                                                         .arg(source, target)
-                                                         .arg(size)
-                                                         .arg(ms));
+                m_ctx.record(FtpLogKind::FileRecord,
+                             QStringLiteral("Download|%1|%2|%3|%4|OK").arg(source, target).arg(size).arg(ms));
                 return FileOutcome::Done;
             }
             QFile::remove(tempPath);
@@ -333,6 +348,12 @@ FtpDownloadOperation::FileOutcome FtpDownloadOperation::downloadFile(const Candi
                 open->abortTransfer();
             why = e.text();
             m_ctx.silent = e.kind() == FtpError::Kind::Timeout;
+            if (switched && offset > 0 && m_ctx.connection.restRefused) {
+                // The switch to stream mode is not a failure: the whole file again.
+                offset = 0;
+                m_ctx.fileLine(QStringLiteral("%1: fetching %2 again from its start").arg(why, c.entry.name));
+                continue;
+            }
             // A full disk, a folder that cannot be written, a file larger
             // than listed: trying again at once would only fail the same way.
             if (e.kind() == FtpError::Kind::Local || m_overrun)
@@ -359,7 +380,8 @@ FtpDownloadOperation::FileOutcome FtpDownloadOperation::downloadFile(const Candi
     }
 }
 
-void FtpDownloadOperation::retrieveOnce(const Candidate &c, bool useZ, const QString &tempPath, qint64 offset)
+FtpDownloadOperation::Try FtpDownloadOperation::retrieveOnce(const Candidate &c, bool useZ,
+                                                             const QString &tempPath, qint64 offset)
 {
     QFile file(tempPath);
     const bool opened =
@@ -386,8 +408,15 @@ void FtpDownloadOperation::retrieveOnce(const Candidate &c, bool useZ, const QSt
         }
     }
     const FtpReply first = m_ctx.current().openTransfer(QStringLiteral("RETR ") + c.entry.name);
-    if (!first.isPreliminary())
+    if (!first.isPreliminary()) {
+        if (offset > 0) {
+            // Some servers take REST and then refuse the RETR it would apply
+            // to ("Restart not permitted"): resuming again would only repeat that.
+            m_ctx.connection.restRefused = true;
+            throw FtpError(FtpError::Kind::Refused, QStringLiteral("Resume refused: ") + first.text());
+        }
         throw FtpError(FtpError::Kind::Refused, first.text());
+    }
 
     std::unique_ptr<ModeZInflater> z;
     if (m_ctx.connection.modeZ)
@@ -424,24 +453,39 @@ void FtpDownloadOperation::retrieveOnce(const Candidate &c, bool useZ, const QSt
     // Bytes of this try only, so that a resumed try is judged on what it received.
     qint64 compressed = 0;
     qint64 inflated = 0;
-    bool judged = !m_ctx.verdict || m_ctx.verdict->filesOff;
-    m_ctx.current().receiveData(*data, [&](const char *buf, qsizetype n) {
-        if (z) {
-            out.clear();
-            if (!z->inflate(buf, n, out))
-                throw FtpError(FtpError::Kind::Refused, z->errorText());
-            write(out.constData(), out.size());
-            compressed += n;
-            inflated += out.size();
-            if (!judged && inflated >= FtpCompressionVerdict::SampleBytes) {
-                judged = true;
-                judgeCompression(c, compressed, inflated);
+    bool judged = !z;
+    struct RestInStreamMode
+    {
+    };
+    try {
+        m_ctx.current().receiveData(*data, [&](const char *buf, qsizetype n) {
+            if (z) {
+                out.clear();
+                if (!z->inflate(buf, n, out))
+                    throw FtpError(FtpError::Kind::Refused, z->errorText());
+                write(out.constData(), out.size());
+                compressed += n;
+                inflated += out.size();
+                if (!judged && inflated >= FtpCompressionVerdict::SampleBytes) {
+                    judged = true;
+                    // The switch costs a few round trips: not worth it for
+                    // the last bit of a file.
+                    const bool restWorthIt =
+                        c.entry.size < 0 || c.entry.size - done >= FtpCompressionVerdict::SampleBytes;
+                    if (compressionDoesNotPay(c, compressed, inflated) && restWorthIt && !z->finished())
+                        throw RestInStreamMode();
+                }
+            } else {
+                write(buf, n);
             }
-        } else {
-            write(buf, n);
-        }
-        meter.report(false);
-    });
+            meter.report(false);
+        });
+    } catch (const RestInStreamMode &) {
+        data.reset();
+        if (!file.flush())
+            throw FtpError(FtpError::Kind::Local, QStringLiteral("Cannot write %1").arg(tempPath));
+        return Try::RestInStreamMode;
+    }
     data.reset();
     if (!file.flush())
         throw FtpError(FtpError::Kind::Local, QStringLiteral("Cannot write %1").arg(tempPath));
@@ -455,17 +499,21 @@ void FtpDownloadOperation::retrieveOnce(const Candidate &c, bool useZ, const QSt
         throw FtpError(
             FtpError::Kind::Refused,
             QStringLiteral("Received %1 bytes, the listing said %2").arg(file.size()).arg(c.entry.size));
+    return Try::Complete;
 }
 
-void FtpDownloadOperation::judgeCompression(const Candidate &c, qint64 compressed, qint64 inflated)
+bool FtpDownloadOperation::compressionDoesNotPay(const Candidate &c, qint64 compressed, qint64 inflated)
 {
     const qint64 savedPercent = (inflated - compressed) * 100 / inflated;
     if (savedPercent >= FtpCompressionVerdict::MinSavedPercent)
-        return;
-    m_ctx.verdict->filesOff = true;
-    m_ctx.info(QStringLiteral("MODE Z off for the rest of this cycle: %1 saved only %2 % on its first MB")
-                   .arg(c.entry.name)
-                   .arg(qMax<qint64>(0, savedPercent)));
+        return false;
+    if (m_ctx.verdict && !m_ctx.verdict->filesOff) {
+        m_ctx.verdict->filesOff = true;
+        m_ctx.info(QStringLiteral("MODE Z off for the rest of this cycle: %1 saved only %2 % on its first MB")
+                       .arg(c.entry.name)
+                       .arg(qMax<qint64>(0, savedPercent)));
+    }
+    return true;
 }
 
 void FtpDownloadOperation::checkFreeSpace(const QString &path, qint64 toCome) const

@@ -37,9 +37,13 @@ private:
                         int depth);
     bool modeZFor(const FtpListEntry &e);
     FileOutcome downloadFile(const Candidate &c);
-    void retrieveOnce(const Candidate &c, bool useZ, const QString &tempPath, qint64 offset);
-    // Turns compression off for the cycle's later files when this one saves too little.
-    void judgeCompression(const Candidate &c, qint64 compressed, qint64 inflated);
+    // How one try ended: the whole file is in tempPath, or its compressed
+    // start showed that the rest is better fetched in stream mode.
+    enum class Try { Complete, RestInStreamMode };
+    Try retrieveOnce(const Candidate &c, bool useZ, const QString &tempPath, qint64 offset);
+    // Judged on a file's first MB in MODE Z: true when compressing saves too
+    // little; the cycle's later files then go in stream mode.
+    bool compressionDoesNotPay(const Candidate &c, qint64 compressed, qint64 inflated);
     bool finishFile(const Candidate &c, const QString &tempPath, QString *why);
     // Stops with a reason before the disk would fill up; toCome: bytes still expected (-1: unknown).
     void checkFreeSpace(const QString &path, qint64 toCome) const;

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QMap>
 #include <algorithm>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcPublicationList, "lumivara.publist")
 
@@ -72,6 +73,25 @@ unsigned tabsOnDay(const QDate &start, const QDate &end, const QDate &today, boo
     return tabs;
 }
 
+// Sorts items as ServerLayout::publicationFiles sorts their file names.
+template <typename T, typename NameOf> void inFolderOrder(QList<T> &items, NameOf nameOf)
+{
+    std::vector<std::pair<QString, qsizetype>> keys; // key, index
+    keys.reserve(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i)
+        keys.emplace_back(ServerLayout::folderOrderKey(nameOf(items.at(i))), i);
+    std::sort(keys.begin(), keys.end(), [&](const auto &a, const auto &b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return nameOf(items.at(a.second)) < nameOf(items.at(b.second));
+    });
+    QList<T> sorted;
+    sorted.reserve(items.size());
+    for (const auto &k : keys)
+        sorted.append(std::move(items[k.second]));
+    items = std::move(sorted);
+}
+
 } // namespace
 
 unsigned PublicationList::tabsOf(const QDate &start, const QDate &end, const QDateTime &now, bool kindPass)
@@ -89,17 +109,19 @@ PublicationList::Result PublicationList::build(const QStringList &fileNames, con
     const QString filter = locale.toLower(kindFilter);
     const QDate today = now.toLocalTime().date();
     for (const QString &file : fileNames) {
-        const PublicationName n = PublicationName::parse(file);
+        // Every file of the folder is looked at on every rebuild: the
+        // fields are read in place, and copied only for a row.
+        const PublicationName::Parts n = PublicationName::split(file);
         if (n.CId != cid)
             continue;
-        const QDate start = n.startDay();
-        const QDate end = n.endDay();
+        const QDate start = PublicationName::parseDay(n.StartD);
+        const QDate end = PublicationName::parseDay(n.EndD);
         if (!start.isValid() || !end.isValid()) {
             r.skipped.append(file);
             continue;
         }
         r.any = true;
-        const bool kindPass = anyKind || locale.toLower(n.AddSort) == filter;
+        const bool kindPass = anyKind || locale.toLower(n.AddSort.toString()) == filter;
         const unsigned tabs = tabsOnDay(start, end, today, kindPass);
         const bool printed = printMarks.contains(file);
         for (int t = Kommande; t <= Avslutade; ++t) {
@@ -110,7 +132,7 @@ PublicationList::Result PublicationList::build(const QStringList &fileNames, con
         if (!(tabs & (1u << tab)) && !ahead)
             continue;
         PublicationRow row;
-        row.name = n.Name1;
+        row.name = n.Name1.toString();
         row.start = PublicationName::displayDate(n.StartD);
         row.end = PublicationName::displayDate(n.EndD);
         row.printed = printed;
@@ -133,7 +155,9 @@ PublicationList::Result PublicationList::rebuild(int Tabid, const QString &kindF
 {
     const QSet<QString> printed(printMarks.begin(), printMarks.end());
     const QString folder = ServerLayout::publicationFolder(m_ctx.state);
-    QStringList files = ServerLayout::publicationFiles(folder);
+    // Few of the folder's files are rows: those are put in the folder's
+    // order, not the whole folder (most of the time at 10,000 files).
+    QStringList files = ServerLayout::publicationFilesAsListed(folder);
     // Another store's publications, held back from removal for now, are not listed meanwhile.
     const QSet<QString> others = RemovalHold::notSelectedFor(folder, m_ctx.state.storeId);
     if (!others.isEmpty())
@@ -141,6 +165,9 @@ PublicationList::Result PublicationList::rebuild(int Tabid, const QString &kindF
                                    [&others](const QString &f) { return others.contains(f); }),
                     files.end());
     Result r = build(files, m_ctx.state.customerId, Tabid, kindFilter, m_ctx.now(), printed);
+    inFolderOrder(r.rows, [](const PublicationRow &row) -> const QString & { return row.fileName; });
+    inFolderOrder(r.ahead, [](const PublicationRow &row) -> const QString & { return row.fileName; });
+    inFolderOrder(r.skipped, [](const QString &file) -> const QString & { return file; });
     for (const QString &s : qAsConst(r.skipped)) {
         qCWarning(lcPublicationList) << "skipped, start or end is not a date (YYYYMMDD):" << s;
         if (!m_reported.contains(s)) {

@@ -1,25 +1,40 @@
 #include "store/PublicationName.h"
 
-#include "base/Fields.h"
-
 #include <QStringList>
+
+PublicationName::Parts PublicationName::split(QStringView fileName)
+{
+    Parts n;
+    if (fileName.size() > MaxLength)
+        return n;
+    // As takeField nine times.
+    QStringView *const fields[] = {&n.Id1,    &n.Id2,  &n.Id3, &n.Country, &n.Name1,
+                                   &n.StartD, &n.EndD, &n.CId, &n.AddSort};
+    qsizetype from = 0;
+    for (QStringView *field : fields) {
+        if (from >= fileName.size())
+            break;
+        const qsizetype sep = fileName.indexOf(QLatin1Char('_'), from);
+        const qsizetype to = sep < 0 ? fileName.size() : sep;
+        *field = fileName.mid(from, to - from);
+        from = sep < 0 ? fileName.size() : sep + 1;
+    }
+    return n;
+}
 
 PublicationName PublicationName::parse(const QString &fileName)
 {
+    const Parts p = split(fileName);
     PublicationName n;
-    if (fileName.size() > MaxLength)
-        return n;
-    const QString sep = QStringLiteral("_");
-    QString line = fileName;
-    n.Id1 = takeField(line, sep);
-    n.Id2 = takeField(line, sep);
-    n.Id3 = takeField(line, sep);
-    n.Country = takeField(line, sep);
-    n.Name1 = takeField(line, sep);
-    n.StartD = takeField(line, sep);
-    n.EndD = takeField(line, sep);
-    n.CId = takeField(line, sep);
-    n.AddSort = takeField(line, sep);
+    n.Id1 = p.Id1.toString();
+    n.Id2 = p.Id2.toString();
+    n.Id3 = p.Id3.toString();
+    n.Country = p.Country.toString();
+    n.Name1 = p.Name1.toString();
+    n.StartD = p.StartD.toString();
+    n.EndD = p.EndD.toString();
+    n.CId = p.CId.toString();
+    n.AddSort = p.AddSort.toString();
     return n;
 }
 
@@ -29,7 +44,7 @@ QString PublicationName::fileName() const
            QStringLiteral("_.pdf");
 }
 
-QDate PublicationName::parseDay(const QString &field)
+QDate PublicationName::parseDay(QStringView field)
 {
     if (field.size() != 8)
         return QDate();
@@ -58,11 +73,11 @@ QString PublicationName::displayDate(const QDate &day)
     return day.toString(QStringLiteral("yyyy/MM/dd"));
 }
 
-QString PublicationName::displayDate(const QString &field)
+QString PublicationName::displayDate(QStringView field)
 {
     if (field.size() != 8)
         return displayDate(parseDay(field));
-    const QStringView f(field);
+    const QStringView f = field;
     QString out;
     out.reserve(10);
     out.append(f.left(4))

@@ -25,19 +25,26 @@ struct PublicationName
     // read. Missing fields stay empty, so a short name shifts nothing in.
     // A name longer than MaxLength gives nine empty fields.
     static PublicationName parse(const QString &fileName);
+    // The same fields as views into fileName, which must outlive them: for
+    // going through a whole folder without copying every field of every name.
+    struct Parts
+    {
+        QStringView Id1, Id2, Id3, Country, Name1, StartD, EndD, CId, AddSort;
+    };
+    static Parts split(QStringView fileName);
     // The file name of these fields: each followed by "_", then ".pdf".
     // Fields without "_" parse back to themselves.
     QString fileName() const;
 
     // The day of an eight-digit YYYYMMDD field; an invalid QDate when the
     // field is anything else (wrong length, non-digits, no such day).
-    static QDate parseDay(const QString &field);
+    static QDate parseDay(QStringView field);
     // Midnight at the beginning of that day, local time.
     static QDateTime dayStart(const QDate &day);
     // "YYYY/MM/DD", as the list shows a date.
     static QString displayDate(const QDate &day);
     // The same from a valid YYYYMMDD field: "/" after the fourth and sixth character.
-    static QString displayDate(const QString &field);
+    static QString displayDate(QStringView field);
 
     QDate startDay() const { return parseDay(StartD); }
     QDate endDay() const { return parseDay(EndD); }

@@ -4,9 +4,18 @@
 #include "base/LocalPaths.h"
 #include "store/DownloadMasks.h"
 
-#include <QDirIterator>
+#include <QFile>
 #include <algorithm>
+#include <cstring>
 #include <vector>
+
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#else
+#include <QDirIterator>
+#endif
 
 Q_LOGGING_CATEGORY(lcLayout, "lumivara.layout")
 
@@ -24,6 +33,39 @@ QString safeEntry(const QString &folder, const QString &name)
         return QString();
     }
     return LocalPaths::resolve(folder, name);
+}
+
+// Calls found(name) for every entry of folder that is neither a folder nor
+// a symbolic link. The directory read itself tells each entry's type on the
+// usual file systems, so no entry is looked up by itself as QDirIterator
+// does (most of its time for a folder of 10,000 publications).
+template <typename Found> void forEachFile(const QString &folder, Found found)
+{
+#ifdef Q_OS_UNIX
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return;
+    while (const dirent *e = ::readdir(dir)) {
+        unsigned char type = e->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st;
+            if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue; // removed meanwhile
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+        }
+        if (type == DT_DIR || type == DT_LNK)
+            continue;
+        // As QFile::decodeName: Qt takes file names on Unix as UTF-8.
+        found(QString::fromUtf8(e->d_name, qsizetype(std::strlen(e->d_name))));
+    }
+    ::closedir(dir);
+#else
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    while (it.hasNext()) {
+        it.next();
+        found(it.fileName());
+    }
+#endif
 }
 
 } // namespace
@@ -149,18 +191,46 @@ QString printMarkPath(const AppState &state)
     return localFile(registerFolderLocal(state), printMarkFileName(state));
 }
 
+QStringList publicationFilesAsListed(const QString &folder)
+{
+    QStringList out;
+    if (folder.isEmpty())
+        return out;
+    forEachFile(folder, [&out](QString name) {
+        if (name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+            out.append(std::move(name));
+    });
+    return out;
+}
+
+// name.toUpper(), without its cost for the usual name in Latin-1. Beyond
+// it, and for the one letter that upper-cases to two ("ß" to "SS"), the
+// full mapping.
+QString folderOrderKey(const QString &name)
+{
+    QString key(name.size(), Qt::Uninitialized);
+    const QChar *in = name.constData();
+    QChar *out = key.data();
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = in[i].unicode();
+        if (c < 0x80)
+            out[i] = QChar(c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c);
+        else if (c < 0x100 && c != 0xdf)
+            out[i] = in[i].toUpper();
+        else
+            return name.toUpper();
+    }
+    return key;
+}
+
 QStringList publicationFiles(const QString &folder)
 {
-    if (folder.isEmpty())
-        return {};
-    // The suffix is tested here rather than by a name filter: a third of the time.
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    QStringList listed = publicationFilesAsListed(folder);
     std::vector<std::pair<QString, QString>> keyed; // upper-cased name, name
-    while (it.hasNext()) {
-        it.next();
-        QString name = it.fileName();
-        if (name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-            keyed.emplace_back(name.toUpper(), std::move(name));
+    keyed.reserve(size_t(listed.size()));
+    for (QString &name : listed) {
+        QString key = folderOrderKey(name);
+        keyed.emplace_back(std::move(key), std::move(name));
     }
     std::sort(keyed.begin(), keyed.end());
     QStringList out;

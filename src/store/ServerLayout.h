@@ -69,5 +69,10 @@ QString printMarkPath(const AppState &state);
 // (ascending by the upper-cased name), so every platform lists alike.
 // A missing folder gives an empty list.
 QStringList publicationFiles(const QString &folder);
+// The same in the order the folder gives them, for a caller that keeps a few
+// and puts those in that order itself (folderOrderKey, then the name).
+QStringList publicationFilesAsListed(const QString &folder);
+// publicationFiles' order: by this key, then by the name itself.
+QString folderOrderKey(const QString &name);
 
 } // namespace ServerLayout

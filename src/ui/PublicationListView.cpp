@@ -264,9 +264,11 @@ bool PublicationListView::show(const StoreSession::Listing &listing)
     }
     writeHeader();
     m_shown = result.rows;
+    // All rows in one insertion, not one insertion a row.
+    g->setRowCount(1 + int(result.rows.size()));
+    int r = 0;
     for (const PublicationRow &row : result.rows) {
-        const int r = g->rowCount();
-        writeRow(row.name, row.start, row.end, row.fileName, row.printed, r);
+        writeRow(row.name, row.start, row.end, row.fileName, row.printed, ++r);
         markRow(r, row);
     }
     if (g->currentRow() < 0)

@@ -81,6 +81,8 @@ private slots:
     void modeZ();
     void modeZOnlyWherePays_data();
     void modeZOnlyWherePays();
+    void modeZOffWithinFile_data();
+    void modeZOffWithinFile();
     void hostCommand_data() { addServerRows(false); }
     void hostCommand();
     void logonRefused_data();
@@ -377,7 +379,8 @@ void TestFtpTransfer::modeZOnlyWherePays_data()
     QTest::addColumn<QStringList>("firstCycle"); // the first download of a cycle
     QTest::addColumn<QStringList>("sameCycle");  // a second download of that cycle
     QTest::addColumn<int>("offLines");           // per cycle
-    QTest::newRow("random bytes") << false << QStringList({"MODE Z", "MODE S", "MODE S"})
+    // The first incompressible file goes on in stream mode once its first MB is judged.
+    QTest::newRow("random bytes") << false << QStringList({"MODE Z", "MODE S", "MODE S", "MODE S"})
                                   << QStringList({"MODE S", "MODE S", "MODE S"}) << 1;
     QTest::newRow("text") << true << QStringList({"MODE Z", "MODE Z", "MODE Z"})
                           << QStringList({"MODE Z", "MODE Z", "MODE Z"}) << 0;
@@ -395,10 +398,10 @@ void TestFtpTransfer::modeZOnlyWherePays()
     for (int f = 0; f < 3; ++f) {
         QByteArray data;
         if (compressible) {
-            for (int i = 0; data.size() < 1536 * 1024; ++i)
+            for (int i = 0; data.size() < 3 * 1024 * 1024; ++i)
                 data += "BT /F1 12 Tf 72 712 Td (Kampanj " + QByteArray::number(f * 100000 + i) + ") Tj ET\n";
         } else {
-            data = randomBytes(1536 * 1024, 20 + f);
+            data = randomBytes(3 * 1024 * 1024, 20 + f);
         }
         const QString name = QStringLiteral("p%1.pdf").arg(f);
         files.insert(name, data);
@@ -423,6 +426,8 @@ void TestFtpTransfer::modeZOnlyWherePays()
         const int zLines = int(
             env.notes.mid(from).filter(QRegularExpression("^Downloading p\\d\\.pdf .*\\(MODE Z\\)$")).size());
         QCOMPARE(zLines, int(modes.count("MODE Z")));
+        // Only a file switched within itself is broken off.
+        QCOMPARE(int(env.notes.mid(from).count("> ABOR")), int(modes.size() - files.size()));
     };
     const auto offCount = [&] {
         int n = 0;
@@ -449,6 +454,66 @@ void TestFtpTransfer::modeZOnlyWherePays()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(offCount(), 2 * offLines);
+}
+
+void TestFtpTransfer::modeZOffWithinFile_data()
+{
+    QTest::addColumn<QString>("config");
+    QTest::addColumn<bool>("restRefused");
+    QTest::addColumn<QStringList>("modes"); // of each RETR
+    QTest::newRow("REST taken") << QString() << false << QStringList({"MODE Z", "MODE S"});
+    // Only REST has an argument of digits alone.
+    QTest::newRow("REST refused") << QStringLiteral("DenyFilter \"^[0-9]+$\"") << true
+                                  << QStringList({"MODE Z", "MODE S"});
+    // 350 for REST, then 451 for the RETR.
+    QTest::newRow("RETR after REST refused")
+        << QStringLiteral("AllowRetrieveRestart off") << true << QStringList({"MODE Z", "MODE S", "MODE S"});
+}
+
+void TestFtpTransfer::modeZOffWithinFile()
+{
+    QFETCH(QString, config);
+    QFETCH(bool, restRefused);
+    QFETCH(QStringList, modes);
+    FtpTestServer server(FtpTestServer::Proftpd, FtpTestServer::IPv4);
+    server.setExtraConfig(config);
+    START(server);
+    // Not a whole number of any buffer size, so an offset counted wrongly shows.
+    const QByteArray data = randomBytes(6 * 1024 * 1024 + 12345, 31);
+    QVERIFY(putServerFile(server, Folder + "/one.pdf", data, T0));
+
+    FtpTestEnv env;
+    env.useServer(server);
+    env.service.beginCycle();
+    env.service.download("*.pdf", env.localPath("w"), Folder, false);
+    COMPARE_RESULT(env, "OK New");
+    // Whole and exact under its own name, no temporary file left.
+    QVERIFY(TestFiles::read(env.localPath("w/one.pdf")) == data);
+    QCOMPARE(TestFiles::entries(env.localPath("w")), QStringList({"one.pdf"}));
+    QCOMPARE(QFileInfo(env.localPath("w/one.pdf")).lastModified().toUTC(), T0);
+
+    // Begun in MODE Z, broken off after the first MB, the rest in stream mode.
+    QCOMPARE(retrModes(env.notes), modes);
+    const qsizetype first = env.notes.indexOf("> RETR one.pdf");
+    const qsizetype second = env.notes.indexOf("> RETR one.pdf", first + 1);
+    const qsizetype abor = env.notes.indexOf("> ABOR", first);
+    QVERIFY(abor > first && abor < second);
+    QCOMPARE(env.notesStartingWith("Fetching the rest of one.pdf in stream mode from "), 1);
+    // REST at the uncompressed bytes on disk.
+    const QStringList rest = env.notes.filter(QRegularExpression("^> REST \\d+$"));
+    QCOMPARE(rest.size(), 1);
+    const qint64 offset = rest.first().mid(7).toLongLong();
+    QVERIFY2(offset >= FtpCompressionVerdict::SampleBytes && offset < data.size(), qPrintable(rest.first()));
+    // Refused, it is fetched again from its start at once, not as a failed try.
+    QCOMPARE(env.notesStartingWith("Resume refused"), restRefused ? 1 : 0);
+    QCOMPARE(env.notesStartingWith("Retrying one.pdf"), 0);
+    QCOMPARE(env.notesStartingWith("Resuming one.pdf"), 0);
+    QCOMPARE(env.notesStartingWith("Download failed"), 0);
+    // Every command after the abort reads its own answer: MODE S is taken.
+    const qsizetype modeS = env.notes.indexOf("> MODE S", abor);
+    QVERIFY(modeS > abor && modeS < second);
+    QVERIFY2(env.notes.value(modeS + 1).startsWith("< 200"), qPrintable(env.notes.value(modeS + 1)));
+    env.service.endCycle();
 }
 
 void TestFtpTransfer::hostCommand()

@@ -3,7 +3,9 @@
 #include "base/AppContext.h"
 #include "session/PrintMarks.h"
 #include "store/PublicationList.h"
+#include "store/PublicationName.h"
 #include "store/RemovalHold.h"
+#include "store/ServerLayout.h"
 
 #include <QtTest>
 
@@ -56,6 +58,7 @@ private slots:
     void soonAndTodo();
     void fillPdfList();
     void fillPdfListWithoutFolder();
+    void rebuildInFolderOrder();
 };
 
 void tst_PublicationList::tabsOf_data()
@@ -385,6 +388,56 @@ void tst_PublicationList::fillPdfListWithoutFolder()
     const auto r = list.rebuild(0, "*.*", marks.fetchForList(0));
     QVERIFY(!r.any);
     QVERIFY(r.rows.isEmpty());
+}
+
+void tst_PublicationList::rebuildInFolderOrder()
+{
+    // Names whose upper-cased order differs from their own and from the
+    // order a directory read gives: the "_" after a shorter name sorts
+    // between the upper- and lower-case letters; Latin-1 and other letters,
+    // "ß" (two letters upper-cased), names alike but for letter case.
+    QTemporaryDir tmp;
+    AppContext ctx;
+    FixedClock clock(at(2021, 3, 15));
+    ctx.state.customerId = "k1";
+    ctx.state.storeId = "7";
+    ctx.state.publicationPath = "/k1/0046/";
+    ctx.state.dataFolder = tmp.path();
+    ctx.clock = &clock;
+    const QString folder = tmp.path() + "/PDF_k1";
+    QVERIFY(QDir().mkpath(folder));
+    const QStringList names{"zeta",    "Zeta",  "abc",   "ab", "aB", "äpple", "Äpple", "straße",
+                            "strasse", "Ωmega", "omega", "x",  "Y",  "y",     "abd"};
+    QStringList created;
+    for (int i = 0; i < names.size(); ++i) {
+        // Current, upcoming and ended in turn.
+        const QString dates = i % 3 == 0   ? "20210301_20210331"
+                              : i % 3 == 1 ? "20210401_20210430"
+                                           : "20210201_20210228";
+        const QString name = QStringLiteral("!_!_!_0046_%1_%2_k1_standard_.pdf").arg(names[i], dates);
+        QFile file(folder + "/" + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        created.append(name);
+    }
+    const QStringList sorted = ServerLayout::publicationFiles(folder);
+    QCOMPARE(sorted.size(), created.size());
+    for (int tab = 0; tab < 3; ++tab) {
+        PublicationList list(ctx);
+        const auto r = list.rebuild(tab, "*.*", {});
+        QStringList want;
+        QStringList wantAhead;
+        for (const QString &f : sorted) {
+            const unsigned tabs = PublicationList::tabsOf(
+                PublicationName::parse(f).startDay(), PublicationName::parse(f).endDay(), clock.now(), true);
+            if (tabs & (1u << tab))
+                want.append(f);
+            if (tabs & ((1u << PublicationList::Kommande) | (1u << PublicationList::Aktuella)))
+                wantAhead.append(f);
+        }
+        QVERIFY(!want.isEmpty());
+        QCOMPARE(files(r.rows), want);
+        QCOMPARE(files(r.ahead), wantAhead);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_PublicationList)

@@ -17,6 +17,8 @@ private slots:
     void unsafeIds();
     void publicationFiles();
     void publicationFilesMissingFolder();
+    void folderOrderKey_data();
+    void folderOrderKey();
 };
 
 void tst_ServerLayout::remote()
@@ -141,6 +143,23 @@ void tst_ServerLayout::publicationFilesMissingFolder()
     QTemporaryDir tmp;
     QVERIFY(ServerLayout::publicationFiles(tmp.path() + "/none").isEmpty());
     QVERIFY(ServerLayout::publicationFiles(QString()).isEmpty());
+}
+
+void tst_ServerLayout::folderOrderKey_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("ASCII") << QStringLiteral("!_Kampanj_{x}~_20210301.pdf");
+    QTest::newRow("Latin-1") << QString::fromUtf8("Kläder_Ålesund_øre_ÿ_µ_þ.pdf");
+    QTest::newRow("sharp s") << QString::fromUtf8("Straße.pdf");
+    QTest::newRow("beyond Latin-1") << QString::fromUtf8("Ǆemal_ﬁsk_Ωmega.pdf");
+    QTest::newRow("empty") << QString();
+}
+
+void tst_ServerLayout::folderOrderKey()
+{
+    // The order of the upper-cased names, whatever the shortcut.
+    QFETCH(QString, name);
+    QCOMPARE(ServerLayout::folderOrderKey(name), name.toUpper());
 }
 
 QTEST_GUILESS_MAIN(tst_ServerLayout)

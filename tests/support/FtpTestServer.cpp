@@ -381,7 +381,8 @@ bool FtpTestServer::writeProftpdConfig(QStringList *args)
     if (!error.isEmpty())
         return fail(error);
     const QString confPath = m_tmp->filePath(QStringLiteral("proftpd.conf"));
-    if (!writeText(confPath, conf, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    if (!writeText(confPath, conf + QLatin1Char('\n') + m_extraConfig + QLatin1Char('\n'),
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return fail(QStringLiteral("cannot write %1").arg(confPath));
     *args << QStringLiteral("-n") << QStringLiteral("-c") << confPath;
     return true;

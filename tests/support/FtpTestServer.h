@@ -62,6 +62,9 @@ public:
     void setCredentials(const QString &user, const QString &password);
     // Before start(): Pyftpdlib only.
     void setFaults(const Faults &faults);
+    // Before start(): Proftpd only, lines added to its configuration
+    // ("AllowRetrieveRestart off": RETR after REST refused).
+    void setExtraConfig(const QString &lines) { m_extraConfig = lines; }
 
     // Starts and waits until the port answers; false with errorString().
     bool start();
@@ -110,6 +113,7 @@ private:
     QString m_password;
     QString m_root;
     Faults m_faults;
+    QString m_extraConfig;
     quint16 m_port = 0;
     QString m_error;
     std::unique_ptr<QTemporaryDir> m_tmp;
