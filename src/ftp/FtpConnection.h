@@ -14,6 +14,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -55,16 +56,33 @@ public:
 
     // A cycle starts (keep: jobs leave the session open, listings are
     // remembered) or ends (the session is closed politely and the listings
-    // forgotten). Starting also sets the counts to zero.
-    void beginCycle();
+    // forgotten). Cycles nest: a cycle begun within another (a fetch cycle
+    // within a run that fetched the track files first) shares its logon and
+    // listings, and only the outermost end closes. Returns the depth.
+    int beginCycle();
     void endCycle();
+    bool inCycle() const { return m_cycles > 0; }
+
+    // What the server told on an earlier logon within the cycle: its FEAT
+    // lines and whether it refused OPTS UTF8 ON. A connection made again
+    // after a drop sends neither again; what belongs to the connection
+    // itself (TYPE, the folder, MODE Z) is asked afresh. Forgotten when the
+    // cycle ends, or when the logon is to another server.
+    struct ServerFacts
+    {
+        QString server; // host, port and user the facts belong to
+        QStringList features;
+        bool utf8OptionRefused = false;
+    };
+    const std::optional<ServerFacts> &serverFacts() const { return m_facts; }
+    void setServerFacts(const ServerFacts &facts) { m_facts = facts; }
     // A query scope keeps the session open between its queries, outside a
     // cycle too (listings are remembered only within a cycle). When the last
     // hold ends, the session is closed politely unless a cycle keeps it.
     void hold() { ++m_holds; }
     void unhold();
     // Jobs leave the session open for the next.
-    bool keep() const { return m_keep || m_holds > 0; }
+    bool keep() const { return m_cycles > 0 || m_holds > 0; }
 
     // The remembered listing of a folder, only within a cycle.
     const Listing *listing(const QString &rel) const;
@@ -75,8 +93,8 @@ public:
     // failure, not one for every mask that reads it.
     bool firstReportOfDoubt(const QString &rel);
 
-    // Logons and commands since the cycle began (or since the service was
-    // made), closed sessions included.
+    // Logons and commands since the connection was made, closed sessions
+    // included: a caller takes the difference over what it counts.
     int logons() const { return m_logons; }
     int commands() const;
 
@@ -85,7 +103,8 @@ private:
     std::optional<QString> m_folder;
     QHash<QString, Listing> m_listings;
     QSet<QString> m_doubtsReported;
-    bool m_keep = false;
+    std::optional<ServerFacts> m_facts;
+    int m_cycles = 0;
     int m_holds = 0;
     int m_logons = 0;
     int m_closedCommands = 0;

@@ -223,9 +223,9 @@ void FtpTransferService::writeLog(FtpLogKind kind, const QString &text)
 void FtpTransferService::writeProgress(const FtpProgress &progress)
 {
     emit this->progress(progress);
-    m_ctx.activityLog.add(m_extendedProgress ? FtpProgressText::progressText(progress)
-                                             : QStringLiteral("Progress: ") +
-                                                   FtpProgressText::progressLine(progress));
+    m_ctx.activityLog.add(m_extendedProgress
+                              ? FtpProgressText::progressText(progress)
+                              : QStringLiteral("Progress: ") + FtpProgressText::progressLine(progress));
 }
 
 FtpTransferService::QueryScope::QueryScope(FtpTransferService &service) : m_service(service)
@@ -246,8 +246,10 @@ FtpTransferService::QueryScope::~QueryScope()
 
 void FtpTransferService::beginCycle()
 {
+    if (m_connection.beginCycle() > 1)
+        return; // within a run's cycle: its logon and what it learned go on
     m_compression = FtpCompressionVerdict();
-    m_connection.beginCycle();
+    m_cycleStart = {m_connection.logons(), m_connection.commands()};
 }
 
 void FtpTransferService::endCycle()

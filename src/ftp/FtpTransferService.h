@@ -120,14 +120,23 @@ public:
     void setModeZAllowed(bool allowed) { m_modeZAllowed = allowed; }
     // A fetch cycle starts: files are offered MODE Z again until one proves
     // incompressible (FtpCompressionVerdict); without cycles that holds for
-    // the life of the service.
+    // the life of the service. Cycles nest (FtpConnection::beginCycle): one
+    // begun within another goes on with its logon, listings and verdict.
     void beginCycle();
-    // The cycle's connection is closed and its listings forgotten.
+    // The cycle's connection is closed and its listings forgotten (at the
+    // end of the outermost cycle).
     void endCycle();
     bool modeZOffForFiles() const { return m_compression.filesOff; }
-    // Logons and commands sent since the cycle began.
-    int cycleLogons() const { return m_connection.logons(); }
-    int cycleCommands() const { return m_connection.commands(); }
+    // Logons and commands sent since the outermost cycle began.
+    int cycleLogons() const { return m_connection.logons() - m_cycleStart.logons; }
+    int cycleCommands() const { return m_connection.commands() - m_cycleStart.commands; }
+    // Logons and commands sent over the life of the service.
+    struct Counts
+    {
+        int logons = 0;
+        int commands = 0;
+    };
+    Counts counts() const { return {m_connection.logons(), m_connection.commands()}; }
 
     // Transfers and queries stop once the deadline has passed (the time
     // limit of a fetch cycle); Forever lifts it.
@@ -181,4 +190,5 @@ private:
     bool m_modeZAllowed = true;
     FtpCompressionVerdict m_compression;
     FtpConnection m_connection; // shared by the jobs; kept open within a cycle
+    Counts m_cycleStart;
 };

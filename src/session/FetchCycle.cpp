@@ -1,12 +1,12 @@
 #include "session/FetchCycle.h"
 
 #include "base/AppContext.h"
+#include "base/FtpMask.h"
 #include "base/LocalPaths.h"
 #include "db/ServiceDatabase.h"
-#include "base/FtpMask.h"
 #include "ftp/FtpTransferService.h"
-#include "session/LastFetch.h"
 #include "session/FetchRecord.h"
+#include "session/LastFetch.h"
 #include "session/PrintMarks.h"
 #include "session/Tracks.h"
 #include "store/DownloadMasks.h"
@@ -62,6 +62,10 @@ void FetchCycle::begin()
     m_clock.start();
     m_transfer.setDeadline(QDeadlineTimer(m_transfer.timing().cycleLimitMs));
     m_transfer.beginCycle();
+    // Within a run that has logged on already (the track files first) the
+    // cycle counts what it adds.
+    m_countsAtStart = {m_transfer.counts().logons, m_transfer.counts().commands};
+    m_openAtStart = m_transfer.queryOpen();
     setPhase(Phase::RemovalCheck);
     m_ctx.showStatus(searchingText(), true);
 }
@@ -85,9 +89,11 @@ void FetchCycle::finish(const QString &error)
 {
     m_transfer.endCycle();
     m_transfer.setDeadline(QDeadlineTimer(QDeadlineTimer::Forever));
-    m_result.logons = m_transfer.cycleLogons();
-    m_result.commands = m_transfer.cycleCommands();
-    m_result.serverReached = m_result.logons > 0 && m_silentServer.isEmpty();
+    const FtpTransferService::Counts counts = m_transfer.counts();
+    m_result.logons = counts.logons - m_countsAtStart.logons;
+    m_result.commands = counts.commands - m_countsAtStart.commands;
+    m_result.serverReached =
+        (m_result.logons > 0 || (m_openAtStart && m_result.commands > 0)) && m_silentServer.isEmpty();
     FetchRecord record = FetchRecord::load(m_ctx.state.dataFolder);
     record.add(m_ctx.now(), m_kind, m_result.serverReached, error.isEmpty() && m_result.failedTransfers == 0,
                int(m_result.fetched.size()), int(m_result.removed.size()), m_result.failedTransfers,

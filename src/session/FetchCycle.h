@@ -107,12 +107,12 @@ public:
     // What the last (or running) cycle did.
     struct Result
     {
-        QStringList fetched;     // publication files new or replaced, sorted without regard to case
-        QStringList removed;     // deleted by the removal check
-        int failedTransfers = 0; // downloads that ended "Failed" or "Aborted"
-        QString lastFailure;     // the reason the last failed download gave
-        int logons = 0;          // FTP logons of the cycle
-        int commands = 0;        // FTP commands the cycle sent
+        QStringList fetched;        // publication files new or replaced, sorted without regard to case
+        QStringList removed;        // deleted by the removal check
+        int failedTransfers = 0;    // downloads that ended "Failed" or "Aborted"
+        QString lastFailure;        // the reason the last failed download gave
+        int logons = 0;             // FTP logons of the cycle
+        int commands = 0;           // FTP commands the cycle sent (on a logon it found open too)
         bool serverReached = false; // logged on, and the server kept answering
     };
     const Result &result() const { return m_result; }
@@ -156,11 +156,18 @@ private:
     bool m_manual = false;
     Result m_result;
     struct Written;
-    std::unique_ptr<Written> m_written; // files the downloads wrote, not yet reported
+    std::unique_ptr<Written> m_written;  // files the downloads wrote, not yet reported
     QStringList m_gone;                  // local publications the server says are gone
     std::optional<QStringList> m_groups; // the store's groups, once the downloads have read them
     bool m_timeLimitNoted = false;
     QString m_silentServer; // why the server stopped answering in this cycle
     QElapsedTimer m_clock;
+    struct Counts
+    {
+        int logons = 0;
+        int commands = 0;
+    };
+    Counts m_countsAtStart;
+    bool m_openAtStart = false;
 };
 Q_DECLARE_METATYPE(FetchCycle::Result)

@@ -14,6 +14,7 @@ public:
                    bool subFolders) override;
     void upload(const QString &localFile, const QString &remoteFolder, const QString &remoteName) override;
     qint64 remoteSize(const QString &path) override;
+    Listed listed(const QString &remoteFolder, const QString &name) override;
 
 private:
     FtpTransferService &m_service;
