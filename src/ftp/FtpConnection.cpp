@@ -58,7 +58,6 @@ void FtpConnection::endCycle()
         close(true);
     // The server's answers hold for one cycle: the next may meet another server.
     modeZRefused = mdtmRefused = restRefused = false;
-    m_facts.reset();
 }
 
 void FtpConnection::unhold()

@@ -9,6 +9,7 @@
 // for the queries it makes.
 
 #include "ftp/FtpListing.h"
+#include "ftp/FtpServerFacts.h"
 
 #include <QHash>
 #include <QList>
@@ -62,20 +63,14 @@ public:
     int beginCycle();
     void endCycle();
     bool inCycle() const { return m_cycles > 0; }
+    int cycleDepth() const { return m_cycles; }
 
-    // What the server told on an earlier logon within the cycle: its FEAT
-    // lines and whether it refused OPTS UTF8 ON. A connection made again
-    // after a drop sends neither again; what belongs to the connection
-    // itself (TYPE, the folder, MODE Z) is asked afresh. Forgotten when the
-    // cycle ends, or when the logon is to another server.
-    struct ServerFacts
-    {
-        QString server; // host, port and user the facts belong to
-        QStringList features;
-        bool utf8OptionRefused = false;
-    };
-    const std::optional<ServerFacts> &serverFacts() const { return m_facts; }
-    void setServerFacts(const ServerFacts &facts) { m_facts = facts; }
+    // What the server told about itself on an earlier logon (FtpServerFacts):
+    // a connection made again, within the cycle or in a later one, sends
+    // neither FEAT nor a refused OPTS UTF8 ON again; what belongs to the
+    // connection itself (TYPE, the folder, MODE Z) is asked afresh.
+    const std::optional<FtpServerFacts> &serverFacts() const { return m_facts; }
+    void setServerFacts(const std::optional<FtpServerFacts> &facts) { m_facts = facts; }
     // A query scope keeps the session open between its queries, outside a
     // cycle too (listings are remembered only within a cycle). When the last
     // hold ends, the session is closed politely unless a cycle keeps it.
@@ -103,7 +98,7 @@ private:
     std::optional<QString> m_folder;
     QHash<QString, Listing> m_listings;
     QSet<QString> m_doubtsReported;
-    std::optional<ServerFacts> m_facts;
+    std::optional<FtpServerFacts> m_facts;
     int m_cycles = 0;
     int m_holds = 0;
     int m_logons = 0;

@@ -25,7 +25,9 @@ FtpConnection::Listing FtpListOperation::listNow(const QString &rel)
     QString path;
     const std::optional<QString> &here = conn.folder();
     if (!(here && *here == rel)) {
-        if (here && here->isEmpty() && nameable(rel))
+        // Only MLSD names a folder safely: LIST of a missing one answers an
+        // empty listing on several servers.
+        if (here && here->isEmpty() && nameable(rel) && m_ctx.live().hasFeature(QStringLiteral("MLST")))
             path = rel; // from the logon folder, where the session is
         else
             m_ctx.goTo(rel);
@@ -33,11 +35,23 @@ FtpConnection::Listing FtpListOperation::listNow(const QString &rel)
     const bool useZ =
         m_ctx.config.allowModeZ && !conn.modeZRefused && m_ctx.live().hasFeature(QStringLiteral("MODE Z"));
     m_ctx.setModeZ(useZ);
-    const FtpListCommand::Result r = FtpListCommand::run(
-        m_ctx.live(), path, conn.modeZ, FtpListCommand::Fallback::AnyRefusal, [this](const QString &line) {
-            if (m_ctx.config.reportRawListing)
-                m_ctx.diag(line);
-        });
+    auto run = [&] {
+        return FtpListCommand::run(m_ctx.live(), path, conn.modeZ,
+                                   path.isEmpty() ? FtpListCommand::Fallback::AnyRefusal
+                                                  : FtpListCommand::Fallback::None,
+                                   [this](const QString &line) {
+                                       if (m_ctx.config.reportRawListing)
+                                           m_ctx.diag(line);
+                                   });
+    };
+    FtpListCommand::Result r = run();
+    if (r.refusedAtStart && !path.isEmpty()) {
+        // A folder that is not there, or a server that lists no named
+        // folder: changing to it tells which.
+        m_ctx.goTo(rel);
+        path.clear();
+        r = run();
+    }
     if (r.refusedAtStart)
         throw FtpError(FtpError::Kind::Refused, QStringLiteral("Listing refused: ") + r.reply.text());
     if (!r.listed)

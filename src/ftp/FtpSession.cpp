@@ -124,6 +124,7 @@ void FtpSession::close()
     m_loginFolderKnown = false;
     m_binary = false;
     m_utf8OptionRefused = false;
+    m_featuresAsked = false;
     m_greeting.clear();
 }
 
@@ -386,9 +387,11 @@ void FtpSession::logon(const FtpLogon &p)
     if (r.code != 230 && r.code != 202)
         throw FtpError(FtpError::Kind::Refused, r.text());
     QStringList features;
-    if (p.knownFeatures) {
+    const bool known = p.knownFeatures && !m_greeting.isEmpty() && p.knownGreeting == m_greeting;
+    if (known) {
         features = *p.knownFeatures;
     } else if (p.sendFeat) {
+        m_featuresAsked = true;
         r = command(QStringLiteral("FEAT"));
         if (r.code == 211) {
             for (int i = 1; i + 1 < r.lines.size(); ++i) {
@@ -406,7 +409,7 @@ void FtpSession::logon(const FtpLogon &p)
     if (p.allowUtf8 && hasFeature(QStringLiteral("UTF8"))) {
         // The server names files in UTF-8 whether or not it accepts the option.
         m_utf8 = true;
-        if (p.utf8OptionRefused)
+        if (known && p.utf8OptionRefused)
             m_utf8OptionRefused = true; // a refusal changed nothing last time either
         else
             m_utf8OptionRefused = !command(QStringLiteral("OPTS UTF8 ON")).isPositive();

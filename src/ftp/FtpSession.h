@@ -54,8 +54,10 @@ struct FtpLogon
     bool sendHost = false; // HOST before USER (RFC 7151)
     bool sendFeat = true;
     bool allowUtf8 = true;
-    // The server's FEAT answer from an earlier logon to it: not asked again.
+    // The server's FEAT answer from an earlier logon to it: not asked again
+    // when the server greets with knownGreeting.
     std::optional<QStringList> knownFeatures;
+    QString knownGreeting;
     // The server refused OPTS UTF8 ON before: not sent again.
     bool utf8OptionRefused = false;
 };
@@ -136,6 +138,8 @@ public:
     QString greeting() const { return m_greeting; }
     // The logon's OPTS UTF8 ON was refused.
     bool utf8OptionRefused() const { return m_utf8OptionRefused; }
+    // The logon sent FEAT (the features it knew did not fit the greeting, or it knew none).
+    bool featuresAsked() const { return m_featuresAsked; }
     int commandTimeoutMs() const { return m_options.commandTimeoutMs; }
     int openTimeoutMs() const { return qMin(m_options.openTimeoutMs, m_options.commandTimeoutMs); }
     void setCommandTimeoutMs(int ms) { m_options.commandTimeoutMs = ms; }
@@ -185,6 +189,7 @@ private:
     bool m_loginFolderKnown = false;
     bool m_binary = false; // TYPE I sent and accepted
     bool m_utf8OptionRefused = false;
+    bool m_featuresAsked = false;
     QString m_greeting;
     AnsiCodec m_codec;
     int m_commandsSent = 0;

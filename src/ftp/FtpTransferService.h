@@ -25,6 +25,7 @@
 #include "ftp/FtpJobTypes.h"
 #include "ftp/FtpReply.h"
 #include "ftp/FtpReportTypes.h"
+#include "ftp/FtpServerFacts.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -32,6 +33,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <optional>
 
 struct AppContext;
 class FtpTransferJob;
@@ -124,7 +126,9 @@ public:
     // begun within another goes on with its logon, listings and verdict.
     void beginCycle();
     // The cycle's connection is closed and its listings forgotten (at the
-    // end of the outermost cycle).
+    // end of the outermost cycle). What the server told about itself is kept
+    // for the next cycles, in the data folder too (FtpServerFacts), unless
+    // a transfer or query of the cycle failed.
     void endCycle();
     bool modeZOffForFiles() const { return m_compression.filesOff; }
     // Logons and commands sent since the outermost cycle began.
@@ -191,4 +195,6 @@ private:
     FtpCompressionVerdict m_compression;
     FtpConnection m_connection; // shared by the jobs; kept open within a cycle
     Counts m_cycleStart;
+    bool m_cycleFailed = false; // a transfer or query of the cycle failed
+    std::optional<FtpServerFacts> m_factsAtStart;
 };

@@ -26,8 +26,8 @@
 #include "base/SetupFields.h"
 #include "search/SearchService.h"
 #include "session/FetchCycle.h"
-#include "session/PrintMemory.h"
 #include "session/LastFetch.h"
+#include "session/PrintMemory.h"
 #include "session/PrintRecord.h"
 #include "session/SessionCore.h"
 #include "session/SignIn.h"
@@ -36,8 +36,8 @@
 #include "session/UpdateInstall.h"
 #include "store/PublicationList.h"
 
-#include <QObject>
 #include <QDateTime>
+#include <QObject>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -67,9 +67,9 @@ public:
         QString customerId, storeId;                            // the identity in use
         QString storeName, storeCity, country;                  // the verified store
         QStringList kinds;                                      // the customer's kind names
-        std::optional<FetchCycle::Result> lastCycle;           // of the last cycle that ended
+        std::optional<FetchCycle::Result> lastCycle;            // of the last cycle that ended
         QDateTime offlineSince;                                 // when contact was lost (while Offline)
-        std::optional<LastFetch> lastSuccessfulFetch;           // as recorded on disk, read when going offline
+        std::optional<LastFetch> lastSuccessfulFetch; // as recorded on disk, read when going offline
     };
 
     // A tab's list: the publications and their printed marks, read on the engine.
@@ -174,7 +174,10 @@ public:
     // The first activation: the store check of the identity in use and,
     // once passed, the data folders (SignIn) and the print journal sent.
     void signIn(Reply<SignIn::Result> done, std::function<void()> finally = {});
-    // The first activation's track image and track file, then the selector's entries.
+    // The first activation's track image and track file, then the selector's
+    // entries. The activation's FTP work from here on (the list's print
+    // marks, the help documents, the first fetch) goes over this logon
+    // (SessionCore::beginActivation).
     void fetchTrackFiles(Reply<Tracks::Selector> done);
     // The selector's entries afresh (after a track was added or removed).
     void loadTracks(Reply<Tracks::Selector> done);
@@ -206,12 +209,14 @@ public:
     void description(const QString &fileName, Reply<QString> done);
     // What this store printed of publication fileName (listed as name).
     void printHistory(const QString &fileName, const QString &name, Reply<PrintHistory> done);
-    // The help documents into folder.
-    void fetchHelpDocuments(const QString &folder);
+    // The help documents into folder. fetchFollows: a fetch cycle is posted
+    // next and ends the activation's logon; otherwise it ends here.
+    void fetchHelpDocuments(const QString &folder, bool fetchFollows = false);
 
     // The installation dialog: the customer and its password, then (after
     // the window has written the identity into the settings) the store.
-    void checkCustomer(const SetupFields &fields, Reply<InstallationCheck> done, std::function<void()> finally);
+    void checkCustomer(const SetupFields &fields, Reply<InstallationCheck> done,
+                       std::function<void()> finally);
     void checkStore(const SetupFields &fields, Reply<InstallationCheck> done, std::function<void()> finally);
     // Marks the store of the identity in use as installed.
     void markInstalled(Reply<bool> done, std::function<void()> finally);
@@ -235,7 +240,8 @@ public:
     void checkForUpdate(const QString &version, const UpdateCheck::Timing &timing,
                         Reply<UpdateCheck::Result> done, std::function<void()> finally);
     void startUpdate(const UpdateControl &control, const UpdateInstall::Target &target,
-                     const UpdateInstall::Timing &timing, Reply<UpdateStarted> done, std::function<void()> finally);
+                     const UpdateInstall::Timing &timing, Reply<UpdateStarted> done,
+                     std::function<void()> finally);
 
     // Stops the running transfer or query.
     void cancel();

@@ -34,7 +34,12 @@ void addServerRows(bool ipv6 = true, bool vsftpd = true)
 // The MODE command in force for the first command from index from on.
 QString modeBefore(const QStringList &notes, const QString &command, qsizetype from = 0)
 {
-    const int at = int(notes.indexOf(command, from));
+    // A listing names its folder ("> MLSD a/b") unless the session is in it.
+    int at = -1;
+    for (qsizetype i = from; i < notes.size() && at < 0; ++i) {
+        if (notes[i] == command || (command == QLatin1String("> MLSD") && notes[i].startsWith(command + ' ')))
+            at = int(i);
+    }
     if (at < 0)
         return QStringLiteral("<not sent>");
     for (int i = at - 1; i >= 0; --i) {

@@ -5,6 +5,7 @@
 #include "FtpTestEnv.h"
 #include "SandboxFixture.h"
 #include "ScriptedPrompt.h"
+#include "TestFiles.h"
 #include "TestProgram.h"
 #include "session/Engine.h"
 #include "session/SignIn.h"
@@ -826,8 +827,24 @@ private Q_SLOTS:
             }
         });
 
+        // A mark of a publication the folder does not hold: the clearing has
+        // something to send (an unchanged mark file is not sent again).
+        const QString marksOnServer = sb->ftpRoot() + QLatin1Char('/') +
+                                      ServerLayout::registerUploadFolder(w.ctx.state.publicationPath) +
+                                      ServerLayout::printMarkFileName(w.ctx.state);
+        QDir().mkpath(QFileInfo(marksOnServer).absolutePath());
+        {
+            QFile marks(marksOnServer);
+            QVERIFY(marks.open(QIODevice::Append));
+            marks.write("no-longer-here.pdf\r\n");
+            marks.flush();
+            // Older than the copy the clearing writes, as an earlier upload would be.
+            marks.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600),
+                              QFileDevice::FileModificationTime);
+        }
         QTest::mouseClick(w.form->fetchButton, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(cycles.count(), 1, 120000);
+        QVERIFY(!TestFiles::read(marksOnServer).contains("no-longer-here.pdf"));
         QVERIFY(!progressTexts.isEmpty());
         QVERIFY2(progressTexts.first().startsWith(QStringLiteral("Hämtar ")),
                  qPrintable(progressTexts.first()));

@@ -246,7 +246,8 @@ void tst_PrintMarks::delPrintList()
     QCOMPARE(m_status.texts, QStringList({"Rensar utskriftsmarkeringar.", ""}));
     QCOMPARE(TestFiles::read(localFile()), localAfter);
     QCOMPARE(TestFiles::read(serverFile()), serverAfter);
-    QCOMPARE(m_server->sends, localAfter.isEmpty() ? 0 : 1);
+    // Sent only when the clearing changed the server's copy.
+    QCOMPARE(m_server->sends, localAfter.isEmpty() || localAfter == server ? 0 : 1);
 }
 
 void tst_PrintMarks::failedUploadStillPrinted_data()
