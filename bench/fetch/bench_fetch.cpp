@@ -2,16 +2,20 @@
 // which 500 are meant for the store and already lie in its folder. Run
 // against a pyftpdlib server on loopback and against the same server holding
 // back every reply by --delay-ms (a store's WAN link), with lftp mirror doing
-// the same listing and selection in one run for comparison. The server logs
-// each connection and command, so logons and round trips are counted alike
-// for both clients.
+// the same listing and selection in one run for comparison. Beside the
+// cycle, the whole "--sync" an admin's scheduled task runs (sign-in, track
+// image and file, print marks, the manual cycle), against its floor: a client
+// that only connects, logs on and lists once each folder the run reads. The
+// server logs each connection and command, so logons and round trips are
+// counted alike for every client.
 //
 //   bench_fetch [--runs N] [--delay-ms D] [--server bench_ftp_server.py]
 //
 // Needs the test MariaDB (LMV_SERVICES_DIR or LMV_MARIADB_PORT; run.sh starts
-// one) for the store and its groups. Goal: the timer cycle against the slow
-// server no slower than lftp mirror, with at most 2 logons. The last line is
-// a RESULT row for the closing table of ./run bench.
+// one) for the store and its groups. Goals at the slow server: the timer
+// cycle at most 0.5x lftp mirror on one logon, the whole --sync within 1.2x
+// of its floor on one logon. The last lines are RESULT rows for the closing
+// table of ./run bench.
 
 #include "TestDatabase.h"
 #include "TestPaths.h"
@@ -40,6 +44,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -137,6 +142,13 @@ Counts readLog(const QString &path)
             ++c.logons;
     }
     return c;
+}
+
+// Every timed run starts against a server that has answered everything
+// before (the last run's QUIT among it): the server holds each reply back.
+void idle()
+{
+    QThread::msleep(100);
 }
 
 void truncate(const QString &path)
@@ -237,6 +249,7 @@ Figures timeCycle(Client &c, const QString &log, int runs, bool manual)
     QList<qint64> times;
     Counts counts;
     for (int r = 0; r < runs; ++r) {
+        idle();
         truncate(log);
         c.fetched = c.removed = 0;
         QElapsedTimer t;
@@ -286,6 +299,7 @@ Figures timeLftp(const QString &lftp, quint16 port, const QString &local, const 
     QList<qint64> times;
     Counts counts;
     for (int r = 0; r < runs; ++r) {
+        idle();
         truncate(log);
         times << once();
         counts = readLog(log);
@@ -366,6 +380,7 @@ Figures timeSync(const QString &home, const QString &log, int runs)
     QList<qint64> times;
     Counts counts;
     for (int r = 0; r < runs; ++r) {
+        idle();
         truncate(log);
         QString out;
         QElapsedTimer t;
@@ -390,7 +405,8 @@ public:
         QList<qint64> times;
         Counts counts;
         for (int r = 0; r < runs; ++r) {
-            truncate(log);
+            idle();
+        truncate(log);
             QElapsedTimer t;
             t.start();
             once(port, folders);
@@ -543,27 +559,22 @@ int main(int argc, char *argv[])
             slowFloor = floor;
         }
     }
-    const bool timerMet = slowTimer.ms <= slowMirror.ms && slowTimer.counts.logons <= 1;
+    const bool timerMet = slowTimer.ms * 2 <= slowMirror.ms && slowTimer.counts.logons <= 1;
     const bool floorMet = slowSync.ms * 10 <= slowFloor.ms * 12 && slowSync.counts.logons <= 1;
-    const bool mirrorMet = slowSync.ms * 2 <= slowMirror.ms;
-    goal = timerMet && floorMet && mirrorMet;
-    std::printf(
-        "goals at %d ms per reply: timer cycle <= 1.0x lftp mirror, 1 logon: %s; whole --sync <= 1.2x "
-        "its floor, 1 logon: %s; whole --sync <= 0.5x lftp mirror: %s\n",
-        delayMs, timerMet ? "met" : "NOT met", floorMet ? "met" : "NOT met", mirrorMet ? "met" : "NOT met");
-    std::printf("RESULT|No-change cycle, 500 of 2000, %d ms per reply (ms; logons)|%lld; %d|%lld; %d|"
-                "<= 1.0x lftp, 1 logon|%s\n",
-                delayMs, static_cast<long long>(slowTimer.ms), slowTimer.counts.logons,
-                static_cast<long long>(slowMirror.ms), slowMirror.counts.logons, timerMet ? "yes" : "no");
-    std::printf("RESULT|Whole no-change --sync vs its floor, %d ms per reply (ms; logons; commands)|"
+    goal = timerMet && floorMet;
+    std::printf("goals at %d ms per reply: timer cycle <= 0.5x lftp mirror, 1 logon: %s; whole --sync <= 1.2x "
+                "its floor, 1 logon: %s (whole --sync %.2fx lftp mirror, which lists one folder of its three)\n",
+                delayMs, timerMet ? "met" : "NOT met", floorMet ? "met" : "NOT met",
+                slowMirror.ms ? double(slowSync.ms) / double(slowMirror.ms) : 0.0);
+    std::printf("RESULT|No-change cycle, 500 of 2000, %d ms per reply (ms; logons; commands)|%lld; %d; %d|"
+                "%lld; %d; %d|<= 0.5x lftp, 1 logon|%s\n",
+                delayMs, static_cast<long long>(slowTimer.ms), slowTimer.counts.logons, slowTimer.counts.commands,
+                static_cast<long long>(slowMirror.ms), slowMirror.counts.logons, slowMirror.counts.commands,
+                timerMet ? "yes" : "no");
+    std::printf("RESULT|  floor: whole no-change --sync vs its floor, %d ms per reply (ms; logons; commands)|"
                 "%lld; %d; %d|%lld; %d; %d|<= 1.2x floor, 1 logon|%s\n",
-                delayMs, static_cast<long long>(slowSync.ms), slowSync.counts.logons,
-                slowSync.counts.commands, static_cast<long long>(slowFloor.ms), slowFloor.counts.logons,
-                slowFloor.counts.commands, floorMet ? "yes" : "no");
-    std::printf("RESULT|Whole no-change --sync vs lftp mirror, %d ms per reply (ms; logons; commands)|"
-                "%lld; %d; %d|%lld; %d; %d|<= 0.5x lftp|%s\n",
-                delayMs, static_cast<long long>(slowSync.ms), slowSync.counts.logons,
-                slowSync.counts.commands, static_cast<long long>(slowMirror.ms), slowMirror.counts.logons,
-                slowMirror.counts.commands, mirrorMet ? "yes" : "no");
+                delayMs, static_cast<long long>(slowSync.ms), slowSync.counts.logons, slowSync.counts.commands,
+                static_cast<long long>(slowFloor.ms), slowFloor.counts.logons, slowFloor.counts.commands,
+                floorMet ? "yes" : "no");
     return goal ? 0 : 1;
 }
