@@ -84,6 +84,12 @@ void FtpConnection::forget(const QString &rel)
     m_doubtsReported.remove(rel);
 }
 
+void FtpConnection::forgetListings()
+{
+    m_listings.clear();
+    m_doubtsReported.clear();
+}
+
 bool FtpConnection::firstReportOfDoubt(const QString &rel)
 {
     if (m_cycles == 0)

@@ -83,6 +83,7 @@ public:
     const Listing *listing(const QString &rel) const;
     void remember(const QString &rel, const Listing &listing);
     void forget(const QString &rel);
+    void forgetListings();
     // True the first time a job of the cycle reports the doubt of rel's
     // listing (always outside a cycle): one unreadable listing is one
     // failure, not one for every mask that reads it.

@@ -130,6 +130,8 @@ public:
     // for the next cycles, in the data folder too (FtpServerFacts), unless
     // a transfer or query of the cycle failed.
     void endCycle();
+    // The listings remembered so far are read afresh when next needed.
+    void forgetListings() { m_connection.forgetListings(); }
     bool modeZOffForFiles() const { return m_compression.filesOff; }
     // Logons and commands sent since the outermost cycle began.
     int cycleLogons() const { return m_connection.logons() - m_cycleStart.logons; }

@@ -87,6 +87,8 @@ QString errorText(std::exception_ptr error)
 
 void FetchCycle::finish(const QString &error)
 {
+    m_result.runLogons = m_transfer.cycleLogons();
+    m_result.runCommands = m_transfer.cycleCommands();
     m_transfer.endCycle();
     m_transfer.setDeadline(QDeadlineTimer(QDeadlineTimer::Forever));
     const FtpTransferService::Counts counts = m_transfer.counts();

@@ -114,6 +114,11 @@ public:
         int logons = 0;             // FTP logons of the cycle
         int commands = 0;           // FTP commands the cycle sent (on a logon it found open too)
         bool serverReached = false; // logged on, and the server kept answering
+        // Logons and commands of the run the cycle ended, itself included:
+        // from the outermost scope of one logon (a command-line run, the
+        // first activation) or the cycle's own start.
+        int runLogons = 0;
+        int runCommands = 0;
     };
     const Result &result() const { return m_result; }
     int failedTransfers() const { return m_result.failedTransfers; }

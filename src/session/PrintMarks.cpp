@@ -156,7 +156,10 @@ QStringList PrintMarks::fetch(const QString &statusText)
         return {};
     const QString remoteFolder = ServerLayout::registerFolder(m_ctx.state.publicationPath);
     const QString kept = keptPath(local);
-    if (unchangedSinceFetched(local, remoteFolder, name)) {
+    m_ctx.showStatus(statusText, true);
+    const bool unchanged = unchangedSinceFetched(local, remoteFolder, name);
+    if (unchanged) {
+        m_ctx.showStatus(QString(), false);
         // Still the server's copy, as fetched, and nothing added here since:
         // no download needed to know what it holds.
         m_lastFetch = PrintMarkTransport::Fetch::Fetched;
@@ -173,7 +176,6 @@ QStringList PrintMarks::fetch(const QString &statusText)
             qCWarning(lcPrintMarks) << "cannot set aside" << local; // the download replaces it when it can
     }
 
-    m_ctx.showStatus(statusText, true);
     m_lastFetch = m_transport.download(name, regFolder, remoteFolder, false);
     m_ctx.showStatus(QString(), false);
 

@@ -101,6 +101,8 @@ void fetch(AppContext &ctx, FtpTransferService &transfer)
 OneLogon::OneLogon(FtpTransferService &transfer) : m_transfer(transfer)
 {
     m_transfer.beginCycle();
+    // Within a run of several tracks: the logon goes on, each track reads the folders afresh.
+    m_transfer.forgetListings();
 }
 
 OneLogon::~OneLogon()
