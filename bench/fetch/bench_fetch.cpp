@@ -248,6 +248,12 @@ Figures timeCycle(Client &c, const QString &log, int runs, bool manual)
 {
     QList<qint64> times;
     Counts counts;
+    // Untimed first: what the client learns of a server it meets for the
+    // first time (its FEAT) is not the no-change cycle measured.
+    if (manual)
+        c.cycle.manualFetch();
+    else
+        c.cycle.timerFetch();
     for (int r = 0; r < runs; ++r) {
         idle();
         truncate(log);
@@ -379,6 +385,8 @@ Figures timeSync(const QString &home, const QString &log, int runs)
 {
     QList<qint64> times;
     Counts counts;
+    QString first;
+    syncOnce(home, &first); // untimed, as the cycle's first
     for (int r = 0; r < runs; ++r) {
         idle();
         truncate(log);
@@ -469,7 +477,7 @@ private:
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    int runs = 3;
+    int runs = 5;
     int delayMs = 20;
     QString script = TestPaths::sourceDir() + QStringLiteral("/bench/fetch/bench_ftp_server.py");
     const QStringList args = app.arguments();
