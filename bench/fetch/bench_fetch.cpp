@@ -414,7 +414,7 @@ public:
         Counts counts;
         for (int r = 0; r < runs; ++r) {
             idle();
-        truncate(log);
+            truncate(log);
             QElapsedTimer t;
             t.start();
             once(port, folders);
@@ -570,19 +570,20 @@ int main(int argc, char *argv[])
     const bool timerMet = slowTimer.ms * 2 <= slowMirror.ms && slowTimer.counts.logons <= 1;
     const bool floorMet = slowSync.ms * 10 <= slowFloor.ms * 12 && slowSync.counts.logons <= 1;
     goal = timerMet && floorMet;
-    std::printf("goals at %d ms per reply: timer cycle <= 0.5x lftp mirror, 1 logon: %s; whole --sync <= 1.2x "
-                "its floor, 1 logon: %s (whole --sync %.2fx lftp mirror, which lists one folder of its three)\n",
-                delayMs, timerMet ? "met" : "NOT met", floorMet ? "met" : "NOT met",
-                slowMirror.ms ? double(slowSync.ms) / double(slowMirror.ms) : 0.0);
+    std::printf(
+        "goals at %d ms per reply: timer cycle <= 0.5x lftp mirror, 1 logon: %s; whole --sync <= 1.2x "
+        "its floor, 1 logon: %s (whole --sync %.2fx lftp mirror, which lists one folder of its three)\n",
+        delayMs, timerMet ? "met" : "NOT met", floorMet ? "met" : "NOT met",
+        slowMirror.ms ? double(slowSync.ms) / double(slowMirror.ms) : 0.0);
     std::printf("RESULT|No-change cycle, 500 of 2000, %d ms per reply (ms; logons; commands)|%lld; %d; %d|"
                 "%lld; %d; %d|<= 0.5x lftp, 1 logon|%s\n",
-                delayMs, static_cast<long long>(slowTimer.ms), slowTimer.counts.logons, slowTimer.counts.commands,
-                static_cast<long long>(slowMirror.ms), slowMirror.counts.logons, slowMirror.counts.commands,
-                timerMet ? "yes" : "no");
+                delayMs, static_cast<long long>(slowTimer.ms), slowTimer.counts.logons,
+                slowTimer.counts.commands, static_cast<long long>(slowMirror.ms), slowMirror.counts.logons,
+                slowMirror.counts.commands, timerMet ? "yes" : "no");
     std::printf("RESULT|  floor: whole no-change --sync vs its floor, %d ms per reply (ms; logons; commands)|"
                 "%lld; %d; %d|%lld; %d; %d|<= 1.2x floor, 1 logon|%s\n",
-                delayMs, static_cast<long long>(slowSync.ms), slowSync.counts.logons, slowSync.counts.commands,
-                static_cast<long long>(slowFloor.ms), slowFloor.counts.logons, slowFloor.counts.commands,
-                floorMet ? "yes" : "no");
+                delayMs, static_cast<long long>(slowSync.ms), slowSync.counts.logons,
+                slowSync.counts.commands, static_cast<long long>(slowFloor.ms), slowFloor.counts.logons,
+                slowFloor.counts.commands, floorMet ? "yes" : "no");
     return goal ? 0 : 1;
 }

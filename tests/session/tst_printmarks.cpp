@@ -375,7 +375,6 @@ void tst_PrintMarks::clearingWithoutServerCopyKeepsMarks()
     QCOMPARE(TestFiles::read(serverFile()), crlf({kA}));
 }
 
-
 void tst_PrintMarks::unchangedMarksNeitherFetchedNorSent_data()
 {
     QTest::addColumn<bool>("exactTimes");

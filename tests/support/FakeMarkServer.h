@@ -58,7 +58,8 @@ public:
             // As a download does: the copy takes the server's time.
             QFile copy(target);
             if (copy.open(QIODevice::ReadWrite))
-                copy.setFileTime(QFileInfo(dir.filePath(e)).lastModified(), QFileDevice::FileModificationTime);
+                copy.setFileTime(QFileInfo(dir.filePath(e)).lastModified(),
+                                 QFileDevice::FileModificationTime);
             found = Fetch::Fetched;
         }
         return found;
