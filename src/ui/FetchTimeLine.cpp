@@ -45,7 +45,9 @@ void FetchTimeLine::refresh()
     } else if (!m_last->serverReached) {
         last = tr("Senast %1: servern svarade inte").arg(timeText(m_lastRun));
     } else if (m_last->failedTransfers > 0) {
-        last = tr("Senast %1: %2 misslyckades").arg(timeText(m_lastRun)).arg(m_last->failedTransfers);
+        last = tr("Senast %1: %2 misslyckades")
+                   .arg(timeText(m_lastRun))
+                   .arg(m_last->failedTransfers);
     } else {
         last = tr("Senast %1: %2 nya, %3 borttagna")
                    .arg(timeText(m_lastRun))

@@ -56,6 +56,7 @@ QPushButton *button(QWidget *parent, const char *name)
     return b;
 }
 
+
 } // namespace
 
 InstallDialog::InstallDialog(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
@@ -443,8 +444,7 @@ void InstallDialog::onWebClicked()
         const QString address = m_ctx.deploy.productUrl;
         if (!WebAddresses::isWebAddress(address)) {
             m_ctx.activityLog.add(
-                QStringLiteral("Product web site: \"%1\" is not an http or https address, not opened")
-                    .arg(address));
+                QStringLiteral("Product web site: \"%1\" is not an http or https address, not opened").arg(address));
             return;
         }
         if (m_ctx.prompt)

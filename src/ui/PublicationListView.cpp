@@ -113,8 +113,8 @@ void PrintIconDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 
 // ---- list ------------------------------------------------------------------
 
-PublicationListView::PublicationListView(AppContext &ctx, StoreSession &session, const Controls &controls,
-                                         QObject *parent)
+PublicationListView::PublicationListView(AppContext &ctx, StoreSession &session,
+                                         const Controls &controls, QObject *parent)
     : QObject(parent), m_ctx(ctx), m_session(session), m_c(controls)
 {
     setupControls();
@@ -227,14 +227,13 @@ void PublicationListView::writeRow(const QString &Name, const QString &Start, co
 void PublicationListView::rebuild(int Tabid, std::function<void(bool)> then)
 {
     QPointer<PublicationListView> self(this);
-    m_session.listFor(Tabid, kindFilter(),
-                      [self, then = std::move(then)](const StoreSession::Listing &listing) {
-                          if (!self)
-                              return;
-                          const bool any = self->show(listing);
-                          if (then)
-                              then(any);
-                      });
+    m_session.listFor(Tabid, kindFilter(), [self, then = std::move(then)](const StoreSession::Listing &listing) {
+        if (!self)
+            return;
+        const bool any = self->show(listing);
+        if (then)
+            then(any);
+    });
 }
 
 QString PublicationListView::kindFilter() const

@@ -60,8 +60,8 @@ void deleteFiles(const QString &folder, const QString &suffix)
 
 } // namespace
 
-RemoveTrackDialog::RemoveTrackDialog(AppContext &ctx, StoreSession *session,
-                                     std::function<void()> closeDocument, QWidget *parent)
+RemoveTrackDialog::RemoveTrackDialog(AppContext &ctx, StoreSession *session, std::function<void()> closeDocument,
+                                     QWidget *parent)
     : QDialog(parent), m_ctx(ctx), m_session(session), m_closeDocument(std::move(closeDocument))
 {
     setObjectName(QStringLiteral("DeleteTrack"));
@@ -204,15 +204,15 @@ void RemoveTrackDialog::loadList()
     setBusy(true);
     QPointer<RemoveTrackDialog> self(this);
     m_session->downloadTrackFile(name, localFolder, remoteFolder, [self] {
-        if (!self)
-            return;
-        self->setBusy(false);
-        // The local copy is named as the download names it.
-        const QString fetched = self->trackFilePath();
-        if (!fetched.isEmpty() && QFileInfo::exists(fetched))
-            HandlerGuard::run(self->m_ctx, [&] { self->fill(fetched); });
-        emit self->listLoaded();
-    });
+            if (!self)
+                return;
+            self->setBusy(false);
+            // The local copy is named as the download names it.
+            const QString fetched = self->trackFilePath();
+            if (!fetched.isEmpty() && QFileInfo::exists(fetched))
+                HandlerGuard::run(self->m_ctx, [&] { self->fill(fetched); });
+            emit self->listLoaded();
+        });
 }
 
 void RemoveTrackDialog::fill(const QString &path)
@@ -297,8 +297,7 @@ void RemoveTrackDialog::save()
                                 });
 }
 
-void RemoveTrackDialog::saved(const StoreSession::TrackFilePublished &result, const QVector<Mark> &marks,
-                              const QStringList &remaining)
+void RemoveTrackDialog::saved(const StoreSession::TrackFilePublished &result, const QVector<Mark> &marks, const QStringList &remaining)
 {
     setBusy(false);
     saveButton->setEnabled(false);

@@ -55,8 +55,7 @@ public:
         const QString shownBefore = normal.elidedText(before, Qt::ElideLeft, std::max(0, r.width() / 3));
         int x = r.left();
         painter->setFont(o.font);
-        painter->drawText(QRect(x, r.top(), r.width(), r.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                          shownBefore);
+        painter->drawText(QRect(x, r.top(), r.width(), r.height()), Qt::AlignVCenter | Qt::AlignLeft, shownBefore);
         x += normal.horizontalAdvance(shownBefore);
         const QRect wordRect(x, r.top() + 2, wordWidth, r.height() - 4);
         painter->fillRect(wordRect, QColor(255, 224, 102));
@@ -238,8 +237,7 @@ void SearchHitList::show(const SearchService::Results &results, Scope scope)
     }
     // Grouped by tab, in the order current, upcoming, ended; then by publication.
     hitTree->setRootIsDecorated(true);
-    const int order[] = {PublicationList::Aktuella, PublicationList::Kommande, PublicationList::Avslutade,
-                         -1};
+    const int order[] = {PublicationList::Aktuella, PublicationList::Kommande, PublicationList::Avslutade, -1};
     const QString captions[] = {tr("Aktuella"), tr("Kommande"), tr("Avslutade"), tr("Övriga")};
     QHash<int, QTreeWidgetItem *> groups;
     QHash<QString, QTreeWidgetItem *> publications;
@@ -255,11 +253,10 @@ void SearchHitList::show(const SearchService::Results &results, Scope scope)
         if (!pub) {
             const PublicationName name = PublicationName::parse(QFileInfo(h.path).fileName());
             pub = new QTreeWidgetItem(groups.value(tabOf(h.path)));
-            pub->setText(0, name.Name1.isEmpty()
-                                ? QFileInfo(h.path).fileName()
-                                : QStringLiteral("%1  (%2 – %3)")
-                                      .arg(name.Name1, PublicationName::displayDate(name.StartD),
-                                           PublicationName::displayDate(name.EndD)));
+            pub->setText(0, name.Name1.isEmpty() ? QFileInfo(h.path).fileName()
+                                                : QStringLiteral("%1  (%2 – %3)")
+                                                      .arg(name.Name1, PublicationName::displayDate(name.StartD),
+                                                           PublicationName::displayDate(name.EndD)));
             pub->setToolTip(0, QFileInfo(h.path).fileName());
             pub->setFirstColumnSpanned(true);
             ++publicationCount;
@@ -276,10 +273,9 @@ void SearchHitList::show(const SearchService::Results &results, Scope scope)
     summary->setText(results.hits.isEmpty()
                          ? tr("Inga träffar")
                          : tr("Sidor: %1, publikationer: %2").arg(m_shown).arg(publicationCount) +
-                               (results.more
-                                    ? QStringLiteral("\n") +
-                                          tr("Fler sidor finns; skriv fler ord för att begränsa sökningen.")
-                                    : QString()));
+                               (results.more ? QStringLiteral("\n") +
+                                                   tr("Fler sidor finns; skriv fler ord för att begränsa sökningen.")
+                                             : QString()));
     emit answered(m_shown);
 }
 

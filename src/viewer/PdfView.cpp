@@ -125,9 +125,9 @@ void PdfView::buildPanel()
         addAction(action);
         return action;
     };
-    m_zoomIn =
-        shortcut("zoomInAction", {QKeySequence::ZoomIn, QKeySequence(Qt::ControlModifier | Qt::Key_Equal)},
-                 [this] { m_pages->zoomStep(+1); });
+    m_zoomIn = shortcut("zoomInAction",
+                        {QKeySequence::ZoomIn, QKeySequence(Qt::ControlModifier | Qt::Key_Equal)},
+                        [this] { m_pages->zoomStep(+1); });
     m_zoomOut = shortcut("zoomOutAction", {QKeySequence::ZoomOut}, [this] { m_pages->zoomStep(-1); });
     m_zoomReset = shortcut("zoomResetAction", {QKeySequence(Qt::ControlModifier | Qt::Key_0)},
                            [this] { m_pages->setZoom(PdfPageLayout::ZoomMode::Percent, 100); });
@@ -146,8 +146,8 @@ void PdfView::retranslate()
     m_thumbButton->setText(tr("Miniatyrer"));
     m_zoomOutButton->setToolTip(withShortcut(tr("Förminska"), m_zoomOut));
     m_zoomInButton->setToolTip(withShortcut(tr("Förstora"), m_zoomIn));
-    m_zoomBox->setToolTip(
-        tr("Förstoring (100 %: %1)").arg(m_zoomReset->shortcut().toString(QKeySequence::NativeText)));
+    m_zoomBox->setToolTip(tr("Förstoring (100 %: %1)")
+                              .arg(m_zoomReset->shortcut().toString(QKeySequence::NativeText)));
     m_zoomBox->setItemText(m_zoomBox->findData(-1), tr("Anpassa bredd"));
     m_zoomBox->setItemText(m_zoomBox->findData(-2), tr("Hel sida"));
 }
@@ -247,9 +247,9 @@ int PdfView::goToPage(int index)
 int PdfView::findText(const QString &text, FindOptions options)
 {
     const int start = options.testFlag(FindOption::FromCurrentPage) ? std::max(0, m_pages->currentPage()) : 0;
-    const PdfTextHit hit =
-        m_finder.find(text, options.testFlag(FindOption::CaseInsensitive), options.testFlag(FindOption::Next),
-                      start, options.testFlag(FindOption::Backwards));
+    const PdfTextHit hit = m_finder.find(text, options.testFlag(FindOption::CaseInsensitive),
+                                         options.testFlag(FindOption::Next), start,
+                                         options.testFlag(FindOption::Backwards));
     if (!hit.isValid()) {
         m_pages->setHit(PdfTextHit());
         emit textNotFound();

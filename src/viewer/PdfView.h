@@ -49,7 +49,7 @@ public:
         Highlight = 0x01,       // the hit is marked on its page
         FromCurrentPage = 0x02, // a new search starts at the page shown, not the first
         CaseInsensitive = 0x04,
-        Next = 0x08,      // continues after the previous hit of the same text
+        Next = 0x08,     // continues after the previous hit of the same text
         Backwards = 0x10, // towards the start: the hit before, wrapping to the last
     };
     Q_DECLARE_FLAGS(FindOptions, FindOption)
