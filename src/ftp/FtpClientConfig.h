@@ -35,8 +35,8 @@ struct FtpClientConfig
     bool sendFeat = true;
     bool allowModeZ = true;
     bool allowUtf8 = true;
-    bool reportRemoteFiles = true; // the list of remote files found, as information
-    bool reportRawListing = true;  // every raw listing line, as a diagnostic
+    bool reportRemoteFiles = true;   // the list of remote files found, as information
+    bool reportRawListing = true;    // every raw listing line, as a diagnostic
     bool extendedProgress = false; // the activity log gets the long progress text instead of file lines
     int progressIntervalMs = 2000;
     QString ansiCodePage;

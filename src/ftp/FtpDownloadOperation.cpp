@@ -1,10 +1,10 @@
 #include "ftp/FtpDownloadOperation.h"
 
-#include "base/FtpMask.h"
 #include "base/LocalPaths.h"
 #include "ftp/FtpFileQuery.h"
 #include "ftp/FtpListOperation.h"
 #include "ftp/FtpLogonOperation.h"
+#include "base/FtpMask.h"
 #include "ftp/FtpOperationContext.h"
 #include "ftp/FtpReplaceRule.h"
 #include "ftp/FtpSession.h"
@@ -111,8 +111,7 @@ FtpJobResult FtpDownloadOperation::run(const FtpDownloadRequest &req)
 bool FtpDownloadOperation::modeZFor(const FtpListEntry &e)
 {
     const FtpClientConfig &cfg = m_ctx.config;
-    if (!cfg.allowModeZ || m_ctx.connection.modeZRefused ||
-        !m_ctx.live().hasFeature(QStringLiteral("MODE Z")))
+    if (!cfg.allowModeZ || m_ctx.connection.modeZRefused || !m_ctx.live().hasFeature(QStringLiteral("MODE Z")))
         return false;
     if (e.size < 0 || e.size > cfg.zlibMaxSize)
         return false;
@@ -283,7 +282,8 @@ FtpDownloadOperation::FileOutcome FtpDownloadOperation::downloadFile(const Candi
         QFile::remove(tempPath);
         m_ctx.lastError = why;
         m_ctx.fileLine(QStringLiteral("Download failed: %1 - %2").arg(c.entry.name, why));
-        m_ctx.record(FtpLogKind::FileRecord, QStringLiteral("Download|%1|%2|0|0|Failed").arg(source, target));
+        m_ctx.record(FtpLogKind::FileRecord,
+                     QStringLiteral("Download|%1|%2|0|0|Failed").arg(source, target));
         return FileOutcome::Failed;
     };
     int tries = 1;
@@ -306,8 +306,10 @@ FtpDownloadOperation::FileOutcome FtpDownloadOperation::downloadFile(const Candi
                 const qint64 size = QFileInfo(c.finalPath).size();
                 m_ctx.fileLine(
                     QStringLiteral("Downloaded %1, %2 bytes, %3 ms").arg(c.entry.name).arg(size).arg(ms));
-                m_ctx.record(FtpLogKind::FileRecord,
-                             QStringLiteral("Download|%1|%2|%3|%4|OK").arg(source, target).arg(size).arg(ms));
+                m_ctx.record(FtpLogKind::FileRecord, QStringLiteral("Download|%1|%2|%3|%4|OK")
+                                                         .arg(source, target)
+                                                         .arg(size)
+                                                         .arg(ms));
                 return FileOutcome::Done;
             }
             QFile::remove(tempPath);

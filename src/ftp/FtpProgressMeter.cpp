@@ -43,7 +43,8 @@ void FtpProgressMeter::report(bool force)
     p.fileEstimateMs = (done > 0 && size > 0) ? fileMs * size / done : 0;
     const qint64 jobMs = m_jobClock.isValid() ? m_jobClock.elapsed() : 0;
     const qint64 jobDone = m_jobBytesDone + done;
-    p.totalPercent = p.totalBytes > 0 ? static_cast<int>(qMin<qint64>(100, jobDone * 100 / p.totalBytes)) : 0;
+    p.totalPercent =
+        p.totalBytes > 0 ? static_cast<int>(qMin<qint64>(100, jobDone * 100 / p.totalBytes)) : 0;
     p.elapsedMs = jobMs;
     p.estimateMs = (jobDone > 0 && p.totalBytes > 0) ? jobMs * p.totalBytes / jobDone : 0;
     p.bytesPerSecond = jobMs > 0 ? (m_jobTransferred + done) * 1000 / jobMs : 0;

@@ -34,7 +34,7 @@ private:
     QElapsedTimer m_jobClock;
     QElapsedTimer m_fileClock;
     QElapsedTimer m_lastReport;
-    qint64 m_jobBytesDone = 0;   // listed sizes of the files done
-    qint64 m_jobTransferred = 0; // bytes that came or went for them
+    qint64 m_jobBytesDone = 0;    // listed sizes of the files done
+    qint64 m_jobTransferred = 0;  // bytes that came or went for them
     qint64 m_lastReportedBytes = -1;
 };

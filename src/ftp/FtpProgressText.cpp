@@ -94,8 +94,8 @@ QString progressText(const FtpProgress &p, const QLocale &locale)
     if (p.totalBytes > 0) {
         text += QStringLiteral("\r\nTotals: Copying ") + countText(p.fileNumber, locale) +
                 QStringLiteral(" of ") + countText(p.fileCount, locale) + QStringLiteral(", Total Size ") +
-                sizeText(p.totalBytes, locale) + QStringLiteral(", Done ") + QString::number(p.totalPercent) +
-                QLatin1Char('%');
+                sizeText(p.totalBytes, locale) + QStringLiteral(", Done ") +
+                QString::number(p.totalPercent) + QLatin1Char('%');
         if (p.estimateMs != 0)
             text += QStringLiteral(", time left ") + remaining(p.estimateMs, p.elapsedMs, locale) +
                     QStringLiteral(", average speed ") + sizeText(p.bytesPerSecond, locale) +

@@ -24,8 +24,8 @@ enum class FtpLogKind {
 // How far a download or upload has come.
 struct FtpProgress
 {
-    QString sourceName;   // the current file where it comes from (remote: relative to the logon folder)
-    QString targetName;   // and where it goes
+    QString sourceName; // the current file where it comes from (remote: relative to the logon folder)
+    QString targetName; // and where it goes
     qint64 fileBytes = 0; // its size (0: unknown or empty)
     qint64 fileBytesDone = 0;
     int filePercent = 0;
@@ -36,7 +36,7 @@ struct FtpProgress
     qint64 totalBytes = 0; // of all the job's files
     int totalPercent = 0;
     qint64 elapsedMs = 0;
-    qint64 estimateMs = 0;     // the whole job's estimated time; 0: no estimate yet
+    qint64 estimateMs = 0; // the whole job's estimated time; 0: no estimate yet
     qint64 bytesPerSecond = 0; // average over the job so far
 };
 

@@ -92,9 +92,10 @@ FtpJobResult FtpUploadOperation::run(const FtpUploadRequest &req)
                                    .arg(req.remoteName)
                                    .arg(lf.size())
                                    .arg(ms));
-                m_ctx.record(
-                    FtpLogKind::FileRecord,
-                    QStringLiteral("Upload|%1|%2|%3|%4|OK").arg(source, target).arg(lf.size()).arg(ms));
+                m_ctx.record(FtpLogKind::FileRecord, QStringLiteral("Upload|%1|%2|%3|%4|OK")
+                                                         .arg(source, target)
+                                                         .arg(lf.size())
+                                                         .arg(ms));
                 out = {TaskResOKNew,
                        QStringLiteral("Uploaded %1, %2 bytes").arg(req.remoteName).arg(lf.size())};
             }
