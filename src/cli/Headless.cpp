@@ -6,9 +6,6 @@
 #include "base/ProgramFolder.h"
 #include "base/SettingsFile.h"
 #include "cli/TerminalPrompt.h"
-#include "search/SearchQuery.h"
-#include "search/SearchService.h"
-#include "search/TextIndex.h"
 #include "session/FetchCycle.h"
 #include "session/HealthReport.h"
 #include "session/PrintJournal.h"
@@ -17,6 +14,9 @@
 #include "session/SignIn.h"
 #include "session/StoreSession.h"
 #include "session/SupportBundle.h"
+#include "search/SearchQuery.h"
+#include "search/SearchService.h"
+#include "search/TextIndex.h"
 #include "session/TrackDownloads.h"
 #include "session/Tracks.h"
 #include "store/DownloadMasks.h"
@@ -40,8 +40,8 @@ namespace Headless {
 
 namespace {
 
-const char *const kModes[] = {"--sync",    "--list",   "--explain", "--restore",
-                              "--journal", "--search", "--status",  "--support-bundle"};
+const char *const kModes[] = {"--sync", "--list", "--explain", "--restore", "--journal", "--search",
+                              "--status", "--support-bundle"};
 const char *const kTabNames[] = {"upcoming", "current", "ended"};
 
 QString usageText()
@@ -185,8 +185,7 @@ bool parse(const QStringList &args, Options *o, QString *error)
         *error = QStringLiteral("--restore takes one file name at most");
         return false;
     }
-    if (o->mode == QLatin1String("--search") &&
-        SearchQuery::words(o->positional.join(QLatin1Char(' '))).isEmpty()) {
+    if (o->mode == QLatin1String("--search") && SearchQuery::words(o->positional.join(QLatin1Char(' '))).isEmpty()) {
         *error = QStringLiteral("--search takes the words to look for");
         return false;
     }
@@ -445,10 +444,7 @@ private:
             return TransferFailed;
         }
         for (const TextIndex::Hit &h : hits)
-            print(QStringLiteral("%1\t%2\t%3")
-                      .arg(QFileInfo(h.path).fileName())
-                      .arg(h.page + 1)
-                      .arg(TextIndex::plain(h.context)));
+            print(QStringLiteral("%1\t%2\t%3").arg(QFileInfo(h.path).fileName()).arg(h.page + 1).arg(TextIndex::plain(h.context)));
         return hits.isEmpty() ? NothingFound : Ok;
     }
 

@@ -225,9 +225,9 @@ void FtpTransferService::writeLog(FtpLogKind kind, const QString &text)
 void FtpTransferService::writeProgress(const FtpProgress &progress)
 {
     emit this->progress(progress);
-    m_ctx.activityLog.add(m_extendedProgress
-                              ? FtpProgressText::progressText(progress)
-                              : QStringLiteral("Progress: ") + FtpProgressText::progressLine(progress));
+    m_ctx.activityLog.add(m_extendedProgress ? FtpProgressText::progressText(progress)
+                                             : QStringLiteral("Progress: ") +
+                                                   FtpProgressText::progressLine(progress));
 }
 
 FtpTransferService::QueryScope::QueryScope(FtpTransferService &service) : m_service(service)

@@ -1,6 +1,5 @@
 #include "session/StoreSession.h"
 
-#include "base/LocalPaths.h"
 #include "db/DatabaseError.h"
 #include "db/Descriptions.h"
 #include "db/ServiceDatabase.h"
@@ -14,6 +13,7 @@
 #include "session/PrintRecorder.h"
 #include "session/TrackDownloads.h"
 #include "session/TrackEdits.h"
+#include "base/LocalPaths.h"
 #include "store/ServerLayout.h"
 
 #include <QFileInfo>
@@ -195,8 +195,7 @@ void StoreSession::startOffline()
     m_snapshot.lastSuccessfulFetch = LastFetch::read(m_window.state);
     // The kind filter from the publications on disk: the database's names wait for the sign-in.
     m_snapshot.kinds = PublicationList::kindsIn(
-        ServerLayout::publicationFiles(ServerLayout::publicationFolder(m_window.state)),
-        m_window.state.customerId);
+        ServerLayout::publicationFiles(ServerLayout::publicationFolder(m_window.state)), m_window.state.customerId);
     m_snapshot.phase = Phase::Offline;
     m_snapshot.cyclePhase = FetchCycle::Phase::Idle;
     emit changed(m_snapshot);
@@ -259,19 +258,20 @@ void StoreSession::signIn(Reply<SignIn::Result> done, std::function<void()> fina
 {
     setPhase(Phase::SigningIn);
     QPointer<StoreSession> self(this);
-    m_engine->post([](SessionCore &core) { return verifyStore(core); },
-                   [this, done = std::move(done)](const SignedIn &r) {
-                       take(r.state, r.result);
-                       setPhase(r.result.storeActive ? Phase::Idle : Phase::NotSignedIn);
-                       emit changed(m_snapshot);
-                       done(r.result);
-                   },
-                   [self, finally = std::move(finally)] {
-                       if (self && self->m_snapshot.phase == Phase::SigningIn)
-                           self->setPhase(Phase::NotSignedIn);
-                       if (finally)
-                           finally();
-                   });
+    m_engine->post(
+        [](SessionCore &core) { return verifyStore(core); },
+        [this, done = std::move(done)](const SignedIn &r) {
+            take(r.state, r.result);
+            setPhase(r.result.storeActive ? Phase::Idle : Phase::NotSignedIn);
+            emit changed(m_snapshot);
+            done(r.result);
+        },
+        [self, finally = std::move(finally)] {
+            if (self && self->m_snapshot.phase == Phase::SigningIn)
+                self->setPhase(Phase::NotSignedIn);
+            if (finally)
+                finally();
+        });
 }
 
 void StoreSession::fetchTrackFiles(Reply<Tracks::Selector> done)
@@ -453,8 +453,7 @@ void StoreSession::printHistory(const QString &fileName, const QString &name, Re
                             {row.printDate, row.pages, row.wholeDocument, row.printedPages, row.totalPages});
                 } catch (const DatabaseError &e) {
                     core.ctx.activityLog.add(
-                        QStringLiteral("Print history of %1 not read from the database: %2")
-                            .arg(name, e.text()));
+                        QStringLiteral("Print history of %1 not read from the database: %2").arg(name, e.text()));
                 }
             }
             h.remembered = PrintMemory(core.ctx).load().value(fileName);

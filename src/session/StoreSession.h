@@ -26,8 +26,8 @@
 #include "base/SetupFields.h"
 #include "search/SearchService.h"
 #include "session/FetchCycle.h"
-#include "session/LastFetch.h"
 #include "session/PrintMemory.h"
+#include "session/LastFetch.h"
 #include "session/PrintRecord.h"
 #include "session/SessionCore.h"
 #include "session/SignIn.h"
@@ -36,8 +36,8 @@
 #include "session/UpdateInstall.h"
 #include "store/PublicationList.h"
 
-#include <QDateTime>
 #include <QObject>
+#include <QDateTime>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -67,9 +67,9 @@ public:
         QString customerId, storeId;                            // the identity in use
         QString storeName, storeCity, country;                  // the verified store
         QStringList kinds;                                      // the customer's kind names
-        std::optional<FetchCycle::Result> lastCycle;            // of the last cycle that ended
+        std::optional<FetchCycle::Result> lastCycle;           // of the last cycle that ended
         QDateTime offlineSince;                                 // when contact was lost (while Offline)
-        std::optional<LastFetch> lastSuccessfulFetch; // as recorded on disk, read when going offline
+        std::optional<LastFetch> lastSuccessfulFetch;           // as recorded on disk, read when going offline
     };
 
     // A tab's list: the publications and their printed marks, read on the engine.
@@ -215,8 +215,7 @@ public:
 
     // The installation dialog: the customer and its password, then (after
     // the window has written the identity into the settings) the store.
-    void checkCustomer(const SetupFields &fields, Reply<InstallationCheck> done,
-                       std::function<void()> finally);
+    void checkCustomer(const SetupFields &fields, Reply<InstallationCheck> done, std::function<void()> finally);
     void checkStore(const SetupFields &fields, Reply<InstallationCheck> done, std::function<void()> finally);
     // Marks the store of the identity in use as installed.
     void markInstalled(Reply<bool> done, std::function<void()> finally);
@@ -240,8 +239,7 @@ public:
     void checkForUpdate(const QString &version, const UpdateCheck::Timing &timing,
                         Reply<UpdateCheck::Result> done, std::function<void()> finally);
     void startUpdate(const UpdateControl &control, const UpdateInstall::Target &target,
-                     const UpdateInstall::Timing &timing, Reply<UpdateStarted> done,
-                     std::function<void()> finally);
+                     const UpdateInstall::Timing &timing, Reply<UpdateStarted> done, std::function<void()> finally);
 
     // Stops the running transfer or query.
     void cancel();

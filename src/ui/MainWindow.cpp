@@ -24,13 +24,13 @@
 #include "ui/DesktopNotice.h"
 #include "ui/FetchController.h"
 #include "ui/FetchTimeLine.h"
+#include "ui/PageRangeField.h"
 #include "ui/InstallDialog.h"
 #include "ui/OfflineBanner.h"
-#include "ui/PageRangeField.h"
 #include "ui/PrintCommands.h"
 #include "ui/PublicationListView.h"
-#include "ui/RemoveTrackDialog.h"
 #include "ui/SearchHitList.h"
+#include "ui/RemoveTrackDialog.h"
 #include "ui/SettingsOverview.h"
 #include "ui/TimelinePanel.h"
 #include "ui/TodoReminder.h"
@@ -163,8 +163,8 @@ MainWindow::MainWindow(AppContext &ctx, std::function<void(int)> progress)
             unsetCursor();
     });
     m_hitList = new SearchHitList(
-        m_ctx, *m_session, viewer,
-        [this](const QString &path) { return m_listView && m_listView->openFile(path); }, viewerPanel);
+        m_ctx, *m_session, viewer, [this](const QString &path) { return m_listView && m_listView->openFile(path); },
+        viewerPanel);
     m_hitList->setFixedWidth(280);
     m_hitList->hide();
     viewerPanel->layout()->addWidget(m_hitList);
@@ -582,8 +582,7 @@ bool MainWindow::create(QString *error)
             fillLanguageMenu();
     }
     if (!opened.ok) {
-        const QString text = tr("Kan inte ansluta till databasen. Programmet avslutas.") +
-                             QStringLiteral("\n\n") +
+        const QString text = tr("Kan inte ansluta till databasen. Programmet avslutas.") + QStringLiteral("\n\n") +
                              tr("Teknisk information: %1: %2").arg(opened.object, opened.driverText);
         if (!settingsError.isEmpty() || !activatedBefore()) {
             if (error)
@@ -761,8 +760,7 @@ void MainWindow::onActivated()
     m_activation = Activation::Running;
     const bool ok = HandlerGuard::run(m_ctx, [this] { firstActivation(); });
     if (!ok && m_activation == Activation::Running)
-        m_activation =
-            Activation::NotStarted; // its error box has been shown; the next activation tries again
+        m_activation = Activation::NotStarted; // its error box has been shown; the next activation tries again
 }
 
 void MainWindow::firstActivation()
@@ -857,8 +855,7 @@ void MainWindow::reconnect(bool manual)
     m_session->reconnect([this, manual](const StoreSession::Reconnect &r) {
         if (!r.reached) {
             // The banner stays; a click is told that its try found no service.
-            m_ctx.activityLog.add(
-                QStringLiteral("The service still cannot be reached: %1").arg(r.driverText));
+            m_ctx.activityLog.add(QStringLiteral("The service still cannot be reached: %1").arg(r.driverText));
             if (manual)
                 showStatus(tr("Tjänsten svarar fortfarande inte."), false);
             return;

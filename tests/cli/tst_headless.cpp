@@ -193,13 +193,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("says");
         const QString sync = QStringLiteral("--sync");
         const QString list = QStringLiteral("--list");
-        QTest::newRow("unknown option, window")
-            << true << QStringList{"--bogus"} << "unknown option \"--bogus\"";
+        QTest::newRow("unknown option, window") << true << QStringList{"--bogus"} << "unknown option \"--bogus\"";
         QTest::newRow("unknown option with the ids, window")
             << true << QStringList{kCid, "1001", "--bogus"} << "unknown option \"--bogus\"";
         QTest::newRow("unknown option, mode") << true << QStringList{sync, "--bogus"} << "Unknown option";
-        QTest::newRow("--home without its folder")
-            << false << QStringList{"--home"} << "--home needs a folder";
+        QTest::newRow("--home without its folder") << false << QStringList{"--home"} << "--home needs a folder";
         QTest::newRow("--home with an option for a folder")
             << false << QStringList{"--home", sync} << "--home needs a value, not the option \"--sync\"";
         QTest::newRow("--home naming no folder")
@@ -216,10 +214,9 @@ private Q_SLOTS:
         QTest::newRow("--track with an option for a value")
             << true << QStringList{sync, "--track", "--all-tracks"}
             << "--track needs a value, not the option \"--all-tracks\"";
-        QTest::newRow("Qt option without its value, window")
-            << true << QStringList{"-style"} << "needs a value";
-        QTest::newRow("customer id with ../, mode") << true << QStringList{sync, "../" + kCid, "1001"}
-                                                    << "customer id \"../" + kCid + "\" is not valid";
+        QTest::newRow("Qt option without its value, window") << true << QStringList{"-style"} << "needs a value";
+        QTest::newRow("customer id with ../, mode")
+            << true << QStringList{sync, "../" + kCid, "1001"} << "customer id \"../" + kCid + "\" is not valid";
         QTest::newRow("store id with a slash, mode")
             << true << QStringList{sync, kCid, "10/01"} << "store id \"10/01\" is not valid";
         QTest::newRow("customer id with ../, window")
@@ -251,10 +248,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("says");
-        QTest::newRow("settings") << "Lumivara_Store.ini"
-                                  << "Cannot read the settings file";
-        QTest::newRow("deployment") << "Lumivara_Deploy.ini"
-                                    << "Cannot read the deployment file";
+        QTest::newRow("settings") << "Lumivara_Store.ini" << "Cannot read the settings file";
+        QTest::newRow("deployment") << "Lumivara_Deploy.ini" << "Cannot read the deployment file";
     }
     void oversizedFiles()
     {
@@ -441,16 +436,15 @@ private Q_SLOTS:
         QCOMPARE(runClient(home, {QStringLiteral("--sync")}).rc, 0);
         const QString name = serverName(QStringLiteral("Veckoblad")).toLower();
         QVERIFY(!name.isEmpty());
-        const Result found = runClient(
-            home, {QStringLiteral("--search"), QStringLiteral("VECKOBLAD"), QStringLiteral("sokord")});
+        const Result found = runClient(home, {QStringLiteral("--search"), QStringLiteral("VECKOBLAD"),
+                                              QStringLiteral("sokord")});
         QVERIFY2(found.rc == 0, qPrintable(found.err));
         QStringList pages;
         for (const QString &line : found.out) {
             const QStringList fields = line.split(QLatin1Char('\t'));
             QCOMPARE(fields.size(), 3);
             QCOMPARE(fields.at(0), name);
-            QVERIFY2(fields.at(2).contains(QStringLiteral("veckoblad"), Qt::CaseInsensitive),
-                     qPrintable(line));
+            QVERIFY2(fields.at(2).contains(QStringLiteral("veckoblad"), Qt::CaseInsensitive), qPrintable(line));
             pages << fields.at(1);
         }
         QCOMPARE(pages, (QStringList{"1", "2", "3", "4"}));
@@ -604,8 +598,7 @@ private Q_SLOTS:
     // The own track first, even when the track file cannot be read at all.
     void allTracksOwnTrackFirst()
     {
-        const QString serverFile =
-            m_sb.ftpRoot() + QStringLiteral("/%1/0046/reg/AddTrack_%1_1001.txt").arg(kCid);
+        const QString serverFile = m_sb.ftpRoot() + QStringLiteral("/%1/0046/reg/AddTrack_%1_1001.txt").arg(kCid);
         auto restore = qScopeGuard([this] { QVERIFY(m_sb.resetTree()); });
         QByteArray big;
         while (big.size() <= 17 * 1024 * 1024)
@@ -628,8 +621,7 @@ private Q_SLOTS:
     void allTracksBounded()
     {
         const QString partner = QString::fromLatin1(SandboxFixture::TrackCustomerId);
-        const QString serverFile =
-            m_sb.ftpRoot() + QStringLiteral("/%1/0046/reg/AddTrack_%1_1001.txt").arg(kCid);
+        const QString serverFile = m_sb.ftpRoot() + QStringLiteral("/%1/0046/reg/AddTrack_%1_1001.txt").arg(kCid);
         auto restore = qScopeGuard([this] { QVERIFY(m_sb.resetTree()); });
         const QByteArray partnerLine = partner.toLatin1() + ";Nordisk Partner AB;5001\r\n";
         QByteArray file = partnerLine + partnerLine + "\r\n" + partnerLine;
@@ -664,8 +656,7 @@ private Q_SLOTS:
                  qPrintable(summaries.at(1)));
         QVERIFY(!summaries.at(1).contains(QStringLiteral("fetched 0")));
         QCOMPARE(summaries.filter(partner).size(), 1);
-        QCOMPARE(summaries.filter(QStringLiteral("not fetched (exit 2)")).size(),
-                 Headless::MaxTracksPerRun - 1);
+        QCOMPARE(summaries.filter(QStringLiteral("not fetched (exit 2)")).size(), Headless::MaxTracksPerRun - 1);
         const QString left = QStringLiteral("%1 more track(s) of the track file left for later")
                                  .arg(unknown - (Headless::MaxTracksPerRun - 1));
         QVERIFY2(r.err.contains(left), qPrintable(r.err.left(2000)));
