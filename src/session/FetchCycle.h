@@ -174,5 +174,6 @@ private:
     };
     Counts m_countsAtStart;
     bool m_openAtStart = false;
+    bool m_serverLost = false; // the removal check could not reach the server
 };
 Q_DECLARE_METATYPE(FetchCycle::Result)
