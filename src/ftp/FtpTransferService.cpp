@@ -143,12 +143,13 @@ FtpJobResult FtpTransferService::download(const FtpDownloadRequest &request)
 }
 
 FtpJobResult FtpTransferService::upload(const QString &localFile, const QString &remoteFolder,
-                                        const QString &remoteName)
+                                        const QString &remoteName, bool replace)
 {
     FtpUploadRequest req;
     req.localFile = localFile;
     req.remoteDir = remoteFolder;
     req.remoteName = remoteName;
+    req.replace = replace;
     return runTransfer([&req](FtpTransferJob &job) { return job.upload(req); });
 }
 

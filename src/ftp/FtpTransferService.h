@@ -54,8 +54,11 @@ public:
     FtpJobResult download(const QString &mask, const QString &localFolder, const QString &remoteFolder,
                           bool subFolders);
     FtpJobResult download(const FtpDownloadRequest &request);
-    // Sends localFile to the folder remoteFolder as remoteName, when the server's copy is older.
-    FtpJobResult upload(const QString &localFile, const QString &remoteFolder, const QString &remoteName);
+    // Sends localFile to the folder remoteFolder as remoteName, when the
+    // server's copy is older, or always with replace (the caller knows the
+    // copies differ).
+    FtpJobResult upload(const QString &localFile, const QString &remoteFolder, const QString &remoteName,
+                        bool replace = false);
     // Asks the running transfer or query to stop. Safe from any thread; the
     // transfer ends with TaskResAbort. A request made before a transfer or
     // query starts does not stop it.

@@ -13,9 +13,9 @@ PrintMarkTransport::Fetch FtpPrintMarkTransport::download(const QString &mask, c
 }
 
 void FtpPrintMarkTransport::upload(const QString &localFile, const QString &remoteFolder,
-                                   const QString &remoteName)
+                                   const QString &remoteName, bool replace)
 {
-    m_service.upload(localFile, remoteFolder, remoteName);
+    m_service.upload(localFile, remoteFolder, remoteName, replace);
 }
 
 qint64 FtpPrintMarkTransport::remoteSize(const QString &path)

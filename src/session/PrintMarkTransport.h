@@ -21,8 +21,10 @@ public:
     // (lower-case names, folder created when missing). Never raises.
     virtual Fetch download(const QString &mask, const QString &localFolder, const QString &remoteFolder,
                            bool subFolders) = 0;
-    // Sends one local file to remoteFolder as remoteName. Never raises, no outcome.
-    virtual void upload(const QString &localFile, const QString &remoteFolder, const QString &remoteName) = 0;
+    // Sends one local file to remoteFolder as remoteName (replace: whatever
+    // the time stamps say). Never raises, no outcome.
+    virtual void upload(const QString &localFile, const QString &remoteFolder, const QString &remoteName,
+                        bool replace = false) = 0;
     // What the folder's listing tells of a file (within a cycle the listing
     // the download reads next). known false: the listing cannot tell for
     // certain (not listed, no exact time, the name held in several

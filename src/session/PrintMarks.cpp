@@ -369,8 +369,11 @@ bool PrintMarks::upload(qint64 size)
     const QString local = localPath();
     if (local.isEmpty() || !QFileInfo::exists(local) || size <= 0)
         return false; // nothing to send: the server keeps its copy
+    // Sent only when its lines differ from the server's copy: a server copy
+    // changed a moment ago must not look current by its time stamp.
     if (ConfirmedUpload::send(m_transport, local, size,
-                              ServerLayout::registerUploadFolder(m_ctx.state.publicationPath), name))
+                              ServerLayout::registerUploadFolder(m_ctx.state.publicationPath), name, QString(),
+                              true))
         return true;
     qCWarning(lcPrintMarks) << "upload of" << name << "not confirmed";
     return false;

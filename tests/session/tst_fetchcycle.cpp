@@ -866,8 +866,10 @@ private Q_SLOTS:
             }
         });
 
-        // A mark of a publication the folder does not hold: the clearing has
-        // something to send (an unchanged mark file is not sent again).
+        // A mark of a publication the folder does not hold, written a moment
+        // ago: the clearing has something to send (an unchanged mark file is
+        // not sent again), and sends it although the server's copy looks
+        // current by its time stamp.
         const QString marksOnServer = sb->ftpRoot() + QLatin1Char('/') +
                                       ServerLayout::registerUploadFolder(w.ctx.state.publicationPath) +
                                       ServerLayout::printMarkFileName(w.ctx.state);
@@ -876,10 +878,6 @@ private Q_SLOTS:
             QFile marks(marksOnServer);
             QVERIFY(marks.open(QIODevice::Append));
             marks.write("no-longer-here.pdf\r\n");
-            marks.flush();
-            // Older than the copy the clearing writes, as an earlier upload would be.
-            marks.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600),
-                              QFileDevice::FileModificationTime);
         }
         QTest::mouseClick(w.form->fetchButton, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(cycles.count(), 1, 120000);

@@ -65,7 +65,8 @@ public:
         return found;
     }
 
-    void upload(const QString &localFile, const QString &remoteFolder, const QString &remoteName) override
+    void upload(const QString &localFile, const QString &remoteFolder, const QString &remoteName,
+                bool = false) override
     {
         ++sends;
         if (!reachable)
