@@ -2,22 +2,28 @@
 // which 500 are meant for the store and already lie in its folder. Run
 // against a pyftpdlib server on loopback and against the same server holding
 // back every reply by --delay-ms (a store's WAN link), with lftp mirror doing
-// the same listing and selection in one run for comparison. The server logs
-// each connection and command, so logons and round trips are counted alike
-// for both clients.
+// the same listing and selection in one run for comparison. Beside the
+// cycle, the whole "--sync" an admin's scheduled task runs (sign-in, track
+// image and file, print marks, the manual cycle), against its floor: a client
+// that only connects, logs on and lists once each folder the run reads. The
+// server logs each connection and command, so logons and round trips are
+// counted alike for every client.
 //
 //   bench_fetch [--runs N] [--delay-ms D] [--server bench_ftp_server.py]
 //
 // Needs the test MariaDB (LMV_SERVICES_DIR or LMV_MARIADB_PORT; run.sh starts
-// one) for the store and its groups. Goal: the timer cycle against the slow
-// server no slower than lftp mirror, with at most 2 logons. The last line is
-// a RESULT row for the closing table of ./run bench.
+// one) for the store and its groups. Goals at the slow server: the timer
+// cycle at most 0.5x lftp mirror on one logon, the whole --sync within 1.2x
+// of its floor on one logon. The last lines are RESULT rows for the closing
+// table of ./run bench.
 
 #include "TestDatabase.h"
 #include "TestPaths.h"
 
 #include "base/AppContext.h"
+#include "base/IniFile.h"
 #include "base/SettingsFile.h"
+#include "cli/Headless.h"
 #include "db/ServiceDatabase.h"
 #include "db/Verification.h"
 #include "ftp/FtpTransferService.h"
@@ -32,10 +38,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -108,6 +117,14 @@ struct Counts
 {
     int logons = 0;
     int commands = 0;
+    QMap<QString, int> verbs; // commands by verb
+    QString text() const
+    {
+        QStringList parts;
+        for (auto it = verbs.constBegin(); it != verbs.constEnd(); ++it)
+            parts << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+        return parts.join(QStringLiteral(", "));
+    }
 };
 
 Counts readLog(const QString &path)
@@ -120,10 +137,18 @@ Counts readLog(const QString &path)
         if (line.isEmpty() || line == "CONNECT")
             continue;
         ++c.commands;
+        ++c.verbs[QString::fromLatin1(line)];
         if (line == "PASS")
             ++c.logons;
     }
     return c;
+}
+
+// Every timed run starts against a server that has answered everything
+// before (the last run's QUIT among it): the server holds each reply back.
+void idle()
+{
+    QThread::msleep(100);
 }
 
 void truncate(const QString &path)
@@ -223,7 +248,14 @@ Figures timeCycle(Client &c, const QString &log, int runs, bool manual)
 {
     QList<qint64> times;
     Counts counts;
+    // Untimed first: what the client learns of a server it meets for the
+    // first time (its FEAT) is not the no-change cycle measured.
+    if (manual)
+        c.cycle.manualFetch();
+    else
+        c.cycle.timerFetch();
     for (int r = 0; r < runs; ++r) {
+        idle();
         truncate(log);
         c.fetched = c.removed = 0;
         QElapsedTimer t;
@@ -273,6 +305,7 @@ Figures timeLftp(const QString &lftp, quint16 port, const QString &local, const 
     QList<qint64> times;
     Counts counts;
     for (int r = 0; r < runs; ++r) {
+        idle();
         truncate(log);
         times << once();
         counts = readLog(log);
@@ -280,12 +313,171 @@ Figures timeLftp(const QString &lftp, quint16 port, const QString &local, const 
     return {median(times), counts};
 }
 
+// The print-mark file, the track file and the track image the whole run
+// finds on the server, unchanged since the run before.
+void writeStoreFiles(const QString &root, const QStringList &marked)
+{
+    const QString reg = root + QLatin1Char('/') + kCid + QStringLiteral("/0046/reg/");
+    auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            fail(QStringLiteral("cannot write %1").arg(path));
+    };
+    QByteArray marks;
+    for (const QString &m : marked)
+        marks += m.toLatin1() + "\r\n";
+    write(reg + QStringLiteral("p_%1_%2.txt").arg(kStore, kCid), marks);
+    write(reg + QStringLiteral("AddTrack_%1_%2.txt").arg(kCid, kStore),
+          QStringLiteral("Benchbutik;%1;%2\r\n").arg(kCid, kStore).toLatin1());
+    write(root + QLatin1Char('/') + kCid + QStringLiteral("/track_%1.wmf").arg(kCid), QByteArray(512, 'w'));
+}
+
+// A program folder as an admin's scheduled task finds it: the deployment
+// file, and a settings file naming the store.
+void writeHome(const QString &home, const Deployment &d, quint16 port)
+{
+    IniFile ini;
+    ini.setEncoding(IniFile::Encoding::Utf8Bom);
+    auto set = [&ini](const char *sec, const char *key, const QString &value) {
+        ini.setValue(QString::fromLatin1(sec), QString::fromLatin1(key), value);
+    };
+    set("Ftp", "Host", QStringLiteral("127.0.0.1"));
+    set("Ftp", "Port", QString::number(port));
+    set("Ftp", "Username", Server::user());
+    set("Ftp", "Password", Server::password());
+    set("Database", "Host", d.dbHost);
+    set("Database", "Port", QString::number(d.dbPort));
+    set("Database", "Username", d.dbUsername);
+    set("Database", "Password", d.dbPassword);
+    set("Database", "CustomerDb", d.customerDb);
+    set("Database", "StoreDb", d.storeDb);
+    set("Database", "WebShopDb", d.webShopDb);
+    if (!ini.save(QDir(home).filePath(QString::fromLatin1(Deployment::fileName))))
+        fail(QStringLiteral("cannot write the deployment file"));
+    QFile settings(QDir(home).filePath(QStringLiteral("Lumivara_Store.ini")));
+    if (!settings.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        settings.write(QStringLiteral("[main]\r\nCid=%1\r\nStoreId=%2\r\nFtpPath_Text=/%1/0046/\r\n")
+                           .arg(kCid, kStore)
+                           .toLatin1()) <= 0)
+        fail(QStringLiteral("cannot write the settings file"));
+}
+
+// One "--sync" as the scheduled task runs it, in this process.
+int syncOnce(const QString &home, QString *out)
+{
+    FILE *o = std::tmpfile();
+    FILE *e = std::tmpfile();
+    const int rc = Headless::run({QStringLiteral("--sync")}, home, home, o, e);
+    QByteArray text;
+    for (FILE *f : {o, e}) {
+        std::rewind(f);
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            text.append(buf, qsizetype(n));
+        std::fclose(f);
+    }
+    *out = QString::fromUtf8(text);
+    return rc;
+}
+
+Figures timeSync(const QString &home, const QString &log, int runs)
+{
+    QList<qint64> times;
+    Counts counts;
+    QString first;
+    syncOnce(home, &first); // untimed, as the cycle's first
+    for (int r = 0; r < runs; ++r) {
+        idle();
+        truncate(log);
+        QString out;
+        QElapsedTimer t;
+        t.start();
+        const int rc = syncOnce(home, &out);
+        times << t.elapsed();
+        counts = readLog(log);
+        if (rc != 0 || !out.contains(QLatin1String("summary\tfetched 0\tremoved 0\tfailed transfers 0")))
+            fail(QStringLiteral("the whole run changed files or failed (exit %1):\n%2").arg(rc).arg(out));
+    }
+    return {median(times), counts};
+}
+
+// The least any client can do for the same run: connect, the greeting, the
+// logon and one listing of each folder the run reads (EPSV and MLSD), and
+// nothing else. The anchor that the whole run is measured against.
+class FloorClient
+{
+public:
+    Figures run(quint16 port, const QStringList &folders, int runs, const QString &log)
+    {
+        QList<qint64> times;
+        Counts counts;
+        for (int r = 0; r < runs; ++r) {
+            idle();
+            truncate(log);
+            QElapsedTimer t;
+            t.start();
+            once(port, folders);
+            times << t.elapsed();
+            counts = readLog(log);
+        }
+        return {median(times), counts};
+    }
+
+private:
+    QTcpSocket m_control;
+
+    QByteArray reply()
+    {
+        for (;;) {
+            while (!m_control.canReadLine())
+                if (!m_control.waitForReadyRead(30000))
+                    fail(QStringLiteral("floor client: no answer"));
+            const QByteArray line = m_control.readLine().trimmed();
+            if (line.size() >= 4 && line[3] == ' ')
+                return line;
+        }
+    }
+    QByteArray command(const QByteArray &line)
+    {
+        m_control.write(line + "\r\n");
+        return reply();
+    }
+    void once(quint16 port, const QStringList &folders)
+    {
+        m_control.connectToHost(QHostAddress::LocalHost, port);
+        if (!m_control.waitForConnected(30000) || !reply().startsWith("220"))
+            fail(QStringLiteral("floor client: no greeting"));
+        command("USER " + Server::user().toLatin1());
+        if (!command("PASS " + Server::password().toLatin1()).startsWith("230"))
+            fail(QStringLiteral("floor client: logon refused"));
+        for (const QString &folder : folders) {
+            const QByteArray epsv = command("EPSV");
+            const int bar = epsv.indexOf("|||");
+            if (!epsv.startsWith("229") || bar < 0)
+                fail(QStringLiteral("floor client: no EPSV"));
+            QTcpSocket data;
+            data.connectToHost(QHostAddress::LocalHost,
+                               quint16(epsv.mid(bar + 3).split('|').first().toInt()));
+            if (!data.waitForConnected(30000))
+                fail(QStringLiteral("floor client: no data connection"));
+            if (!command("MLSD " + folder.toUtf8()).startsWith("1"))
+                fail(QStringLiteral("floor client: MLSD refused"));
+            while (data.state() == QAbstractSocket::ConnectedState && data.waitForReadyRead(30000))
+                data.readAll();
+            if (!reply().startsWith("226"))
+                fail(QStringLiteral("floor client: MLSD failed"));
+        }
+        m_control.abort();
+    }
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    int runs = 3;
+    int runs = 5;
     int delayMs = 20;
     QString script = TestPaths::sourceDir() + QStringLiteral("/bench/fetch/bench_ftp_server.py");
     const QStringList args = app.arguments();
@@ -321,7 +513,11 @@ int main(int argc, char *argv[])
                 mine, runs);
     std::printf("%-28s %10s %8s %9s\n", "", "time", "logons", "commands");
     bool goal = true;
-    Figures slowTimer, slowMirror;
+    Figures slowTimer, slowMirror, slowSync, slowFloor;
+    QTemporaryDir syncHome;
+    // What the whole run lists: the publications, the register folder (print
+    // marks, track file) and the customer's folder (track image).
+    const QStringList runFolders{kCid + QStringLiteral("/0046"), kCid + QStringLiteral("/0046/reg"), kCid};
     std::unique_ptr<Client> c;
     QTemporaryDir lftpDir;
     for (int delay : {0, delayMs}) {
@@ -331,11 +527,21 @@ int main(int argc, char *argv[])
             c->cycle.manualFetch(); // fills the publication folder
             if (c->localCount() != mine)
                 fail(QStringLiteral("%1 publications fetched, %2 expected").arg(c->localCount()).arg(mine));
+            const QStringList local =
+                ServerLayout::publicationFiles(ServerLayout::publicationFolder(c->ctx.state));
+            writeStoreFiles(root, local.mid(0, 40));
+            writeHome(syncHome.path(), db.deployment(), server.port());
+            QString out;
+            if (syncOnce(syncHome.path(), &out) != 0) // fills the run's own folders
+                fail(QStringLiteral("the first whole run failed:\n%1").arg(out));
         }
+        writeHome(syncHome.path(), db.deployment(), server.port());
         c->ctx.state.ftpPort = QString::number(server.port());
         const Figures timer = timeCycle(*c, log, runs, false);
         const Figures manual = timeCycle(*c, log, runs, true);
         const Figures mirror = timeLftp(lftp, server.port(), lftpDir.path(), log, runs, masks);
+        const Figures sync = timeSync(syncHome.path(), log, runs);
+        const Figures floor = FloorClient().run(server.port(), runFolders, runs, log);
         if (QDir(lftpDir.path()).entryList(QDir::Files).size() != mine)
             fail(QStringLiteral("lftp mirror selected another set of files"));
 
@@ -349,18 +555,35 @@ int main(int argc, char *argv[])
         row("timer cycle", timer);
         row("manual cycle", manual);
         row("lftp mirror", mirror);
+        row("whole --sync", sync);
+        row("floor of the whole run", floor);
+        std::printf("  whole --sync sends: %s\n  floor sends: %s\n", qPrintable(sync.counts.text()),
+                    qPrintable(floor.counts.text()));
         std::fflush(stdout);
         if (delay > 0) {
             slowTimer = timer;
             slowMirror = mirror;
-            goal = timer.ms <= mirror.ms && timer.counts.logons <= 2;
+            slowSync = sync;
+            slowFloor = floor;
         }
     }
-    std::printf("goal: timer cycle against the slow server <= 1.0x lftp mirror, <= 2 logons: %s\n",
-                goal ? "met" : "NOT met");
-    std::printf("RESULT|No-change cycle, 500 of 2000, %d ms per reply (ms; logons)|%lld; %d|%lld; %d|"
-                "<= 1.0x, <= 2 logons|%s\n",
+    const bool timerMet = slowTimer.ms * 2 <= slowMirror.ms && slowTimer.counts.logons <= 1;
+    const bool floorMet = slowSync.ms * 10 <= slowFloor.ms * 12 && slowSync.counts.logons <= 1;
+    goal = timerMet && floorMet;
+    std::printf(
+        "goals at %d ms per reply: timer cycle <= 0.5x lftp mirror, 1 logon: %s; whole --sync <= 1.2x "
+        "its floor, 1 logon: %s (whole --sync %.2fx lftp mirror, which lists one folder of its three)\n",
+        delayMs, timerMet ? "met" : "NOT met", floorMet ? "met" : "NOT met",
+        slowMirror.ms ? double(slowSync.ms) / double(slowMirror.ms) : 0.0);
+    std::printf("RESULT|No-change cycle, 500 of 2000, %d ms per reply (ms; logons; commands)|%lld; %d; %d|"
+                "%lld; %d; %d|<= 0.5x lftp, 1 logon|%s\n",
                 delayMs, static_cast<long long>(slowTimer.ms), slowTimer.counts.logons,
-                static_cast<long long>(slowMirror.ms), slowMirror.counts.logons, goal ? "yes" : "no");
+                slowTimer.counts.commands, static_cast<long long>(slowMirror.ms), slowMirror.counts.logons,
+                slowMirror.counts.commands, timerMet ? "yes" : "no");
+    std::printf("RESULT|  floor: whole no-change --sync vs its floor, %d ms per reply (ms; logons; commands)|"
+                "%lld; %d; %d|%lld; %d; %d|<= 1.2x floor, 1 logon|%s\n",
+                delayMs, static_cast<long long>(slowSync.ms), slowSync.counts.logons,
+                slowSync.counts.commands, static_cast<long long>(slowFloor.ms), slowFloor.counts.logons,
+                slowFloor.counts.commands, floorMet ? "yes" : "no");
     return goal ? 0 : 1;
 }

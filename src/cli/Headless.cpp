@@ -747,6 +747,12 @@ private:
         m_core.cycle.manualFetch();
         QObject::disconnect(&m_core.cycle, &FetchCycle::fileFetched, &m_core.cycle, nullptr);
         QObject::disconnect(&m_core.cycle, &FetchCycle::fileRemoved, &m_core.cycle, nullptr);
+        // The round trips of the run so far: its sign-in's downloads and the cycle.
+        const FetchCycle::Result &done = m_core.cycle.result();
+        print(QStringLiteral("server\t%1logons %2\tcommands %3")
+                  .arg(track.isEmpty() ? QString() : track + QLatin1Char('\t'))
+                  .arg(done.runLogons)
+                  .arg(done.runCommands));
         print(QStringLiteral("summary\t%1fetched %2\tremoved %3\tfailed transfers %4")
                   .arg(track.isEmpty() ? QString() : track + QLatin1Char('\t'))
                   .arg(m_fetched)

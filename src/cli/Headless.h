@@ -4,7 +4,9 @@
 //
 //   lumivara-client --sync [CID STOREID] [--track CID,STOREID | --all-tracks]
 //       signs in as the first activation does, runs one manual fetch cycle,
-//       prints "fetched<TAB>name" / "removed<TAB>name" per file and a summary.
+//       prints "fetched<TAB>name" / "removed<TAB>name" per file, the logons
+//       and FTP commands of the run so far ("server<TAB>logons N<TAB>
+//       commands M"; the whole run is one logon) and a summary.
 //       --track: for that track of the installation's track file, as a switch
 //       in the window makes it; --all-tracks: the installation's own track
 //       first, then the tracks of the file (each CID,STOREID once, at most

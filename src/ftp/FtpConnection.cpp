@@ -39,28 +39,30 @@ void FtpConnection::close(bool polite)
     modeZ = false;
 }
 
-void FtpConnection::beginCycle()
+int FtpConnection::beginCycle()
 {
-    m_keep = true;
-    m_listings.clear();
-    m_doubtsReported.clear();
-    m_logons = 0;
-    m_closedCommands = m_session ? -m_session->commandsSent() : 0;
+    if (m_cycles++ == 0) {
+        m_listings.clear();
+        m_doubtsReported.clear();
+    }
+    return m_cycles;
 }
 
 void FtpConnection::endCycle()
 {
-    m_keep = false;
+    if (m_cycles == 0 || --m_cycles > 0)
+        return;
     m_listings.clear();
     m_doubtsReported.clear();
-    close(true);
+    if (m_holds == 0)
+        close(true);
     // The server's answers hold for one cycle: the next may meet another server.
     modeZRefused = mdtmRefused = restRefused = false;
 }
 
 void FtpConnection::unhold()
 {
-    if (m_holds > 0 && --m_holds == 0 && !m_keep)
+    if (m_holds > 0 && --m_holds == 0 && m_cycles == 0)
         close(true);
 }
 
@@ -72,7 +74,7 @@ const FtpConnection::Listing *FtpConnection::listing(const QString &rel) const
 
 void FtpConnection::remember(const QString &rel, const Listing &listing)
 {
-    if (m_keep)
+    if (m_cycles > 0)
         m_listings.insert(rel, listing);
 }
 
@@ -82,9 +84,15 @@ void FtpConnection::forget(const QString &rel)
     m_doubtsReported.remove(rel);
 }
 
+void FtpConnection::forgetListings()
+{
+    m_listings.clear();
+    m_doubtsReported.clear();
+}
+
 bool FtpConnection::firstReportOfDoubt(const QString &rel)
 {
-    if (!m_keep)
+    if (m_cycles == 0)
         return true;
     if (m_doubtsReported.contains(rel))
         return false;

@@ -9,11 +9,13 @@
 // for the queries it makes.
 
 #include "ftp/FtpListing.h"
+#include "ftp/FtpServerFacts.h"
 
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -55,28 +57,40 @@ public:
 
     // A cycle starts (keep: jobs leave the session open, listings are
     // remembered) or ends (the session is closed politely and the listings
-    // forgotten). Starting also sets the counts to zero.
-    void beginCycle();
+    // forgotten). Cycles nest: a cycle begun within another (a fetch cycle
+    // within a run that fetched the track files first) shares its logon and
+    // listings, and only the outermost end closes. Returns the depth.
+    int beginCycle();
     void endCycle();
+    bool inCycle() const { return m_cycles > 0; }
+    int cycleDepth() const { return m_cycles; }
+
+    // What the server told about itself on an earlier logon (FtpServerFacts):
+    // a connection made again, within the cycle or in a later one, sends
+    // neither FEAT nor a refused OPTS UTF8 ON again; what belongs to the
+    // connection itself (TYPE, the folder, MODE Z) is asked afresh.
+    const std::optional<FtpServerFacts> &serverFacts() const { return m_facts; }
+    void setServerFacts(const std::optional<FtpServerFacts> &facts) { m_facts = facts; }
     // A query scope keeps the session open between its queries, outside a
     // cycle too (listings are remembered only within a cycle). When the last
     // hold ends, the session is closed politely unless a cycle keeps it.
     void hold() { ++m_holds; }
     void unhold();
     // Jobs leave the session open for the next.
-    bool keep() const { return m_keep || m_holds > 0; }
+    bool keep() const { return m_cycles > 0 || m_holds > 0; }
 
     // The remembered listing of a folder, only within a cycle.
     const Listing *listing(const QString &rel) const;
     void remember(const QString &rel, const Listing &listing);
     void forget(const QString &rel);
+    void forgetListings();
     // True the first time a job of the cycle reports the doubt of rel's
     // listing (always outside a cycle): one unreadable listing is one
     // failure, not one for every mask that reads it.
     bool firstReportOfDoubt(const QString &rel);
 
-    // Logons and commands since the cycle began (or since the service was
-    // made), closed sessions included.
+    // Logons and commands since the connection was made, closed sessions
+    // included: a caller takes the difference over what it counts.
     int logons() const { return m_logons; }
     int commands() const;
 
@@ -85,7 +99,8 @@ private:
     std::optional<QString> m_folder;
     QHash<QString, Listing> m_listings;
     QSet<QString> m_doubtsReported;
-    bool m_keep = false;
+    std::optional<FtpServerFacts> m_facts;
+    int m_cycles = 0;
     int m_holds = 0;
     int m_logons = 0;
     int m_closedCommands = 0;

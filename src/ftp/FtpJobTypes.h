@@ -25,6 +25,9 @@ struct FtpUploadRequest
     QString localFile;
     QString remoteDir;
     QString remoteName;
+    // The caller knows its copy differs from the server's: sent whatever the
+    // time stamps say (a server copy changed a moment ago looks current).
+    bool replace = false;
 };
 
 // A file a download wrote: where, and the name as the server spells it.

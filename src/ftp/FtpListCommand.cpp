@@ -14,6 +14,8 @@ constexpr qsizetype MaxListingBytes = 64 * 1024 * 1024; // a listing larger than
 
 bool fallsBack(const FtpReply &reply, FtpListCommand::Fallback fallback)
 {
+    if (fallback == FtpListCommand::Fallback::None)
+        return false;
     if (fallback == FtpListCommand::Fallback::AnyRefusal)
         return reply.isPermanentError();
     const int c = reply.code;

@@ -19,7 +19,8 @@ public:
     // Which refusals of MLSD make the listing try LIST instead.
     enum class Fallback {
         NotImplemented, // 500, 501, 502, 504: a missing folder stays missing
-        AnyRefusal      // any permanent error
+        AnyRefusal,     // any permanent error
+        None            // MLSD only (a named folder: LIST would list a missing one as empty)
     };
 
     struct Result

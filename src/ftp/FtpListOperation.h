@@ -26,8 +26,11 @@ public:
     FtpFolderListing list(const QString &remoteDir);
 
 private:
-    // The session's current folder, read now.
-    FtpConnection::Listing listHere();
+    // rel read now: named in the listing command where the session can name
+    // it (no CWD), else after changing to it.
+    FtpConnection::Listing listNow(const QString &rel);
+    // A folder the listing command can name: no blank, wildcard or option sign.
+    static bool nameable(const QString &rel);
 
     FtpOperationContext &m_ctx;
 };

@@ -49,8 +49,22 @@ bool FtpLogonOperation::run()
         lp.sendHost = cfg.sendHost;
         lp.sendFeat = cfg.sendFeat;
         lp.allowUtf8 = cfg.allowUtf8;
+        // Asked once: a connection made again, or a later cycle, meets the same server.
+        const QString server = FtpServerFacts::key(cfg.host, cfg.port, cfg.user);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        std::optional<FtpServerFacts> known = m_ctx.connection.serverFacts();
+        if (known && (known->server != server || !known->freshAt(now)))
+            known.reset();
+        if (known && lp.sendFeat) {
+            lp.knownFeatures = known->features;
+            lp.knownGreeting = known->greeting;
+            lp.utf8OptionRefused = known->utf8OptionRefused;
+        }
         try {
             session->logon(lp);
+            if (session->featuresAsked())
+                m_ctx.connection.setServerFacts(FtpServerFacts{
+                    server, session->greeting(), session->featureLines(), session->utf8OptionRefused(), now});
             m_ctx.connection.adopt(std::move(session));
             m_ctx.info(QStringLiteral("Logged on to %1").arg(cfg.host));
             return true;

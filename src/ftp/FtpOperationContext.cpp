@@ -39,14 +39,15 @@ QString FtpOperationContext::remoteJoin(const QString &folder, const QString &re
     return folder.endsWith(QLatin1Char('/')) ? folder + rel : folder + QLatin1Char('/') + rel;
 }
 
-void FtpOperationContext::ensureSession()
+void FtpOperationContext::ensureSession(bool enterFolder)
 {
     if (connection.isOpen())
         return;
     closeSession(false);
     if (!FtpLogonOperation(*this).run())
         throw FtpLogonFailed{lastError};
-    goTo(folder);
+    if (enterFolder)
+        goTo(folder);
 }
 
 FtpSession &FtpOperationContext::live()

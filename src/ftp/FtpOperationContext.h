@@ -30,7 +30,7 @@ struct FtpJobTotals
     int filesDone = 0;
     int filesFailed = 0;
     int filesSkipped = 0;
-    qint64 bytes = 0; // transferred
+    qint64 bytes = 0;      // transferred
     bool tooLarge = false; // a file passed the request's maxFileSize
     QList<FtpWrittenFile> written;
 };
@@ -72,8 +72,9 @@ public:
     FtpSession &current();
     // May be null: for aborting what runs, never for new work.
     FtpSession *openSession() const { return connection.isOpen() ? connection.session() : nullptr; }
-    // Logs on when no session is open.
-    void ensureSession();
+    // Logs on when no session is open, and changes to the job's folder
+    // unless the caller names the folder in its commands (enterFolder false).
+    void ensureSession(bool enterFolder = true);
     void closeSession(bool polite) { connection.close(polite); }
     // Changes to rel (relative to the logon folder) unless the session is there.
     void goTo(const QString &rel);

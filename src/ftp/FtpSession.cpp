@@ -121,14 +121,22 @@ void FtpSession::close()
     m_early.reset();
     m_epsvRefused = false;
     m_loginFolder.clear();
+    m_loginFolderKnown = false;
+    m_binary = false;
+    m_utf8OptionRefused = false;
+    m_featuresAsked = false;
+    m_greeting.clear();
 }
 
 void FtpSession::quit()
 {
     if (isOpen()) {
+        // A courtesy: its answer is not worth a round trip. The line is
+        // written out before the connection closes.
         ShortWait wait(*this, QuitWaitMs, true);
         try {
-            command(QStringLiteral("QUIT"));
+            sendLine(QStringLiteral("QUIT"));
+            m_control->disconnectFromHost();
         } catch (const FtpError &) {
             // the connection ends either way
         }
@@ -305,8 +313,36 @@ FtpReply FtpSession::readReply()
     }
 }
 
+void FtpSession::prepareFor(const QString &line)
+{
+    const QString verb = line.section(QLatin1Char(' '), 0, 0).toUpper();
+    if (!m_binary &&
+        (verb == QLatin1String("RETR") || verb == QLatin1String("STOR") || verb == QLatin1String("APPE") ||
+         verb == QLatin1String("REST") || verb == QLatin1String("SIZE"))) {
+        // SIZE answers 550 in ASCII type on some servers; files go unchanged.
+        const FtpReply r = command(QStringLiteral("TYPE I"));
+        if (!r.isPositive())
+            throw FtpError(FtpError::Kind::Refused, r.text());
+        m_binary = true;
+    } else if (!m_loginFolderKnown && (verb == QLatin1String("CWD") || verb == QLatin1String("CDUP"))) {
+        loginFolder(); // only here, before leaving it, can PWD tell it
+    }
+}
+
+QString FtpSession::loginFolder()
+{
+    if (!m_loginFolderKnown) {
+        m_loginFolderKnown = true;
+        const FtpReply r = command(QStringLiteral("PWD"));
+        if (r.code == 257)
+            m_loginFolder = parse257(r.lines.isEmpty() ? QString() : r.lines.first());
+    }
+    return m_loginFolder;
+}
+
 FtpReply FtpSession::commandFirstReply(const QString &line)
 {
+    prepareFor(line);
     sendLine(line);
     return readReply();
 }
@@ -338,6 +374,7 @@ void FtpSession::logon(const FtpLogon &p)
     FtpReply r = finalReply();
     if (!r.isPositive())
         throw FtpError(FtpError::Kind::Refused, r.text());
+    m_greeting = r.lines.isEmpty() ? QString() : r.lines.first();
     if (p.sendHost) {
         // Any refusal means the server has no virtual hosts: go on.
         r = command(QStringLiteral("HOST ") + hostArgument(p.host));
@@ -349,30 +386,34 @@ void FtpSession::logon(const FtpLogon &p)
         r = command(QStringLiteral("PASS ") + p.password);
     if (r.code != 230 && r.code != 202)
         throw FtpError(FtpError::Kind::Refused, r.text());
-    if (p.sendFeat) {
+    QStringList features;
+    const bool known = p.knownFeatures && !m_greeting.isEmpty() && p.knownGreeting == m_greeting;
+    if (known) {
+        features = *p.knownFeatures;
+    } else if (p.sendFeat) {
+        m_featuresAsked = true;
         r = command(QStringLiteral("FEAT"));
         if (r.code == 211) {
             for (int i = 1; i + 1 < r.lines.size(); ++i) {
                 const QString f = r.lines[i].trimmed();
-                if (f.isEmpty())
-                    continue;
-                m_featureLines.append(f);
-                m_features.insert(f.toUpper());
-                m_features.insert(f.section(QLatin1Char(' '), 0, 0).toUpper());
+                if (!f.isEmpty())
+                    features.append(f);
             }
         }
+    }
+    for (const QString &f : qAsConst(features)) {
+        m_featureLines.append(f);
+        m_features.insert(f.toUpper());
+        m_features.insert(f.section(QLatin1Char(' '), 0, 0).toUpper());
     }
     if (p.allowUtf8 && hasFeature(QStringLiteral("UTF8"))) {
         // The server names files in UTF-8 whether or not it accepts the option.
         m_utf8 = true;
-        command(QStringLiteral("OPTS UTF8 ON"));
+        if (known && p.utf8OptionRefused)
+            m_utf8OptionRefused = true; // a refusal changed nothing last time either
+        else
+            m_utf8OptionRefused = !command(QStringLiteral("OPTS UTF8 ON")).isPositive();
     }
-    r = command(QStringLiteral("TYPE I"));
-    if (!r.isPositive())
-        throw FtpError(FtpError::Kind::Refused, r.text());
-    r = command(QStringLiteral("PWD"));
-    if (r.code == 257)
-        m_loginFolder = parse257(r.lines.isEmpty() ? QString() : r.lines.first());
 }
 
 QString FtpSession::hostArgument(const QString &host)

@@ -54,6 +54,12 @@ struct FtpLogon
     bool sendHost = false; // HOST before USER (RFC 7151)
     bool sendFeat = true;
     bool allowUtf8 = true;
+    // The server's FEAT answer from an earlier logon to it: not asked again
+    // when the server greets with knownGreeting.
+    std::optional<QStringList> knownFeatures;
+    QString knownGreeting;
+    // The server refused OPTS UTF8 ON before: not sent again.
+    bool utf8OptionRefused = false;
 };
 
 struct FtpSessionOptions
@@ -77,9 +83,11 @@ public:
     FtpSession &operator=(const FtpSession &) = delete;
 
     // Connects (every address of the host in turn), reads the greeting and logs
-    // on: HOST, USER/PASS, FEAT, OPTS UTF8 ON when offered, TYPE I.
+    // on: HOST, USER/PASS, FEAT (unless known), OPTS UTF8 ON when offered.
+    // TYPE I and PWD wait until a command needs them (a transfer, SIZE, the
+    // first CWD): a logon that only lists folders never sends them.
     void logon(const FtpLogon &logon);
-    // QUIT with a short wait, then close. Never throws, also after a cancel.
+    // QUIT, then close without waiting for the answer. Never throws, also after a cancel.
     void quit();
     // ABOR after a broken-off transfer; every reply the transfer and the
     // abort leave behind is read (up to the answer of a NOOP sent after
@@ -123,7 +131,15 @@ public:
     QByteArray encodeName(const QString &name) const;
     QString decodeName(const QByteArray &bytes);
     QHostAddress peerAddress() const;
-    QString loginFolder() const { return m_loginFolder; }
+    // The folder shown right after logon (PWD, asked the first time it is
+    // needed and before the first CWD); empty when the server does not tell.
+    QString loginFolder();
+    // The server's first line, as a sign of which server answers.
+    QString greeting() const { return m_greeting; }
+    // The logon's OPTS UTF8 ON was refused.
+    bool utf8OptionRefused() const { return m_utf8OptionRefused; }
+    // The logon sent FEAT (the features it knew did not fit the greeting, or it knew none).
+    bool featuresAsked() const { return m_featuresAsked; }
     int commandTimeoutMs() const { return m_options.commandTimeoutMs; }
     int openTimeoutMs() const { return qMin(m_options.openTimeoutMs, m_options.commandTimeoutMs); }
     void setCommandTimeoutMs(int ms) { m_options.commandTimeoutMs = ms; }
@@ -154,6 +170,9 @@ private:
     void checkCancel() const;
     void log(const QString &line) const;
     int sliceMs(qint64 remainingMs) const;
+    // What a command needs sent first on this connection: TYPE I before a
+    // transfer or SIZE, PWD before the first change of folder.
+    void prepareFor(const QString &line);
 
     FtpSessionOptions m_options;
     std::unique_ptr<QTcpSocket> m_control;
@@ -167,6 +186,11 @@ private:
     bool m_epsvRefused = false;
     bool m_ignoreCancel = false; // while winding down after a cancel
     QString m_loginFolder;
+    bool m_loginFolderKnown = false;
+    bool m_binary = false; // TYPE I sent and accepted
+    bool m_utf8OptionRefused = false;
+    bool m_featuresAsked = false;
+    QString m_greeting;
     AnsiCodec m_codec;
     int m_commandsSent = 0;
 };

@@ -143,12 +143,13 @@ FtpJobResult FtpTransferService::download(const FtpDownloadRequest &request)
 }
 
 FtpJobResult FtpTransferService::upload(const QString &localFile, const QString &remoteFolder,
-                                        const QString &remoteName)
+                                        const QString &remoteName, bool replace)
 {
     FtpUploadRequest req;
     req.localFile = localFile;
     req.remoteDir = remoteFolder;
     req.remoteName = remoteName;
+    req.replace = replace;
     return runTransfer([&req](FtpTransferJob &job) { return job.upload(req); });
 }
 
@@ -178,6 +179,8 @@ FtpJobResult FtpTransferService::runTransfer(const std::function<FtpJobResult(Ft
     Sink sink(*this);
     FtpTransferJob job(config, sink, m_cancel, &m_compression, &m_connection);
     const FtpJobResult result = work(job);
+    if (result.failed())
+        m_cycleFailed = true;
     if (result.serverSilent) {
         m_silentUntil.setRemainingTime(m_timing.silentPauseMs);
         m_silentWhy = ActivityLog::printable(result.response);
@@ -246,13 +249,34 @@ FtpTransferService::QueryScope::~QueryScope()
 
 void FtpTransferService::beginCycle()
 {
+    if (m_connection.beginCycle() > 1)
+        return; // within a run's cycle: its logon and what it learned go on
     m_compression = FtpCompressionVerdict();
-    m_connection.beginCycle();
+    m_cycleStart = {m_connection.logons(), m_connection.commands()};
+    m_cycleFailed = false;
+    FtpClientConfig config;
+    QString why;
+    if (!m_connection.serverFacts() && clientConfig(&config, &why))
+        m_connection.setServerFacts(FtpServerFacts::load(
+            m_ctx.state.dataFolder, FtpServerFacts::key(config.host, config.port, config.user),
+            QDateTime::currentDateTimeUtc()));
+    m_factsAtStart = m_connection.serverFacts();
 }
 
 void FtpTransferService::endCycle()
 {
+    const bool outermost = m_connection.cycleDepth() == 1;
     m_connection.endCycle();
+    if (!outermost)
+        return;
+    if (m_cycleFailed) {
+        // Something went wrong: the next logon asks the server afresh.
+        m_connection.setServerFacts(std::nullopt);
+        FtpServerFacts::forget(m_ctx.state.dataFolder);
+    } else if (const std::optional<FtpServerFacts> &facts = m_connection.serverFacts();
+               facts && !(m_factsAtStart && *m_factsAtStart == *facts)) {
+        facts->save(m_ctx.state.dataFolder);
+    }
 }
 
 void FtpTransferService::runQuery(const std::function<void(FtpTransferJob &)> &work)
@@ -270,6 +294,7 @@ void FtpTransferService::runQuery(const std::function<void(FtpTransferJob &)> &w
     try {
         work(job);
     } catch (const FtpError &e) {
+        m_cycleFailed = true;
         job.release();
         throw LmvError(e.text());
     }

@@ -25,6 +25,7 @@
 #include "ftp/FtpJobTypes.h"
 #include "ftp/FtpReply.h"
 #include "ftp/FtpReportTypes.h"
+#include "ftp/FtpServerFacts.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -32,6 +33,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <optional>
 
 struct AppContext;
 class FtpTransferJob;
@@ -52,8 +54,11 @@ public:
     FtpJobResult download(const QString &mask, const QString &localFolder, const QString &remoteFolder,
                           bool subFolders);
     FtpJobResult download(const FtpDownloadRequest &request);
-    // Sends localFile to the folder remoteFolder as remoteName, when the server's copy is older.
-    FtpJobResult upload(const QString &localFile, const QString &remoteFolder, const QString &remoteName);
+    // Sends localFile to the folder remoteFolder as remoteName, when the
+    // server's copy is older, or always with replace (the caller knows the
+    // copies differ).
+    FtpJobResult upload(const QString &localFile, const QString &remoteFolder, const QString &remoteName,
+                        bool replace = false);
     // Asks the running transfer or query to stop. Safe from any thread; the
     // transfer ends with TaskResAbort. A request made before a transfer or
     // query starts does not stop it.
@@ -120,14 +125,27 @@ public:
     void setModeZAllowed(bool allowed) { m_modeZAllowed = allowed; }
     // A fetch cycle starts: files are offered MODE Z again until one proves
     // incompressible (FtpCompressionVerdict); without cycles that holds for
-    // the life of the service.
+    // the life of the service. Cycles nest (FtpConnection::beginCycle): one
+    // begun within another goes on with its logon, listings and verdict.
     void beginCycle();
-    // The cycle's connection is closed and its listings forgotten.
+    // The cycle's connection is closed and its listings forgotten (at the
+    // end of the outermost cycle). What the server told about itself is kept
+    // for the next cycles, in the data folder too (FtpServerFacts), unless
+    // a transfer or query of the cycle failed.
     void endCycle();
+    // The listings remembered so far are read afresh when next needed.
+    void forgetListings() { m_connection.forgetListings(); }
     bool modeZOffForFiles() const { return m_compression.filesOff; }
-    // Logons and commands sent since the cycle began.
-    int cycleLogons() const { return m_connection.logons(); }
-    int cycleCommands() const { return m_connection.commands(); }
+    // Logons and commands sent since the outermost cycle began.
+    int cycleLogons() const { return m_connection.logons() - m_cycleStart.logons; }
+    int cycleCommands() const { return m_connection.commands() - m_cycleStart.commands; }
+    // Logons and commands sent over the life of the service.
+    struct Counts
+    {
+        int logons = 0;
+        int commands = 0;
+    };
+    Counts counts() const { return {m_connection.logons(), m_connection.commands()}; }
 
     // Transfers and queries stop once the deadline has passed (the time
     // limit of a fetch cycle); Forever lifts it.
@@ -181,4 +199,7 @@ private:
     bool m_modeZAllowed = true;
     FtpCompressionVerdict m_compression;
     FtpConnection m_connection; // shared by the jobs; kept open within a cycle
+    Counts m_cycleStart;
+    bool m_cycleFailed = false; // a transfer or query of the cycle failed
+    std::optional<FtpServerFacts> m_factsAtStart;
 };

@@ -35,14 +35,17 @@ FtpJobResult FtpUploadOperation::run(const FtpUploadRequest &req)
 
         const QString source = QDir::toNativeSeparators(req.localFile);
         const QString target = rel.isEmpty() ? req.remoteName : rel + QLatin1Char('/') + req.remoteName;
-        FtpFileQuery query(m_ctx);
-        bool exists = false;
-        const qint64 size = query.sizeHere(req.remoteName, &exists);
-        const QDateTime time = query.timeHere(req.remoteName);
-        if (size == -2)
-            exists = time.isValid(); // no SIZE: a time stamp says the file is there
-        if (!FtpReplaceRule::shouldUpload(exists, size, time, lf.size(), lf.lastModified().toUTC(),
-                                          cfg.uploadToleranceSeconds)) {
+        auto current = [&] {
+            FtpFileQuery query(m_ctx);
+            bool exists = false;
+            const qint64 size = query.sizeHere(req.remoteName, &exists);
+            const QDateTime time = query.timeHere(req.remoteName);
+            if (size == -2)
+                exists = time.isValid(); // no SIZE: a time stamp says the file is there
+            return !FtpReplaceRule::shouldUpload(exists, size, time, lf.size(), lf.lastModified().toUTC(),
+                                                 cfg.uploadToleranceSeconds);
+        };
+        if (!req.replace && current()) {
             ++totals.filesSkipped;
             m_ctx.fileLine(QStringLiteral("Skipped %1: the server's copy is current").arg(req.remoteName));
             out = {TaskResOKNone,

@@ -8,13 +8,13 @@
 namespace ConfirmedUpload {
 
 bool send(PrintMarkTransport &server, const QString &localFile, qint64 size, const QString &remoteFolder,
-          const QString &remoteName, const QString &sizePath)
+          const QString &remoteName, const QString &sizePath, bool replace)
 {
     const QString checkPath = sizePath.isEmpty() ? remoteFolder + remoteName : sizePath;
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (localFile.isEmpty() || !QFileInfo::exists(localFile) || size <= 0)
             return false; // nothing to send: the server keeps its copy
-        server.upload(localFile, remoteFolder, remoteName);
+        server.upload(localFile, remoteFolder, remoteName, replace);
         if (server.remoteSize(checkPath) == size)
             return true;
     }

@@ -17,8 +17,9 @@ namespace ConfirmedUpload {
 // size confirms (default remoteFolder + remoteName). A missing or empty local
 // file is never sent. True when the sizes agreed; errors of the size query
 // are raised (LmvError).
+// replace: sent whatever the time stamps say (the caller knows the copies differ).
 bool send(PrintMarkTransport &server, const QString &localFile, qint64 size, const QString &remoteFolder,
-          const QString &remoteName, const QString &sizePath = QString());
+          const QString &remoteName, const QString &sizePath = QString(), bool replace = false);
 
 // The names under which the server's folder holds name, letter case aside
 // (name itself first when listed). A server that tells names apart by case

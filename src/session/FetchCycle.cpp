@@ -62,6 +62,11 @@ void FetchCycle::begin()
     m_clock.start();
     m_transfer.setDeadline(QDeadlineTimer(m_transfer.timing().cycleLimitMs));
     m_transfer.beginCycle();
+    // Within a run that has logged on already (the track files first) the
+    // cycle counts what it adds.
+    m_countsAtStart = {m_transfer.counts().logons, m_transfer.counts().commands};
+    m_openAtStart = m_transfer.queryOpen();
+    m_serverLost = false;
     setPhase(Phase::RemovalCheck);
     m_ctx.showStatus(searchingText(), true);
 }
@@ -83,11 +88,16 @@ QString errorText(std::exception_ptr error)
 
 void FetchCycle::finish(const QString &error)
 {
+    m_result.runLogons = m_transfer.cycleLogons();
+    m_result.runCommands = m_transfer.cycleCommands();
     m_transfer.endCycle();
     m_transfer.setDeadline(QDeadlineTimer(QDeadlineTimer::Forever));
-    m_result.logons = m_transfer.cycleLogons();
-    m_result.commands = m_transfer.cycleCommands();
-    m_result.serverReached = m_result.logons > 0 && m_silentServer.isEmpty();
+    const FtpTransferService::Counts counts = m_transfer.counts();
+    m_result.logons = counts.logons - m_countsAtStart.logons;
+    m_result.commands = counts.commands - m_countsAtStart.commands;
+    // On a logon it found open, the cycle reached the server if it got answers and kept it.
+    m_result.serverReached = (m_result.logons > 0 || (m_openAtStart && m_result.commands > 0 && !m_serverLost)) &&
+                             m_silentServer.isEmpty();
     FetchRecord record = FetchRecord::load(m_ctx.state.dataFolder);
     record.add(m_ctx.now(), m_kind, m_result.serverReached, error.isEmpty() && m_result.failedTransfers == 0,
                int(m_result.fetched.size()), int(m_result.removed.size()), m_result.failedTransfers,
@@ -192,6 +202,7 @@ void FetchCycle::removalCheck()
         m_transfer.connect();
         removeGone();
     } catch (const LmvError &e) {
+        m_serverLost = true;
         throw FetchServerError(e.text());
     }
 }

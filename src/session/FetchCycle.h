@@ -107,13 +107,18 @@ public:
     // What the last (or running) cycle did.
     struct Result
     {
-        QStringList fetched;     // publication files new or replaced, sorted without regard to case
-        QStringList removed;     // deleted by the removal check
-        int failedTransfers = 0; // downloads that ended "Failed" or "Aborted"
-        QString lastFailure;     // the reason the last failed download gave
-        int logons = 0;          // FTP logons of the cycle
-        int commands = 0;        // FTP commands the cycle sent
+        QStringList fetched;        // publication files new or replaced, sorted without regard to case
+        QStringList removed;        // deleted by the removal check
+        int failedTransfers = 0;    // downloads that ended "Failed" or "Aborted"
+        QString lastFailure;        // the reason the last failed download gave
+        int logons = 0;             // FTP logons of the cycle
+        int commands = 0;           // FTP commands the cycle sent (on a logon it found open too)
         bool serverReached = false; // logged on, and the server kept answering
+        // Logons and commands of the run the cycle ended, itself included:
+        // from the outermost scope of one logon (a command-line run, the
+        // first activation) or the cycle's own start.
+        int runLogons = 0;
+        int runCommands = 0;
     };
     const Result &result() const { return m_result; }
     int failedTransfers() const { return m_result.failedTransfers; }
@@ -156,11 +161,19 @@ private:
     bool m_manual = false;
     Result m_result;
     struct Written;
-    std::unique_ptr<Written> m_written; // files the downloads wrote, not yet reported
+    std::unique_ptr<Written> m_written;  // files the downloads wrote, not yet reported
     QStringList m_gone;                  // local publications the server says are gone
     std::optional<QStringList> m_groups; // the store's groups, once the downloads have read them
     bool m_timeLimitNoted = false;
     QString m_silentServer; // why the server stopped answering in this cycle
     QElapsedTimer m_clock;
+    struct Counts
+    {
+        int logons = 0;
+        int commands = 0;
+    };
+    Counts m_countsAtStart;
+    bool m_openAtStart = false;
+    bool m_serverLost = false; // the removal check could not reach the server
 };
 Q_DECLARE_METATYPE(FetchCycle::Result)

@@ -23,7 +23,7 @@ class NoTransport : public PrintMarkTransport
 {
 public:
     Fetch download(const QString &, const QString &, const QString &, bool) override { return Fetch::Failed; }
-    void upload(const QString &, const QString &, const QString &) override {}
+    void upload(const QString &, const QString &, const QString &, bool) override {}
     qint64 remoteSize(const QString &) override { return -1; }
 };
 

@@ -2,6 +2,7 @@
 // What the session needs of the files on the publication server. The program
 // hands in an adapter over the FTP service; tests use one over a local folder.
 
+#include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 
@@ -20,8 +21,26 @@ public:
     // (lower-case names, folder created when missing). Never raises.
     virtual Fetch download(const QString &mask, const QString &localFolder, const QString &remoteFolder,
                            bool subFolders) = 0;
-    // Sends one local file to remoteFolder as remoteName. Never raises, no outcome.
-    virtual void upload(const QString &localFile, const QString &remoteFolder, const QString &remoteName) = 0;
+    // Sends one local file to remoteFolder as remoteName (replace: whatever
+    // the time stamps say). Never raises, no outcome.
+    virtual void upload(const QString &localFile, const QString &remoteFolder, const QString &remoteName,
+                        bool replace = false) = 0;
+    // What the folder's listing tells of a file (within a cycle the listing
+    // the download reads next). known false: the listing cannot tell for
+    // certain (not listed, no exact time, the name held in several
+    // spellings); then only a download can say.
+    struct Listed
+    {
+        bool known = false;
+        qint64 size = -1;
+        QDateTime modified; // UTC
+    };
+    virtual Listed listed(const QString &remoteFolder, const QString &name)
+    {
+        Q_UNUSED(remoteFolder);
+        Q_UNUSED(name);
+        return {};
+    }
     // The server's size of a file: -1 when the server has no such file, -2
     // when it cannot tell. Opens and closes its own query connection;
     // connection and command errors are raised (LmvError).

@@ -154,19 +154,29 @@ QStringList PrintMarks::fetch(const QString &statusText)
     QString local = ServerLayout::localFile(regFolder, name);
     if (local.isEmpty())
         return {};
+    const QString remoteFolder = ServerLayout::registerFolder(m_ctx.state.publicationPath);
+    const QString kept = keptPath(local);
+    m_ctx.showStatus(statusText, true);
+    const bool unchanged = unchangedSinceFetched(local, remoteFolder, name);
+    if (unchanged) {
+        m_ctx.showStatus(QString(), false);
+        // Still the server's copy, as fetched, and nothing added here since:
+        // no download needed to know what it holds.
+        m_lastFetch = PrintMarkTransport::Fetch::Fetched;
+        m_fetchedCopy = local;
+        m_serverLines = readLines(local, m_ctx.codec);
+        return withPending(local, m_serverLines, true);
+    }
     // The local copy steps aside, so that what the server holds is fetched
     // whole; it comes back when the server cannot be asked. One left by a
     // run that ended in between is the best copy there is.
-    const QString kept = keptPath(local);
     if (QFileInfo::exists(local)) {
         QFile::remove(kept);
         if (!QFile::rename(local, kept))
             qCWarning(lcPrintMarks) << "cannot set aside" << local; // the download replaces it when it can
     }
 
-    m_ctx.showStatus(statusText, true);
-    m_lastFetch = m_transport.download(name, regFolder,
-                                       ServerLayout::registerFolder(m_ctx.state.publicationPath), false);
+    m_lastFetch = m_transport.download(name, regFolder, remoteFolder, false);
     m_ctx.showStatus(QString(), false);
 
     local = ServerLayout::localFile(regFolder, name); // the download may have made it in lower case
@@ -183,9 +193,10 @@ QStringList PrintMarks::fetch(const QString &statusText)
             qCWarning(lcPrintMarks) << "cannot put back" << local;
     }
 
-    QVector<Pending> waiting = pending();
+    m_serverLines.clear();
     if (!QFileInfo::exists(local)) {
         m_fetchedCopy.clear();
+        const QVector<Pending> waiting = pending();
         // No copy to add to: the pending marks still show as printed.
         QStringList marks;
         for (const Pending &p : waiting)
@@ -193,8 +204,26 @@ QStringList PrintMarks::fetch(const QString &statusText)
         return marks;
     }
     m_fetchedCopy = fetched ? local : QString();
+    const QStringList lines = readLines(local, m_ctx.codec);
+    if (fetched)
+        m_serverLines = lines;
+    return withPending(local, lines, fetched);
+}
 
-    QStringList lines = readLines(local, m_ctx.codec);
+bool PrintMarks::unchangedSinceFetched(const QString &local, const QString &remoteFolder, const QString &name)
+{
+    const QFileInfo lf(local);
+    if (!lf.isFile() || lf.size() <= 0)
+        return false;
+    // A download gives the copy the server's time; adding a mark here, or
+    // the pending marks, gives it another.
+    const PrintMarkTransport::Listed r = m_transport.listed(remoteFolder, name);
+    return r.known && r.size == lf.size() && lf.lastModified().toUTC().secsTo(r.modified) == 0;
+}
+
+QStringList PrintMarks::withPending(const QString &local, QStringList lines, bool fetched)
+{
+    const QVector<Pending> waiting = pending();
     if (waiting.isEmpty())
         return lines;
 
@@ -340,8 +369,11 @@ bool PrintMarks::upload(qint64 size)
     const QString local = localPath();
     if (local.isEmpty() || !QFileInfo::exists(local) || size <= 0)
         return false; // nothing to send: the server keeps its copy
+    // Sent only when its lines differ from the server's copy: a server copy
+    // changed a moment ago must not look current by its time stamp.
     if (ConfirmedUpload::send(m_transport, local, size,
-                              ServerLayout::registerUploadFolder(m_ctx.state.publicationPath), name))
+                              ServerLayout::registerUploadFolder(m_ctx.state.publicationPath), name, QString(),
+                              true))
         return true;
     qCWarning(lcPrintMarks) << "upload of" << name << "not confirmed";
     return false;
@@ -401,9 +433,15 @@ void PrintMarks::clearStaleMarks()
         failure = e.text();
     }
 
-    if (!writeLines(local, surviving, m_ctx.codec))
-        throw LmvError(tr("Kan inte skriva filen: %1").arg(QDir::toNativeSeparators(local)));
-    upload(localSize());
+    // The server's copy as it stands, with nothing cleared and nothing
+    // added: sending it back would change nothing.
+    const bool unchanged = haveServerCopy && !failed && surviving == m_serverLines &&
+                           readLines(local, m_ctx.codec) == m_serverLines;
+    if (!unchanged) {
+        if (!writeLines(local, surviving, m_ctx.codec))
+            throw LmvError(tr("Kan inte skriva filen: %1").arg(QDir::toNativeSeparators(local)));
+        upload(localSize());
+    }
     if (failed)
         throw LmvError(failure);
 }

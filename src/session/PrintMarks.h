@@ -89,7 +89,8 @@ public:
     bool sendPending();
 
     // Clears the marks of publications no longer in the publication folder
-    // (status "Rensar utskriftsmarkeringar."), writes and uploads the rest.
+    // (status "Rensar utskriftsmarkeringar."), writes and uploads the rest;
+    // when that is just what the server holds, nothing is written or sent.
     void clearStaleMarks();
 
     QVector<Pending> pending() const;
@@ -102,6 +103,12 @@ public:
 private:
     QString registerFolder() const;
     QStringList fetch(const QString &statusText);
+    // The local copy is the server's as last fetched: the listing shows the
+    // same size and time, and nothing was written to it since.
+    bool unchangedSinceFetched(const QString &local, const QString &remoteFolder, const QString &name);
+    // lines with the pending marks they lack (written to local); settles the
+    // pending marks a fetched server copy holds.
+    QStringList withPending(const QString &local, QStringList lines, bool fetched);
     // Where the local copy waits while the server's is fetched.
     static QString keptPath(const QString &local) { return local + QStringLiteral(".kept"); }
     void writePending(const QVector<Pending> &entries) const;
@@ -110,6 +117,7 @@ private:
 
     AppContext &m_ctx;
     PrintMarkTransport &m_transport;
-    QString m_fetchedCopy; // local path whose server copy the latest fetch brought
+    QString m_fetchedCopy;     // local path whose server copy the latest fetch brought
+    QStringList m_serverLines; // the lines of that server copy
     PrintMarkTransport::Fetch m_lastFetch = PrintMarkTransport::Fetch::Failed;
 };

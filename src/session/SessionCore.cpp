@@ -45,7 +45,38 @@ SessionCore::SessionCore(const AppContext &from, StatusLine *status, UserPrompt 
 {
     cycle.setGroupLoader([this] { return database().storeGroups(ctx.state.customerId, ctx.state.storeId); });
     // Prints saved while the service was out of reach go first.
-    cycle.setJournalSender([this] { sendJournal(); });
+    cycle.setJournalSender([this] {
+        endStaleActivation();
+        sendJournal();
+    });
+    // The first fetch after the activation's downloads ends its logon.
+    QObject::connect(&cycle, &FetchCycle::phaseChanged, [this](int phase) {
+        if (phase == int(FetchCycle::Phase::Idle))
+            endActivation();
+    });
+}
+
+void SessionCore::beginActivation()
+{
+    endStaleActivation();
+    if (inActivation())
+        return;
+    transfer.beginCycle();
+    m_activation.start();
+}
+
+void SessionCore::endActivation()
+{
+    if (!inActivation())
+        return;
+    m_activation.invalidate();
+    transfer.endCycle();
+}
+
+void SessionCore::endStaleActivation()
+{
+    if (inActivation() && m_activation.hasExpired(ActivationMs))
+        endActivation();
 }
 
 SessionCore::~SessionCore() = default;

@@ -15,6 +15,7 @@
 #include "session/Tracks.h"
 #include "store/PublicationList.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -91,9 +92,22 @@ public:
     SignIn::Result verify(SignIn::Identity identity = SignIn::Identity::Own);
     // The switch to the track in ctx.state (Tracks::signIn).
     Tracks::Switch signInTrack();
+    // The first activation's FTP work (track files, the list's print marks,
+    // the help documents, the first fetch) on one logon: from begin to end,
+    // or to the end of the next fetch cycle. A scope left open longer than
+    // ActivationMs is closed before the next begins or a fetch cycle starts,
+    // so that no cycle reads a listing older than that.
+    void beginActivation();
+    void endActivation();
+    bool inActivation() const { return m_activation.isValid(); }
+    static constexpr int ActivationMs = 30000;
     // Every transfer that ends failed or aborted, with the server's reply.
     void onFailedTransfer(std::function<void(const QString &reply)> failed);
     // An error raised by the session that says the databases could not be
     // reached or answered (as opposed to a refusal or a transfer's failure).
     static bool isDatabaseError(const std::exception &error);
+
+private:
+    QElapsedTimer m_activation; // running while the activation's logon is kept
+    void endStaleActivation();
 };

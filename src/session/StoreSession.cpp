@@ -278,6 +278,7 @@ void StoreSession::fetchTrackFiles(Reply<Tracks::Selector> done)
 {
     postNeedingService(
         [](SessionCore &core) {
+            core.beginActivation();
             TrackDownloads::fetch(core.ctx, core.transfer);
             return Tracks::load(core.ctx);
         },
@@ -467,11 +468,13 @@ void StoreSession::printHistory(const QString &fileName, const QString &name, Re
         std::move(done));
 }
 
-void StoreSession::fetchHelpDocuments(const QString &folder)
+void StoreSession::fetchHelpDocuments(const QString &folder, bool fetchFollows)
 {
     postNeedingService(
-        [folder](SessionCore &core) {
+        [folder, fetchFollows](SessionCore &core) {
             HelpDocuments::fetch(core.ctx, core.transfer, folder);
+            if (!fetchFollows)
+                core.endActivation();
             return true;
         },
         [](bool) {});

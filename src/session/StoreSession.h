@@ -174,7 +174,10 @@ public:
     // The first activation: the store check of the identity in use and,
     // once passed, the data folders (SignIn) and the print journal sent.
     void signIn(Reply<SignIn::Result> done, std::function<void()> finally = {});
-    // The first activation's track image and track file, then the selector's entries.
+    // The first activation's track image and track file, then the selector's
+    // entries. The activation's FTP work from here on (the list's print
+    // marks, the help documents, the first fetch) goes over this logon
+    // (SessionCore::beginActivation).
     void fetchTrackFiles(Reply<Tracks::Selector> done);
     // The selector's entries afresh (after a track was added or removed).
     void loadTracks(Reply<Tracks::Selector> done);
@@ -206,8 +209,9 @@ public:
     void description(const QString &fileName, Reply<QString> done);
     // What this store printed of publication fileName (listed as name).
     void printHistory(const QString &fileName, const QString &name, Reply<PrintHistory> done);
-    // The help documents into folder.
-    void fetchHelpDocuments(const QString &folder);
+    // The help documents into folder. fetchFollows: a fetch cycle is posted
+    // next and ends the activation's logon; otherwise it ends here.
+    void fetchHelpDocuments(const QString &folder, bool fetchFollows = false);
 
     // The installation dialog: the customer and its password, then (after
     // the window has written the identity into the settings) the store.

@@ -1,6 +1,8 @@
 #include "session/TrackDownloads.h"
 
 #include "base/AppContext.h"
+#include "base/FtpMask.h"
+#include "base/LmvError.h"
 #include "ftp/FtpTransferService.h"
 #include "store/ServerLayout.h"
 
@@ -19,8 +21,38 @@ namespace {
 // the place of the old one. The old one goes only when the server has
 // listed the customer's folder and it holds no image; a server that cannot
 // be reached keeps it.
+// The image on disk is the server's as last fetched: the listing (which the
+// download would read too) shows its size and time.
+bool imageCurrent(const QString &image, const QString &customerId, FtpTransferService &transfer)
+{
+    const QFileInfo local(image);
+    if (!local.isFile() || local.size() <= 0)
+        return false;
+    FtpFolderListing folder;
+    try {
+        folder = transfer.listFolder(ServerLayout::customerFolder(customerId));
+    } catch (const LmvError &) {
+        return false; // the download says what went wrong
+    }
+    if (!folder.listed || !folder.listing.doubt.isEmpty())
+        return false;
+    const QString name = ServerLayout::trackImageName(customerId);
+    int found = 0;
+    bool same = false;
+    for (const FtpListEntry &e : folder.listing.entries) {
+        if (e.type == FtpListEntry::Type::Dir || !FtpMask::matches(name, e.name))
+            continue;
+        ++found;
+        same = e.exactTime && e.size == local.size() &&
+               local.lastModified().toUTC().secsTo(e.modified.toUTC()) == 0;
+    }
+    return found == 1 && same;
+}
+
 void replaceImage(const QString &image, const QString &customerId, FtpTransferService &transfer)
 {
+    if (imageCurrent(image, customerId, transfer))
+        return;
     const QFileInfo target(image);
     QTemporaryDir fresh(target.absolutePath() + QStringLiteral("/.track-XXXXXX"));
     if (!fresh.isValid()) {
@@ -69,6 +101,8 @@ void fetch(AppContext &ctx, FtpTransferService &transfer)
 OneLogon::OneLogon(FtpTransferService &transfer) : m_transfer(transfer)
 {
     m_transfer.beginCycle();
+    // Within a run of several tracks: the logon goes on, each track reads the folders afresh.
+    m_transfer.forgetListings();
 }
 
 OneLogon::~OneLogon()

@@ -19,8 +19,10 @@ void fetch(AppContext &ctx, FtpTransferService &transfer);
 void fetchImage(const AppContext &ctx, FtpTransferService &transfer, const QString &customerId);
 
 // Keeps the transfers' connection open from a track's downloads through the
-// fetch cycle that follows them, so that a track costs one logon. The
-// cycle's end closes the connection, and so does the end of this scope.
+// fetch cycle that follows them, so that a track costs one logon; within
+// another such scope (a run of several tracks) the logon goes on and the
+// track reads each folder afresh. The end of the outermost scope closes the
+// connection.
 class OneLogon
 {
 public:

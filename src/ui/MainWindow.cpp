@@ -1028,7 +1028,7 @@ void MainWindow::continueActivation(const SignIn::Result &signedIn, const std::f
             showStatus(clockWarning, false);
         HandlerGuard::run(m_ctx, [this, thenFetch] {
             // A help folder that cannot be made ends the activation here.
-            m_session->fetchHelpDocuments(HelpDocuments::makeFolder(m_ctx.state));
+            m_session->fetchHelpDocuments(HelpDocuments::makeFolder(m_ctx.state), bool(thenFetch));
 
             // 21 (or the fetch that a reconnect was asked for).
             if (thenFetch)

@@ -506,10 +506,22 @@ private Q_SLOTS:
         QCOMPARE(TestFiles::read(headless.path(QStringLiteral("Lumivara_Store.ini"))), settingsBefore);
         QVERIFY(QFileInfo(headless.path(QStringLiteral("Lumi2varaLog.txt"))).size() > 0);
 
-        // A second sync has nothing to do.
+        // A second sync has nothing to do, and does it on one logon: a
+        // listing of each folder it reads (publications, register, track
+        // image), what the server offers known from the first, and no
+        // download or upload of the unchanged print marks, track file or image.
         const Result again = runClient(headless, {QStringLiteral("--sync")});
         QCOMPARE(again.rc, 0);
-        QCOMPARE(again.out, QStringList{QStringLiteral("summary\tfetched 0\tremoved 0\tfailed transfers 0")});
+        QCOMPARE(again.out.size(), 2);
+        QCOMPARE(again.out.last(), QStringLiteral("summary\tfetched 0\tremoved 0\tfailed transfers 0"));
+        const QRegularExpressionMatch counts =
+            QRegularExpression(QStringLiteral("^server\tlogons (\\d+)\tcommands (\\d+)$"))
+                .match(again.out.first());
+        QVERIFY2(counts.hasMatch(), qPrintable(again.out.first()));
+        QCOMPARE(counts.captured(1).toInt(), 1);
+        // USER, PASS, EPSV and MLSD for each of the three folders; OPTS UTF8
+        // ON, MODE Z and QUIT where the server takes them.
+        QVERIFY2(counts.captured(2).toInt() <= 2 + 3 * 2 + 3, qPrintable(again.out.first()));
 
         const QString tabs[] = {QStringLiteral("upcoming"), QStringLiteral("current"),
                                 QStringLiteral("ended")};
@@ -604,9 +616,8 @@ private Q_SLOTS:
     }
 
     // Every line of a big track file is no logon: a track's ids are checked
-    // before anything of it is fetched, its image and its cycle share one
-    // logon, a pair of ids is fetched once, and a run takes a bounded number
-    // of tracks.
+    // before anything of it is fetched, the whole run shares one logon, a
+    // pair of ids is fetched once, and a run takes a bounded number of tracks.
     void allTracksBounded()
     {
         const QString partner = QString::fromLatin1(SandboxFixture::TrackCustomerId);
@@ -654,7 +665,7 @@ private Q_SLOTS:
         QFile f(log);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QList<QByteArray> verbs = f.readAll().split('\n');
-        QCOMPARE(verbs.count("PASS"), 2); // the own track and the partner's
+        QCOMPARE(verbs.count("PASS"), 1); // the own track and the partner's on one logon
         // Ids the database did not accept reach neither the disk nor the server.
         QCOMPARE(QDir(home.path()).entryList({QStringLiteral("*9000*")}, QDir::AllEntries), QStringList());
         counting.stop();

@@ -7,6 +7,7 @@
 #include "session/ConfirmedUpload.h"
 #include "session/FtpPrintMarkTransport.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(FtpTestServer::Kind)
@@ -34,7 +35,12 @@ void addServerRows(bool ipv6 = true, bool vsftpd = true)
 // The MODE command in force for the first command from index from on.
 QString modeBefore(const QStringList &notes, const QString &command, qsizetype from = 0)
 {
-    const int at = int(notes.indexOf(command, from));
+    // A listing names its folder ("> MLSD a/b") unless the session is in it.
+    int at = -1;
+    for (qsizetype i = from; i < notes.size() && at < 0; ++i) {
+        if (notes[i] == command || (command == QLatin1String("> MLSD") && notes[i].startsWith(command + ' ')))
+            at = int(i);
+    }
     if (at < 0)
         return QStringLiteral("<not sent>");
     for (int i = at - 1; i >= 0; --i) {
@@ -90,6 +96,7 @@ private slots:
     void missingRemoteFolder();
     void unreachableServer();
     void resumeAfterDrop();
+    void reconnectAsksConnectionAfresh();
     void dropBelowResumeSize();
     void serverNeverAnswers();
     void serverStallsOnRetr();
@@ -619,6 +626,53 @@ void TestFtpTransfer::resumeAfterDrop()
     QVERIFY(env.notesStartingWith("Resuming big.pdf at ") >= 3);
     QCOMPARE(env.notesStartingWith("Retrying big.pdf"), 0);
     QCOMPARE(TestFiles::entries(env.localPath("r")), QStringList({"big.pdf"}));
+}
+
+// Within a cycle a connection made again after a drop does not ask what the
+// server offers again, but what belongs to a connection it does: TYPE I
+// before its first transfer, PWD before its first CWD. A cycle that only
+// lists sends neither; a later cycle knows the server's FEAT still.
+void TestFtpTransfer::reconnectAsksConnectionAfresh()
+{
+    QTemporaryDir logDir;
+    const QString log = logDir.filePath("commands.log");
+    FtpTestServer server(FtpTestServer::Pyftpdlib);
+    FtpTestServer::Faults faults;
+    faults.dropAfterBytes = 200000;
+    faults.commandLog = log;
+    server.setFaults(faults);
+    START(server);
+    const QByteArray big = randomBytes(650000, 5);
+    QVERIFY(putServerFile(server, Folder + "/big.pdf", big, T0));
+    FtpTestEnv env;
+    env.useServer(server);
+    auto verbs = [&] {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().split('\n') : QList<QByteArray>();
+    };
+    env.service.beginCycle();
+    env.service.download("big.pdf", env.localPath("r"), Folder, false);
+    env.service.endCycle();
+    COMPARE_RESULT(env, "OK New");
+    QVERIFY(TestFiles::read(env.localPath("r/big.pdf")) == big);
+    const QList<QByteArray> first = verbs();
+    const int logons = int(first.count("PASS"));
+    QVERIFY2(logons >= 3, qPrintable(QString::number(logons)));
+    QCOMPARE(int(first.count("FEAT")), 1);
+    QVERIFY(first.count("OPTS") <= 1); // refused once, not sent again
+    QCOMPARE(int(first.count("TYPE")), logons);
+    QCOMPARE(int(first.count("PWD")), logons);
+
+    QVERIFY(QFile::resize(log, 0));
+    env.service.beginCycle();
+    env.service.download("big.pdf", env.localPath("r"), Folder, false);
+    env.service.endCycle();
+    COMPARE_RESULT(env, "OK None");
+    const QList<QByteArray> second = verbs();
+    QCOMPARE(int(second.count("PASS")), 1);
+    for (const char *verb : {"FEAT", "TYPE", "PWD", "CWD", "RETR", "SIZE", "MDTM"})
+        QVERIFY2(!second.contains(verb), verb);
+    QCOMPARE(int(second.count("MLSD")), 1);
 }
 
 void TestFtpTransfer::dropBelowResumeSize()

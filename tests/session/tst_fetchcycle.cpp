@@ -5,6 +5,7 @@
 #include "FtpTestEnv.h"
 #include "SandboxFixture.h"
 #include "ScriptedPrompt.h"
+#include "TestFiles.h"
 #include "TestProgram.h"
 #include "session/Engine.h"
 #include "session/SignIn.h"
@@ -17,8 +18,10 @@
 #include "session/FetchCycle.h"
 #include "session/FetchRecord.h"
 #include "session/FtpPrintMarkTransport.h"
+#include "session/HelpDocuments.h"
 #include "session/PrintMarks.h"
 #include "session/SessionCore.h"
+#include "session/TrackDownloads.h"
 #include "store/PublicationTrash.h"
 #include "store/ServerLayout.h"
 #include "ui/FetchController.h"
@@ -234,6 +237,43 @@ private Q_SLOTS:
     // Five store masks and one download per group bring exactly the
     // publications meant for the store; the next cycle changes nothing, also
     // though the server's names hold upper-case letters.
+    // The first activation's FTP work, as the window's session runs it: the
+    // track image and file, the list's print marks, the help documents and
+    // the first fetch on one logon, closed by that fetch's end; without a
+    // fetch to follow, closed after the help documents. Counted by the
+    // client, on a server with MLSD and on one with LIST only.
+    void firstActivationOneLogon_data() { addKinds(); }
+    void firstActivationOneLogon()
+    {
+        QFETCH(int, kind);
+        SandboxFixture *sb = sandbox(FtpTestServer::Kind(kind));
+        QVERIFY(sb);
+        for (const bool fetchFollows : {true, false}) {
+            Client c(sb->deployment(), storeCase(QStringLiteral("1001")));
+            QVERIFY(c.signIn());
+            SignIn::makeDataFolders(c.ctx.state.dataFolder, kCid);
+            c.core.beginActivation();
+            TrackDownloads::fetch(c.ctx, c.transfer);
+            QVERIFY(QFileInfo::exists(ServerLayout::trackImagePath(c.ctx.programFolder, kCid)));
+            c.core.listing(1, QString());
+            HelpDocuments::fetch(c.ctx, c.transfer, HelpDocuments::makeFolder(c.ctx.state));
+            QVERIFY(c.transfer.queryOpen()); // kept for what follows
+            if (fetchFollows) {
+                c.cycle.fetchAfterInstallation();
+                QCOMPARE(c.cycle.failedTransfers(), 0);
+                QVERIFY(!c.files().isEmpty());
+                QCOMPARE(c.cycle.result().runLogons, 1);
+                QCOMPARE(c.cycle.result().logons, 0); // the activation's logon went on
+                QVERIFY(c.cycle.result().serverReached);
+            } else {
+                c.core.endActivation();
+            }
+            QVERIFY(!c.core.inActivation());
+            QVERIFY(!c.transfer.queryOpen());
+            QCOMPARE(c.transfer.counts().logons, 1);
+        }
+    }
+
     void storeGetsItsPublications_data()
     {
         QTest::addColumn<int>("kind");
@@ -826,8 +866,22 @@ private Q_SLOTS:
             }
         });
 
+        // A mark of a publication the folder does not hold, written a moment
+        // ago: the clearing has something to send (an unchanged mark file is
+        // not sent again), and sends it although the server's copy looks
+        // current by its time stamp.
+        const QString marksOnServer = sb->ftpRoot() + QLatin1Char('/') +
+                                      ServerLayout::registerUploadFolder(w.ctx.state.publicationPath) +
+                                      ServerLayout::printMarkFileName(w.ctx.state);
+        QDir().mkpath(QFileInfo(marksOnServer).absolutePath());
+        {
+            QFile marks(marksOnServer);
+            QVERIFY(marks.open(QIODevice::Append));
+            marks.write("no-longer-here.pdf\r\n");
+        }
         QTest::mouseClick(w.form->fetchButton, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(cycles.count(), 1, 120000);
+        QVERIFY(!TestFiles::read(marksOnServer).contains("no-longer-here.pdf"));
         QVERIFY(!progressTexts.isEmpty());
         QVERIFY2(progressTexts.first().startsWith(QStringLiteral("Hämtar ")),
                  qPrintable(progressTexts.first()));

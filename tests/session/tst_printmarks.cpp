@@ -54,6 +54,8 @@ private slots:
     void pendingOfVanishedPublicationDropped();
     void pendingShownWhenServerUnreachable();
     void clearingWithoutServerCopyKeepsMarks();
+    void unchangedMarksNeitherFetchedNorSent_data();
+    void unchangedMarksNeitherFetchedNorSent();
 
 private:
     QString serverFile() const { return m_server->serverPath("/1001/0046/reg/p_12_1001.txt"); }
@@ -246,7 +248,8 @@ void tst_PrintMarks::delPrintList()
     QCOMPARE(m_status.texts, QStringList({"Rensar utskriftsmarkeringar.", ""}));
     QCOMPARE(TestFiles::read(localFile()), localAfter);
     QCOMPARE(TestFiles::read(serverFile()), serverAfter);
-    QCOMPARE(m_server->sends, localAfter.isEmpty() ? 0 : 1);
+    // Sent only when the clearing changed the server's copy.
+    QCOMPARE(m_server->sends, localAfter.isEmpty() || localAfter == server ? 0 : 1);
 }
 
 void tst_PrintMarks::failedUploadStillPrinted_data()
@@ -370,6 +373,55 @@ void tst_PrintMarks::clearingWithoutServerCopyKeepsMarks()
     m_server->reachable = true;
     m_marks->clearStaleMarks();
     QCOMPARE(TestFiles::read(serverFile()), crlf({kA}));
+}
+
+void tst_PrintMarks::unchangedMarksNeitherFetchedNorSent_data()
+{
+    QTest::addColumn<bool>("exactTimes");
+    QTest::newRow("listing with exact times") << true;
+    QTest::newRow("listing without") << false;
+}
+
+// A server copy that has not changed since it was fetched, and a local copy
+// nothing was added to, are neither fetched nor sent again. A mark printed
+// here, or a server copy changed elsewhere (same size, another time), is.
+void tst_PrintMarks::unchangedMarksNeitherFetchedNorSent()
+{
+    QFETCH(bool, exactTimes);
+    m_server->exactTimes = exactTimes;
+    addPublication(kA);
+    addPublication(kB);
+    const QDateTime past = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    auto serverWrite = [&](const QByteArray &bytes, const QDateTime &at) {
+        WRITE_FILE(serverFile(), bytes);
+        QFile f(serverFile());
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(at, QFileDevice::FileModificationTime));
+    };
+    serverWrite(crlf({kA}), past);
+
+    QCOMPARE(printedRows(), QStringList{"alfa"});
+    QCOMPARE(m_server->downloads, 1);
+    QCOMPARE(printedRows(), QStringList{"alfa"});
+    m_marks->clearStaleMarks();
+    const int fetchesWhenUnchanged = exactTimes ? 1 : 3;
+    QCOMPARE(m_server->downloads, fetchesWhenUnchanged);
+    QCOMPARE(m_server->sends, 0);
+    QCOMPARE(TestFiles::read(serverFile()), crlf({kA}));
+
+    // Printed here: the mark reaches the server.
+    m_marks->addMark(kB);
+    m_marks->clearStaleMarks();
+    QCOMPARE(m_server->downloads, fetchesWhenUnchanged + 1);
+    QCOMPARE(m_server->sends, 1);
+    QCOMPARE(TestFiles::read(serverFile()), crlf({kA, kB}));
+
+    // Changed elsewhere, to the same size: fetched.
+    serverWrite(crlf({kB, kA}), QDateTime::currentDateTimeUtc().addSecs(-60));
+    const int before = m_server->downloads;
+    QCOMPARE(printedRows(), QStringList({"alfa", "beta"}));
+    QCOMPARE(m_server->downloads, before + 1);
+    QCOMPARE(TestFiles::read(localFile()), crlf({kB, kA}));
 }
 
 QTEST_GUILESS_MAIN(tst_PrintMarks)

@@ -356,7 +356,10 @@ void tst_PublicationList::fillPdfList()
     QCOMPARE(ctx.activityLog.lines().size(), 2);
     QVERIFY(ctx.activityLog.lines().at(0).endsWith(kBadEnd)); // folder order: "iota" before "theta"
     QVERIFY(ctx.activityLog.lines().at(1).endsWith(kBadDate));
-    QCOMPARE(server.downloads, 2);
+    // Each rebuild asked the server: the first fetched its copy, the second
+    // found it unchanged in the listing.
+    QCOMPARE(server.downloads, 1);
+    QCOMPARE(server.listings, 1);
 
     // Another store's publications held back from removal are not listed
     // meanwhile; a hold another store's cycle wrote hides nothing here.

@@ -55,12 +55,18 @@ public:
             const QString target = localFolder + QLatin1Char('/') + e.toLower();
             QFile::remove(target);
             QFile::copy(dir.filePath(e), target);
+            // As a download does: the copy takes the server's time.
+            QFile copy(target);
+            if (copy.open(QIODevice::ReadWrite))
+                copy.setFileTime(QFileInfo(dir.filePath(e)).lastModified(),
+                                 QFileDevice::FileModificationTime);
             found = Fetch::Fetched;
         }
         return found;
     }
 
-    void upload(const QString &localFile, const QString &remoteFolder, const QString &remoteName) override
+    void upload(const QString &localFile, const QString &remoteFolder, const QString &remoteName,
+                bool = false) override
     {
         ++sends;
         if (!reachable)
@@ -73,6 +79,27 @@ public:
         QDir().mkpath(QFileInfo(target).path());
         QFile::remove(target);
         QFile::copy(localFile, target);
+    }
+
+    // The listing's size and time (true to the second), unless the server lists no exact times.
+    bool exactTimes = true;
+    int listings = 0;
+    Listed listed(const QString &remoteFolder, const QString &name) override
+    {
+        ++listings;
+        if (!reachable || !exactTimes || downloadsFail)
+            return {}; // the listing is a download's first step
+
+        const QDir dir(serverPath(remoteFolder));
+        Listed out;
+        for (const QFileInfo &fi : dir.entryInfoList(QDir::Files)) {
+            if (fi.fileName().compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            if (out.known)
+                return {}; // held in two spellings
+            out = {true, fi.size(), fi.lastModified().toUTC()};
+        }
+        return out;
     }
 
     qint64 remoteSize(const QString &path) override
