@@ -25,7 +25,11 @@ struct FtpServerFacts
 
     bool freshAt(const QDateTime &now) const
     {
-        return asked.isValid() && asked.secsTo(now) < MaxAgeHours * 3600;
+        // A time ahead of now (the clock was put back) is not fresh either.
+        if (!asked.isValid())
+            return false;
+        const qint64 age = asked.secsTo(now);
+        return age >= 0 && age < MaxAgeHours * 3600;
     }
     bool operator==(const FtpServerFacts &o) const
     {

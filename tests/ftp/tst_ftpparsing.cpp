@@ -1,11 +1,12 @@
 // Pure pieces of the FTP client: replies, listing lines, masks, the replace
 // rules, passive-mode answers and the port setting.
 
+#include "base/FtpMask.h"
 #include "ftp/FtpClientConfig.h"
 #include "ftp/FtpListing.h"
-#include "base/FtpMask.h"
 #include "ftp/FtpReplaceRule.h"
 #include "ftp/FtpReply.h"
+#include "ftp/FtpServerFacts.h"
 #include "ftp/FtpSession.h"
 
 #include <QtTest>
@@ -14,6 +15,8 @@ class TestFtpParsing : public QObject
 {
     Q_OBJECT
 private slots:
+    void serverFactsKept_data();
+    void serverFactsKept();
     void replies_data();
     void replies();
     void listLines_data();
@@ -34,6 +37,58 @@ private slots:
 };
 
 // Lines separated by "|"; the expected code, line count and state.
+// What a server said of itself is used again only for that server, while
+// fresh, and never from a damaged file or a time ahead of the clock.
+void TestFtpParsing::serverFactsKept_data()
+{
+    QTest::addColumn<QString>("askedFor");
+    QTest::addColumn<int>("hoursSinceAsked");
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<bool>("used");
+    const QString same = FtpServerFacts::key(QStringLiteral("ftp.example.net"), 21, QStringLiteral("store"));
+    QTest::newRow("same server, just asked") << same << 0 << false << true;
+    QTest::newRow("same server, 23 hours") << same << 23 << false << true;
+    QTest::newRow("same server, 25 hours") << same << 25 << false << false;
+    QTest::newRow("asked ahead of the clock") << same << -2 << false << false;
+    QTest::newRow("another port") << FtpServerFacts::key(QStringLiteral("ftp.example.net"), 2121,
+                                                         QStringLiteral("store"))
+                                  << 0 << false << false;
+    QTest::newRow("another user") << FtpServerFacts::key(QStringLiteral("ftp.example.net"), 21,
+                                                         QStringLiteral("other"))
+                                  << 0 << false << false;
+    QTest::newRow("damaged file") << same << 0 << true << false;
+}
+
+void TestFtpParsing::serverFactsKept()
+{
+    QFETCH(QString, askedFor);
+    QFETCH(int, hoursSinceAsked);
+    QFETCH(bool, damaged);
+    QFETCH(bool, used);
+    QTemporaryDir dir;
+    const QDateTime now = QDateTime(QDate(2027, 1, 3), QTime(12, 0), Qt::UTC);
+    FtpServerFacts facts;
+    facts.server = FtpServerFacts::key(QStringLiteral("ftp.example.net"), 21, QStringLiteral("store"));
+    facts.greeting = QStringLiteral("220 ProFTPD Server ready.");
+    facts.features = {QStringLiteral("MLST type*;size*;modify*;"), QStringLiteral("MODE Z"),
+                      QStringLiteral("UTF8")};
+    facts.asked = now.addSecs(-3600 * hoursSinceAsked);
+    QVERIFY(facts.save(dir.path()));
+    if (damaged) {
+        QFile f(dir.filePath(QString::fromLatin1(FtpServerFacts::FileName)));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("{\"server\": \"ftp.exa");
+    }
+    const std::optional<FtpServerFacts> loaded = FtpServerFacts::load(dir.path(), askedFor, now);
+    QCOMPARE(loaded.has_value(), used);
+    if (used) {
+        QCOMPARE(loaded->features, facts.features);
+        QCOMPARE(loaded->greeting, facts.greeting);
+    }
+    FtpServerFacts::forget(dir.path());
+    QVERIFY(!FtpServerFacts::load(dir.path(), facts.server, facts.asked));
+}
+
 void TestFtpParsing::replies_data()
 {
     QTest::addColumn<QString>("input");
