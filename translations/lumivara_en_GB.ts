@@ -254,6 +254,10 @@
         <source>När den senaste hämtningen av PDF filer gjordes, hur den gick och när nästa görs</source>
         <translation>When PDF files were last fetched, how it went and when the next fetch is due</translation>
     </message>
+    <message>
+        <source>Senast %1: avbröts av ett fel</source>
+        <translation>Last %1: stopped by an error</translation>
+    </message>
 </context>
 <context>
     <name>Headless</name>

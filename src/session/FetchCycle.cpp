@@ -88,6 +88,8 @@ QString errorText(std::exception_ptr error)
 
 void FetchCycle::finish(const QString &error)
 {
+    ++m_cyclesEnded;
+    m_result.error = m_serverLost ? QString() : error;
     m_result.runLogons = m_transfer.cycleLogons();
     m_result.runCommands = m_transfer.cycleCommands();
     m_transfer.endCycle();

@@ -114,6 +114,9 @@ public:
         int logons = 0;             // FTP logons of the cycle
         int commands = 0;           // FTP commands the cycle sent (on a logon it found open too)
         bool serverReached = false; // logged on, and the server kept answering
+        // What ended the cycle early, other than a server that could not be
+        // reached (serverReached tells that); empty when it ran to its end.
+        QString error;
         // Logons and commands of the run the cycle ended, itself included:
         // from the outermost scope of one logon (a command-line run, the
         // first activation) or the cycle's own start.
@@ -121,6 +124,9 @@ public:
         int runCommands = 0;
     };
     const Result &result() const { return m_result; }
+    // How many cycles have ended, by an error too: tells whether result()
+    // is of a cycle that began after a given moment.
+    int cyclesEnded() const { return m_cyclesEnded; }
     int failedTransfers() const { return m_result.failedTransfers; }
 
     // "Letar efter nya PDF filer!"
@@ -159,6 +165,7 @@ private:
     Phase m_phase = Phase::Idle;
     // A manual fetch: it keeps the button disabled until its end, and may ask before many removals.
     bool m_manual = false;
+    int m_cyclesEnded = 0;
     Result m_result;
     struct Written;
     std::unique_ptr<Written> m_written;  // files the downloads wrote, not yet reported

@@ -1,5 +1,6 @@
 #include "session/StoreSession.h"
 
+#include "base/LocalPaths.h"
 #include "db/DatabaseError.h"
 #include "db/Descriptions.h"
 #include "db/ServiceDatabase.h"
@@ -13,7 +14,6 @@
 #include "session/PrintRecorder.h"
 #include "session/TrackDownloads.h"
 #include "session/TrackEdits.h"
-#include "base/LocalPaths.h"
 #include "store/ServerLayout.h"
 
 #include <QFileInfo>
@@ -195,7 +195,8 @@ void StoreSession::startOffline()
     m_snapshot.lastSuccessfulFetch = LastFetch::read(m_window.state);
     // The kind filter from the publications on disk: the database's names wait for the sign-in.
     m_snapshot.kinds = PublicationList::kindsIn(
-        ServerLayout::publicationFiles(ServerLayout::publicationFolder(m_window.state)), m_window.state.customerId);
+        ServerLayout::publicationFiles(ServerLayout::publicationFolder(m_window.state)),
+        m_window.state.customerId);
     m_snapshot.phase = Phase::Offline;
     m_snapshot.cyclePhase = FetchCycle::Phase::Idle;
     emit changed(m_snapshot);
@@ -258,20 +259,19 @@ void StoreSession::signIn(Reply<SignIn::Result> done, std::function<void()> fina
 {
     setPhase(Phase::SigningIn);
     QPointer<StoreSession> self(this);
-    m_engine->post(
-        [](SessionCore &core) { return verifyStore(core); },
-        [this, done = std::move(done)](const SignedIn &r) {
-            take(r.state, r.result);
-            setPhase(r.result.storeActive ? Phase::Idle : Phase::NotSignedIn);
-            emit changed(m_snapshot);
-            done(r.result);
-        },
-        [self, finally = std::move(finally)] {
-            if (self && self->m_snapshot.phase == Phase::SigningIn)
-                self->setPhase(Phase::NotSignedIn);
-            if (finally)
-                finally();
-        });
+    m_engine->post([](SessionCore &core) { return verifyStore(core); },
+                   [this, done = std::move(done)](const SignedIn &r) {
+                       take(r.state, r.result);
+                       setPhase(r.result.storeActive ? Phase::Idle : Phase::NotSignedIn);
+                       emit changed(m_snapshot);
+                       done(r.result);
+                   },
+                   [self, finally = std::move(finally)] {
+                       if (self && self->m_snapshot.phase == Phase::SigningIn)
+                           self->setPhase(Phase::NotSignedIn);
+                       if (finally)
+                           finally();
+                   });
 }
 
 void StoreSession::fetchTrackFiles(Reply<Tracks::Selector> done)
@@ -341,8 +341,11 @@ bool StoreSession::fetch(FetchKind kind, int tab, const QString &kindFilter, Rep
     setPhase(Phase::Fetching);
     QPointer<StoreSession> self(this);
     auto result = std::make_shared<std::optional<FetchCycle::Result>>();
+    // A cycle ended by an error gives no value; what it did up to the error
+    // is kept here on the engine's thread and read once it has answered.
+    auto ended = std::make_shared<FetchCycle::Result>();
     m_engine->post(
-        [kind, tab, kindFilter, self](SessionCore &core) {
+        [kind, tab, kindFilter, self, ended](SessionCore &core) {
             FetchCycle::Hooks hooks;
             hooks.currentTab = [tab] { return tab; };
             hooks.rebuildList = [&core, kindFilter, self](int t) {
@@ -358,32 +361,42 @@ bool StoreSession::fetch(FetchKind kind, int tab, const QString &kindFilter, Rep
                     Qt::QueuedConnection);
             };
             core.cycle.setHooks(hooks);
-            switch (kind) {
-            case FetchKind::Manual:
-                core.cycle.manualFetch();
-                break;
-            case FetchKind::Timer:
-                core.cycle.timerFetch();
-                break;
-            case FetchKind::AfterInstallation:
-                core.cycle.fetchAfterInstallation();
-                break;
+            const int endedBefore = core.cycle.cyclesEnded();
+            try {
+                switch (kind) {
+                case FetchKind::Manual:
+                    core.cycle.manualFetch();
+                    break;
+                case FetchKind::Timer:
+                    core.cycle.timerFetch();
+                    break;
+                case FetchKind::AfterInstallation:
+                    core.cycle.fetchAfterInstallation();
+                    break;
+                }
+            } catch (...) {
+                core.cycle.setHooks({});
+                if (core.cycle.cyclesEnded() > endedBefore)
+                    *ended = core.cycle.result();
+                else
+                    ended->error = QStringLiteral("the cycle could not begin");
+                throw;
             }
             core.cycle.setHooks({});
             return core.cycle.result();
         },
         [result](const FetchCycle::Result &r) { *result = r; },
-        [self, result, done = std::move(done)] {
+        [self, result, ended, done = std::move(done)] {
             if (!self)
                 return;
-            if (*result)
-                self->m_snapshot.lastCycle = *result;
+            // After an error (its box has been shown): what the cycle did up to it.
+            const FetchCycle::Result last = result->value_or(*ended);
+            self->m_snapshot.lastCycle = last;
             if (self->m_snapshot.phase == Phase::Fetching)
                 self->setPhase(Phase::Idle);
             else
                 emit self->changed(self->m_snapshot);
-            // After an error (its box has been shown) the result is empty.
-            done(result->value_or(FetchCycle::Result()));
+            done(last);
         });
     return true;
 }
@@ -453,7 +466,8 @@ void StoreSession::printHistory(const QString &fileName, const QString &name, Re
                             {row.printDate, row.pages, row.wholeDocument, row.printedPages, row.totalPages});
                 } catch (const DatabaseError &e) {
                     core.ctx.activityLog.add(
-                        QStringLiteral("Print history of %1 not read from the database: %2").arg(name, e.text()));
+                        QStringLiteral("Print history of %1 not read from the database: %2")
+                            .arg(name, e.text()));
                 }
             }
             h.remembered = PrintMemory(core.ctx).load().value(fileName);

@@ -42,6 +42,10 @@ void FetchTimeLine::refresh()
     QString last;
     if (!m_last) {
         last = tr("Ingen hämtning ännu");
+    } else if (!m_last->error.isEmpty()) {
+        // Ended by an error (its box told which): no success, and not the
+        // server's doing either.
+        last = tr("Senast %1: avbröts av ett fel").arg(timeText(m_lastRun));
     } else if (!m_last->serverReached) {
         last = tr("Senast %1: servern svarade inte").arg(timeText(m_lastRun));
     } else if (m_last->failedTransfers > 0) {

@@ -25,6 +25,7 @@
 #include "store/PublicationTrash.h"
 #include "store/ServerLayout.h"
 #include "ui/FetchController.h"
+#include "ui/FetchTimeLine.h"
 #include "ui/MainWindow.h"
 #include "viewer/PdfThumbnailBar.h"
 #include "viewer/PdfView.h"
@@ -907,6 +908,8 @@ private Q_SLOTS:
         QVERIFY(w.form->fetchButton->isEnabled());
         QVERIFY(w.form->busyBar->isHidden());
         QVERIFY(!w.fetch()->running());
+        QVERIFY2(w.form->fetchTimeLine->text().contains(QStringLiteral("servern svarade inte")),
+                 qPrintable(w.form->fetchTimeLine->text()));
     }
 };
 

@@ -39,18 +39,25 @@ private slots:
         QTest::addColumn<QDateTime>("next");
         QTest::addColumn<QString>("text");
         const QDateTime next = kNow.addSecs(30 * 60);
-        QTest::newRow("none yet, manual only")
-            << false << FetchCycle::Result() << QDateTime() << "Ingen hämtning ännu · Endast manuell hämtning";
-        QTest::newRow("none yet, timer") << false << FetchCycle::Result() << next
-                                         << "Ingen hämtning ännu · nästa 10:50";
-        QTest::newRow("fetched and removed") << true << cycle(true, 3, 1, 0) << next
-                                             << "Senast 10:20: 3 nya, 1 borttagna · nästa 10:50";
+        QTest::newRow("none yet, manual only") << false << FetchCycle::Result() << QDateTime()
+                                               << "Ingen hämtning ännu · Endast manuell hämtning";
+        QTest::newRow("none yet, timer")
+            << false << FetchCycle::Result() << next << "Ingen hämtning ännu · nästa 10:50";
+        QTest::newRow("fetched and removed")
+            << true << cycle(true, 3, 1, 0) << next << "Senast 10:20: 3 nya, 1 borttagna · nästa 10:50";
         QTest::newRow("server not reached: no success")
             << true << cycle(false, 0, 0, 0) << kNow.addSecs(2 * 3600)
             << "Senast 10:20: servern svarade inte · nästa 12:20";
         QTest::newRow("failed downloads: no success")
-            << true << cycle(true, 2, 0, 2) << next
-            << "Senast 10:20: 2 misslyckades · nästa 10:50";
+            << true << cycle(true, 2, 0, 2) << next << "Senast 10:20: 2 misslyckades · nästa 10:50";
+        FetchCycle::Result endedAfterFetching = cycle(true, 2, 0, 0);
+        endedAfterFetching.error = QStringLiteral("Kan inte skriva filen: p_1001_1.txt");
+        QTest::newRow("error after reaching the server: no success")
+            << true << endedAfterFetching << next << "Senast 10:20: avbröts av ett fel · nästa 10:50";
+        FetchCycle::Result localError = cycle(false, 0, 0, 0);
+        localError.error = QStringLiteral("No database connection.");
+        QTest::newRow("local error: not the server's")
+            << true << localError << next << "Senast 10:20: avbröts av ett fel · nästa 10:50";
         QTest::newRow("next tomorrow: with its date")
             << true << cycle(true, 0, 0, 0) << kNow.addDays(1)
             << "Senast 10:20: 0 nya, 0 borttagna · nästa 2026-03-15 10:20";
@@ -80,7 +87,6 @@ private slots:
         QCOMPARE(line.text(), QStringLiteral("Senast 10:20: 3 nya, 0 borttagna · nästa 10:30"));
     }
 };
-
 
 int main(int argc, char *argv[])
 {
