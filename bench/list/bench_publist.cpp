@@ -41,7 +41,7 @@ public:
         return QFile::copy(src, localFolder + QLatin1Char('/') + mask.toLower()) ? Fetch::Fetched
                                                                                  : Fetch::Failed;
     }
-    void upload(const QString &, const QString &, const QString &) override {}
+    void upload(const QString &, const QString &, const QString &, bool) override {}
     qint64 remoteSize(const QString &) override { return -2; }
 
 private:
