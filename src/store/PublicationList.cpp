@@ -8,7 +8,6 @@
 #include <QLocale>
 #include <QMap>
 #include <algorithm>
-#include <vector>
 
 Q_LOGGING_CATEGORY(lcPublicationList, "lumivara.publist")
 
@@ -71,25 +70,6 @@ unsigned tabsOnDay(const QDate &start, const QDate &end, const QDate &today, boo
     if (today >= end)
         tabs |= 1u << PublicationList::Avslutade;
     return tabs;
-}
-
-// Sorts items as ServerLayout::publicationFiles sorts their file names.
-template <typename T, typename NameOf> void inFolderOrder(QList<T> &items, NameOf nameOf)
-{
-    std::vector<std::pair<QString, qsizetype>> keys; // key, index
-    keys.reserve(size_t(items.size()));
-    for (qsizetype i = 0; i < items.size(); ++i)
-        keys.emplace_back(ServerLayout::folderOrderKey(nameOf(items.at(i))), i);
-    std::sort(keys.begin(), keys.end(), [&](const auto &a, const auto &b) {
-        if (a.first != b.first)
-            return a.first < b.first;
-        return nameOf(items.at(a.second)) < nameOf(items.at(b.second));
-    });
-    QList<T> sorted;
-    sorted.reserve(items.size());
-    for (const auto &k : keys)
-        sorted.append(std::move(items[k.second]));
-    items = std::move(sorted);
 }
 
 } // namespace
@@ -165,9 +145,11 @@ PublicationList::Result PublicationList::rebuild(int Tabid, const QString &kindF
                                    [&others](const QString &f) { return others.contains(f); }),
                     files.end());
     Result r = build(files, m_ctx.state.customerId, Tabid, kindFilter, m_ctx.now(), printed);
-    inFolderOrder(r.rows, [](const PublicationRow &row) -> const QString & { return row.fileName; });
-    inFolderOrder(r.ahead, [](const PublicationRow &row) -> const QString & { return row.fileName; });
-    inFolderOrder(r.skipped, [](const QString &file) -> const QString & { return file; });
+    ServerLayout::inFolderOrder(r.rows,
+                                [](const PublicationRow &row) -> const QString & { return row.fileName; });
+    ServerLayout::inFolderOrder(r.ahead,
+                                [](const PublicationRow &row) -> const QString & { return row.fileName; });
+    ServerLayout::inFolderOrder(r.skipped, [](const QString &file) -> const QString & { return file; });
     for (const QString &s : qAsConst(r.skipped)) {
         qCWarning(lcPublicationList) << "skipped, start or end is not a date (YYYYMMDD):" << s;
         if (!m_reported.contains(s)) {

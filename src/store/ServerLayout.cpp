@@ -5,9 +5,7 @@
 #include "store/DownloadMasks.h"
 
 #include <QFile>
-#include <algorithm>
 #include <cstring>
-#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <dirent.h>
@@ -225,18 +223,8 @@ QString folderOrderKey(const QString &name)
 
 QStringList publicationFiles(const QString &folder)
 {
-    QStringList listed = publicationFilesAsListed(folder);
-    std::vector<std::pair<QString, QString>> keyed; // upper-cased name, name
-    keyed.reserve(size_t(listed.size()));
-    for (QString &name : listed) {
-        QString key = folderOrderKey(name);
-        keyed.emplace_back(std::move(key), std::move(name));
-    }
-    std::sort(keyed.begin(), keyed.end());
-    QStringList out;
-    out.reserve(int(keyed.size()));
-    for (auto &k : keyed)
-        out.append(std::move(k.second));
+    QStringList out = publicationFilesAsListed(folder);
+    inFolderOrder(out, [](const QString &name) -> const QString & { return name; });
     return out;
 }
 

@@ -9,6 +9,9 @@
 #include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 struct AppState;
 
@@ -70,9 +73,29 @@ QString printMarkPath(const AppState &state);
 // A missing folder gives an empty list.
 QStringList publicationFiles(const QString &folder);
 // The same in the order the folder gives them, for a caller that keeps a few
-// and puts those in that order itself (folderOrderKey, then the name).
+// and puts those in that order itself (inFolderOrder).
 QStringList publicationFilesAsListed(const QString &folder);
 // publicationFiles' order: by this key, then by the name itself.
 QString folderOrderKey(const QString &name);
+
+// Sorts items in publicationFiles' order of their file names (nameOf gives
+// an item's, as a const reference).
+template <typename T, typename NameOf> void inFolderOrder(QList<T> &items, NameOf nameOf)
+{
+    std::vector<std::pair<QString, qsizetype>> keys; // key, index
+    keys.reserve(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i)
+        keys.emplace_back(folderOrderKey(nameOf(items.at(i))), i);
+    std::sort(keys.begin(), keys.end(), [&](const auto &a, const auto &b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return nameOf(items.at(a.second)) < nameOf(items.at(b.second));
+    });
+    QList<T> sorted;
+    sorted.reserve(items.size());
+    for (const auto &k : keys)
+        sorted.append(std::move(items[k.second]));
+    items = std::move(sorted);
+}
 
 } // namespace ServerLayout
