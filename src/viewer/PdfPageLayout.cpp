@@ -9,18 +9,22 @@ void PdfPageLayout::setPageSizes(const QVector<QSizeF> &points)
     relayout();
 }
 
-bool PdfPageLayout::updatePageSizes(int first, const QVector<QSizeF> &points)
+bool PdfPageLayout::mergePageSizes(QVector<QSizeF> &sizes, int first, const QVector<QSizeF> &points)
 {
     bool changed = false;
     for (int i = 0; i < points.size(); ++i) {
         const int page = first + i;
-        if (page < 0 || page >= m_points.size())
-            continue;
-        if (m_points.at(page) != points.at(i)) {
-            m_points[page] = points.at(i);
+        if (page >= 0 && page < sizes.size() && sizes.at(page) != points.at(i)) {
+            sizes[page] = points.at(i);
             changed = true;
         }
     }
+    return changed;
+}
+
+bool PdfPageLayout::updatePageSizes(int first, const QVector<QSizeF> &points)
+{
+    const bool changed = mergePageSizes(m_points, first, points);
     if (changed)
         relayout();
     return changed;

@@ -24,6 +24,8 @@ public:
     // The sizes of pages first, first + 1, ... now known; pages beyond the
     // count are ignored. True when a page moved.
     bool updatePageSizes(int first, const QVector<QSizeF> &points);
+    // The same into a list of sizes of one's own (the thumbnails keep theirs).
+    static bool mergePageSizes(QVector<QSizeF> &sizes, int first, const QVector<QSizeF> &points);
     void setZoom(ZoomMode mode, double percent = 100.0);
     void setViewport(const QSize &size);
 

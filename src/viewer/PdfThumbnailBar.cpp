@@ -1,6 +1,7 @@
 #include "viewer/PdfThumbnailBar.h"
 
 #include "viewer/PdfPageImages.h"
+#include "viewer/PdfPageLayout.h"
 #include "viewer/PdfPageSelection.h"
 
 #include <QMouseEvent>
@@ -53,15 +54,7 @@ void PdfThumbnailBar::updatePageSizes(int first, const QVector<QSizeF> &points)
     const int top = verticalScrollBar()->value();
     const int item = itemAt(top);
     const int within = item >= 0 ? top - m_tops.at(item) : 0;
-    bool changed = false;
-    for (int i = 0; i < points.size(); ++i) {
-        const int page = first + i;
-        if (page >= 0 && page < m_points.size() && m_points.at(page) != points.at(i)) {
-            m_points[page] = points.at(i);
-            changed = true;
-        }
-    }
-    if (!changed)
+    if (!PdfPageLayout::mergePageSizes(m_points, first, points))
         return;
     relayout();
     if (item >= 0)
@@ -108,12 +101,13 @@ void PdfThumbnailBar::relayout()
 {
     m_tops.resize(m_points.size());
     m_heights.resize(m_points.size());
+    const int label = labelHeight();
     int y = 0;
     for (int i = 0; i < m_points.size(); ++i) {
         const QSizeF s = m_points.at(i);
         const int h = s.width() > 0 ? int(std::lround(ThumbWidth * s.height() / s.width())) : ThumbWidth;
         m_tops[i] = y;
-        m_heights[i] = PadTop + std::clamp(h, 8, 4 * ThumbWidth) + labelHeight() + PadBottom;
+        m_heights[i] = PadTop + std::clamp(h, 8, 4 * ThumbWidth) + label + PadBottom;
         y += m_heights[i];
     }
     m_contentHeight = y;
