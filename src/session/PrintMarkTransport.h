@@ -3,6 +3,7 @@
 // hands in an adapter over the FTP service; tests use one over a local folder.
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QString>
 #include <QtGlobal>
 
@@ -34,6 +35,13 @@ public:
         bool known = false;
         qint64 size = -1;
         QDateTime modified; // UTC
+
+        // local is the file as a download left it: the server's size and
+        // time (writing to it since gives it another time).
+        bool describes(const QFileInfo &local) const
+        {
+            return known && size == local.size() && local.lastModified().toUTC().secsTo(modified) == 0;
+        }
     };
     virtual Listed listed(const QString &remoteFolder, const QString &name)
     {

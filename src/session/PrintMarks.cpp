@@ -217,8 +217,7 @@ bool PrintMarks::unchangedSinceFetched(const QString &local, const QString &remo
         return false;
     // A download gives the copy the server's time; adding a mark here, or
     // the pending marks, gives it another.
-    const PrintMarkTransport::Listed r = m_transport.listed(remoteFolder, name);
-    return r.known && r.size == lf.size() && lf.lastModified().toUTC().secsTo(r.modified) == 0;
+    return m_transport.listed(remoteFolder, name).describes(lf);
 }
 
 QStringList PrintMarks::withPending(const QString &local, QStringList lines, bool fetched)
@@ -372,8 +371,8 @@ bool PrintMarks::upload(qint64 size)
     // Sent only when its lines differ from the server's copy: a server copy
     // changed a moment ago must not look current by its time stamp.
     if (ConfirmedUpload::send(m_transport, local, size,
-                              ServerLayout::registerUploadFolder(m_ctx.state.publicationPath), name, QString(),
-                              true))
+                              ServerLayout::registerUploadFolder(m_ctx.state.publicationPath), name,
+                              QString(), true))
         return true;
     qCWarning(lcPrintMarks) << "upload of" << name << "not confirmed";
     return false;

@@ -1,9 +1,8 @@
 #include "session/TrackDownloads.h"
 
 #include "base/AppContext.h"
-#include "base/FtpMask.h"
-#include "base/LmvError.h"
 #include "ftp/FtpTransferService.h"
+#include "session/FtpPrintMarkTransport.h"
 #include "store/ServerLayout.h"
 
 #include <QFile>
@@ -17,38 +16,21 @@ namespace TrackDownloads {
 
 namespace {
 
-// The image is fetched afresh into a folder of its own and only then takes
-// the place of the old one. The old one goes only when the server has
-// listed the customer's folder and it holds no image; a server that cannot
-// be reached keeps it.
 // The image on disk is the server's as last fetched: the listing (which the
 // download would read too) shows its size and time.
 bool imageCurrent(const QString &image, const QString &customerId, FtpTransferService &transfer)
 {
     const QFileInfo local(image);
-    if (!local.isFile() || local.size() <= 0)
-        return false;
-    FtpFolderListing folder;
-    try {
-        folder = transfer.listFolder(ServerLayout::customerFolder(customerId));
-    } catch (const LmvError &) {
-        return false; // the download says what went wrong
-    }
-    if (!folder.listed || !folder.listing.doubt.isEmpty())
-        return false;
-    const QString name = ServerLayout::trackImageName(customerId);
-    int found = 0;
-    bool same = false;
-    for (const FtpListEntry &e : folder.listing.entries) {
-        if (e.type == FtpListEntry::Type::Dir || !FtpMask::matches(name, e.name))
-            continue;
-        ++found;
-        same = e.exactTime && e.size == local.size() &&
-               local.lastModified().toUTC().secsTo(e.modified.toUTC()) == 0;
-    }
-    return found == 1 && same;
+    return local.isFile() && local.size() > 0 &&
+           FtpPrintMarkTransport(transfer)
+               .listed(ServerLayout::customerFolder(customerId), ServerLayout::trackImageName(customerId))
+               .describes(local);
 }
 
+// The image is fetched afresh into a folder of its own and only then takes
+// the place of the old one. The old one goes only when the server has
+// listed the customer's folder and it holds no image; a server that cannot
+// be reached keeps it.
 void replaceImage(const QString &image, const QString &customerId, FtpTransferService &transfer)
 {
     if (imageCurrent(image, customerId, transfer))
