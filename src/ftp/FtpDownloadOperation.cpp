@@ -457,6 +457,7 @@ FtpDownloadOperation::Try FtpDownloadOperation::retrieveOnce(const Candidate &c,
     struct RestInStreamMode
     {
     };
+    bool switchToStream = false;
     try {
         m_ctx.current().receiveData(*data, [&](const char *buf, qsizetype n) {
             if (z) {
@@ -481,14 +482,13 @@ FtpDownloadOperation::Try FtpDownloadOperation::retrieveOnce(const Candidate &c,
             meter.report(false);
         });
     } catch (const RestInStreamMode &) {
-        data.reset();
-        if (!file.flush())
-            throw FtpError(FtpError::Kind::Local, QStringLiteral("Cannot write %1").arg(tempPath));
-        return Try::RestInStreamMode;
+        switchToStream = true;
     }
     data.reset();
     if (!file.flush())
         throw FtpError(FtpError::Kind::Local, QStringLiteral("Cannot write %1").arg(tempPath));
+    if (switchToStream)
+        return Try::RestInStreamMode;
     const FtpReply r = m_ctx.current().finalReply();
     if (!r.isPositive())
         throw FtpError(FtpError::Kind::Refused, QStringLiteral("Transfer failed: ") + r.text());
