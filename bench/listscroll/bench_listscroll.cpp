@@ -11,9 +11,8 @@
 // Goal: no gap over 16 ms (one frame) while scrolling. The gap while the tab
 // is shown (all rows put into the grid in one go) is printed beside it, without a goal.
 
-#include "SandboxFixture.h"
+#include "../SignedInWindow.h"
 #include "StallMeter.h"
-#include "TestProgram.h"
 
 #include "store/PublicationList.h"
 #include "store/ServerLayout.h"
@@ -38,8 +37,7 @@ namespace {
 
 [[noreturn]] void fail(const QString &text)
 {
-    std::fprintf(stderr, "bench_listscroll: %s\n", qPrintable(text));
-    std::exit(1);
+    SignedInWindow::fail("bench_listscroll", text);
 }
 
 } // namespace
@@ -57,16 +55,7 @@ int main(int argc, char **argv)
     }
 
     SandboxFixture sandbox;
-    if (!sandbox.start(QStringLiteral("bench_listscroll")))
-        fail(sandbox.errorString());
-    auto program = std::make_unique<TestProgram>(
-        sandbox.deployment(), QStringList{QString::fromLatin1(SandboxFixture::CustomerId),
-                                          QString::fromLatin1(SandboxFixture::StoreCentrum)});
-    if (!program->create())
-        fail("the window could not be created");
-    program->activate();
-    if (program->ended() || !program->prompt.texts(QStringLiteral("error")).isEmpty())
-        fail("sign-in failed");
+    std::unique_ptr<TestProgram> program = SignedInWindow::start("bench_listscroll", sandbox);
     if (!program->waitIdle())
         fail("the first activation did not end");
     MainWindow *form = program->form.get();

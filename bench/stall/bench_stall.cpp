@@ -11,9 +11,8 @@
 //
 // Goal: the longest gap under 50 ms, and closing in well under the stall.
 
-#include "SandboxFixture.h"
+#include "../SignedInWindow.h"
 #include "StallMeter.h"
-#include "TestProgram.h"
 
 #include "base/HandlerGuard.h"
 #include "session/Engine.h"
@@ -36,8 +35,7 @@ namespace {
 
 [[noreturn]] void fail(const QString &text)
 {
-    std::fprintf(stderr, "bench_stall: %s\n", qPrintable(text));
-    std::exit(1);
+    SignedInWindow::fail("bench_stall", text);
 }
 
 // Speaks just enough FTP to log on, each reply held back by `stallMs`.
@@ -98,16 +96,7 @@ int main(int argc, char **argv)
     }
 
     SandboxFixture sandbox;
-    if (!sandbox.start(QStringLiteral("bench_stall")))
-        fail(sandbox.errorString());
-    auto program = std::make_unique<TestProgram>(
-        sandbox.deployment(), QStringList{QString::fromLatin1(SandboxFixture::CustomerId),
-                                          QString::fromLatin1(SandboxFixture::StoreCentrum)});
-    if (!program->create())
-        fail("the window could not be created");
-    program->activate();
-    if (program->ended() || !program->prompt.texts(QStringLiteral("error")).isEmpty())
-        fail("sign-in failed");
+    std::unique_ptr<TestProgram> program = SignedInWindow::start("bench_stall", sandbox);
 
     StallingServer slow(stallMs);
     if (!slow.listen(QHostAddress::LocalHost))
